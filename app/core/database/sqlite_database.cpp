@@ -1,0 +1,272 @@
+#include "sqlite_database.h"
+
+#include "core/errors.h"
+
+#include <QByteArray>
+#include <sqlite3.h>
+
+namespace tavrin {
+
+SqliteDatabase::SqliteDatabase(const QString& path) : m_path(path)
+{
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                                   nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        throw AppError(QStringLiteral("Cannot open database %1: %2").arg(path, msg));
+    }
+    sqlite3_busy_timeout(m_db, 5000);
+    sqlite3_extended_result_codes(m_db, 1);
+}
+
+SqliteDatabase::~SqliteDatabase()
+{
+    for (auto& [sql, stmt] : m_statements)
+        sqlite3_finalize(stmt);
+    sqlite3_close_v2(m_db);
+}
+
+void SqliteDatabase::fail(const QString& what)
+{
+    throw AppError(QStringLiteral("%1: %2").arg(what, QString::fromUtf8(sqlite3_errmsg(m_db))));
+}
+
+sqlite3_stmt* SqliteDatabase::prepare(const QString& sql)
+{
+    const std::string key = sql.toStdString();
+    if (auto it = m_statements.find(key); it != m_statements.end()) {
+        sqlite3_reset(it->second);
+        sqlite3_clear_bindings(it->second);
+        return it->second;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v3(m_db, key.c_str(), int(key.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                           nullptr) != SQLITE_OK)
+        fail(QStringLiteral("SQL error"));
+    m_statements.emplace(key, stmt);
+    return stmt;
+}
+
+void SqliteDatabase::bind(sqlite3_stmt* stmt, const QVariantList& args)
+{
+    if (sqlite3_bind_parameter_count(stmt) != args.size())
+        throw AppError(QStringLiteral("SQL error: %1 values for %2 parameters")
+                           .arg(args.size()).arg(sqlite3_bind_parameter_count(stmt)));
+    for (int i = 0; i < args.size(); ++i) {
+        const QVariant& v = args.at(i);
+        const int idx = i + 1;
+        int rc = SQLITE_OK;
+        if (v.isNull()) {
+            rc = sqlite3_bind_null(stmt, idx);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::Bool:
+                rc = sqlite3_bind_int(stmt, idx, v.toBool() ? 1 : 0);
+                break;
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+            case QMetaType::Long:
+            case QMetaType::Short:
+                rc = sqlite3_bind_int64(stmt, idx, v.toLongLong());
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                rc = sqlite3_bind_double(stmt, idx, v.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray b = v.toByteArray();
+                rc = sqlite3_bind_blob64(stmt, idx, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                const QByteArray t = v.toString().toUtf8();
+                rc = sqlite3_bind_text64(stmt, idx, t.constData(), sqlite3_uint64(t.size()),
+                                         SQLITE_TRANSIENT, SQLITE_UTF8);
+                break;
+            }
+            }
+        }
+        if (rc != SQLITE_OK)
+            fail(QStringLiteral("SQL bind error"));
+    }
+}
+
+void SqliteDatabase::step(sqlite3_stmt* stmt, const QString& sql, Rows* rows, bool firstOnly)
+{
+    for (;;) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW) {
+            const QString msg = QString::fromUtf8(sqlite3_errmsg(m_db));
+            sqlite3_reset(stmt);
+            throw AppError(QStringLiteral("SQL error: %1 (%2)").arg(msg, sql.simplified().left(120)));
+        }
+        if (!rows)
+            continue;
+        Row row;
+        const int n = sqlite3_column_count(stmt);
+        for (int c = 0; c < n; ++c) {
+            const QString name = QString::fromUtf8(sqlite3_column_name(stmt, c));
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_INTEGER:
+                row.insert(name, qint64(sqlite3_column_int64(stmt, c)));
+                break;
+            case SQLITE_FLOAT:
+                row.insert(name, sqlite3_column_double(stmt, c));
+                break;
+            case SQLITE_TEXT:
+                row.insert(name, QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
+                                                   sqlite3_column_bytes(stmt, c)));
+                break;
+            case SQLITE_BLOB:
+                row.insert(name, QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, c)),
+                                            sqlite3_column_bytes(stmt, c)));
+                break;
+            default:
+                row.insert(name, QVariant());
+            }
+        }
+        rows->push_back(std::move(row));
+        if (firstOnly)
+            break;
+    }
+    sqlite3_reset(stmt);
+}
+
+Rows SqliteDatabase::query(const QString& sql, const QVariantList& args)
+{
+    std::lock_guard lock(m_mutex);
+    sqlite3_stmt* stmt = prepare(sql);
+    bind(stmt, args);
+    Rows rows;
+    step(stmt, sql, &rows, false);
+    return rows;
+}
+
+std::optional<Row> SqliteDatabase::queryOne(const QString& sql, const QVariantList& args)
+{
+    std::lock_guard lock(m_mutex);
+    sqlite3_stmt* stmt = prepare(sql);
+    bind(stmt, args);
+    Rows rows;
+    step(stmt, sql, &rows, true);
+    if (rows.empty())
+        return std::nullopt;
+    return std::move(rows.front());
+}
+
+QVariant SqliteDatabase::scalar(const QString& sql, const QVariantList& args)
+{
+    std::lock_guard lock(m_mutex);
+    sqlite3_stmt* stmt = prepare(sql);
+    bind(stmt, args);
+    Rows rows;
+    step(stmt, sql, &rows, true);
+    if (rows.empty() || sqlite3_column_count(stmt) == 0)
+        return {};
+    return rows.front().value(QString::fromUtf8(sqlite3_column_name(stmt, 0)));
+}
+
+int SqliteDatabase::execute(const QString& sql, const QVariantList& args)
+{
+    std::lock_guard lock(m_mutex);
+    sqlite3_stmt* stmt = prepare(sql);
+    bind(stmt, args);
+    step(stmt, sql, nullptr, false);
+    return sqlite3_changes(m_db);
+}
+
+void SqliteDatabase::executeScript(const QString& sql)
+{
+    std::lock_guard lock(m_mutex);
+    char* err = nullptr;
+    if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(err ? err : "unknown");
+        sqlite3_free(err);
+        throw AppError(QStringLiteral("SQL error: %1").arg(msg));
+    }
+}
+
+qint64 SqliteDatabase::insert(const QString& table, const OrderedMap& values)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < values.size(); ++i)
+        marks << QStringLiteral("?");
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(table, values.keys().join(u", "), marks.join(u", "));
+    std::lock_guard lock(m_mutex);
+    execute(sql, values.values());
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+int SqliteDatabase::update(const QString& table, const OrderedMap& values, const QString& where,
+                           const QVariantList& whereArgs)
+{
+    QStringList sets;
+    QVariantList args;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (values.keys().at(i) == u"id")
+            continue;
+        sets << values.keys().at(i) + QStringLiteral(" = ?");
+        args << values.values().at(i);
+    }
+    args << whereArgs;
+    return execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, sets.join(u", "), where), args);
+}
+
+qint64 SqliteDatabase::lastInsertRowId() const
+{
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+int SqliteDatabase::userVersion()
+{
+    return scalar(QStringLiteral("PRAGMA user_version")).toInt();
+}
+
+void SqliteDatabase::setUserVersion(int version)
+{
+    executeScript(QStringLiteral("PRAGMA user_version = %1").arg(version));
+}
+
+void SqliteDatabase::begin()
+{
+    if (m_depth == 0)
+        executeScript(QStringLiteral("BEGIN IMMEDIATE"));
+    else
+        executeScript(QStringLiteral("SAVEPOINT tx%1").arg(m_depth));
+    ++m_depth;
+}
+
+void SqliteDatabase::commit()
+{
+    --m_depth;
+    try {
+        if (m_depth == 0)
+            executeScript(QStringLiteral("COMMIT"));
+        else
+            executeScript(QStringLiteral("RELEASE tx%1").arg(m_depth));
+    } catch (...) {
+        ++m_depth; // still open: rollback() below will close it
+        throw;
+    }
+}
+
+void SqliteDatabase::rollback()
+{
+    --m_depth;
+    // Rollback errors are swallowed: the original error is the one worth reporting.
+    if (m_depth == 0)
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    else
+        sqlite3_exec(m_db, QStringLiteral("ROLLBACK TO tx%1; RELEASE tx%1").arg(m_depth).toUtf8().constData(),
+                     nullptr, nullptr, nullptr);
+}
+
+} // namespace tavrin

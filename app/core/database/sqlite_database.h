@@ -1,0 +1,90 @@
+#pragma once
+
+#include "row.h"
+
+#include <QString>
+#include <QVariantList>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <type_traits>
+#include <unordered_map>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tavrin {
+
+// One SQLite connection. Every statement is serialised by a recursive mutex;
+// transaction() holds it for the whole unit of work, so other threads wait.
+// Prepared statements are cached by their SQL text.
+class SqliteDatabase {
+public:
+    explicit SqliteDatabase(const QString& path); // throws AppError when the file cannot be opened
+    ~SqliteDatabase();
+    SqliteDatabase(const SqliteDatabase&) = delete;
+    SqliteDatabase& operator=(const SqliteDatabase&) = delete;
+
+    const QString& path() const { return m_path; }
+
+    Rows query(const QString& sql, const QVariantList& args = {});
+    std::optional<Row> queryOne(const QString& sql, const QVariantList& args = {});
+    // First column of the first row, or a null QVariant.
+    QVariant scalar(const QString& sql, const QVariantList& args = {});
+    // Runs a statement; returns the number of rows changed.
+    int execute(const QString& sql, const QVariantList& args = {});
+    // Runs one or more statements without parameters (schema text).
+    void executeScript(const QString& sql);
+    // INSERT of the map's keys (names from code, never from data); returns the new row id.
+    qint64 insert(const QString& table, const OrderedMap& values);
+    // UPDATE of the map's keys (the "id" key is skipped) where `where` holds; returns rows changed.
+    int update(const QString& table, const OrderedMap& values, const QString& where,
+               const QVariantList& whereArgs);
+    qint64 lastInsertRowId() const;
+
+    int userVersion();
+    void setUserVersion(int version);
+
+    // Runs fn inside a transaction: commit on return, roll back and rethrow on any exception.
+    // Nested calls become savepoints.
+    template <class Fn>
+    auto transaction(Fn&& fn) -> std::invoke_result_t<Fn>
+    {
+        std::lock_guard lock(m_mutex);
+        begin();
+        try {
+            if constexpr (std::is_void_v<std::invoke_result_t<Fn>>) {
+                fn();
+                commit();
+            } else {
+                auto result = fn();
+                commit();
+                return result;
+            }
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    }
+
+    std::recursive_mutex& mutex() { return m_mutex; }
+    sqlite3* handle() const { return m_db; }
+
+private:
+    sqlite3_stmt* prepare(const QString& sql);
+    void bind(sqlite3_stmt* stmt, const QVariantList& args);
+    void step(sqlite3_stmt* stmt, const QString& sql, Rows* rows, bool firstOnly);
+    [[noreturn]] void fail(const QString& what);
+    void begin();
+    void commit();
+    void rollback();
+
+    QString m_path;
+    sqlite3* m_db = nullptr;
+    std::recursive_mutex m_mutex;
+    int m_depth = 0;
+    std::unordered_map<std::string, sqlite3_stmt*> m_statements;
+};
+
+} // namespace tavrin

@@ -1,0 +1,89 @@
+#include "format.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <cmath>
+
+namespace tavrin {
+
+QString formatAmount(double amount, int decimals)
+{
+    QString text = QString::number(amount, 'f', decimals);
+    // A value that rounds to zero is zero: no "-0.00".
+    if (text.startsWith(u'-')) {
+        bool allZero = true;
+        for (QChar c : text.mid(1))
+            if (c.isDigit() && c != u'0')
+                allZero = false;
+        if (allZero)
+            text.remove(0, 1);
+    }
+    return text;
+}
+
+QString formatMoney(double amount)
+{
+    return QStringLiteral("PHP ") + formatAmount(amount);
+}
+
+QString formatCashDifference(double difference)
+{
+    const QString text = formatAmount(difference);
+    if (text.startsWith(u'-'))
+        return QStringLiteral("PHP ") + text;
+    return QStringLiteral("+PHP ") + text;
+}
+
+QString toIsoLocal(const QDateTime& dt)
+{
+    return dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
+std::optional<QDateTime> parseIsoLocal(const QString& raw)
+{
+    static const QRegularExpression re(QStringLiteral(
+        R"(^\s*(\d{4})-(\d{2})-(\d{2})(?:[T ](\d{2}):(\d{2})(?::(\d{2})(?:[.,](\d{1,9}))?)?)?\s*(?:Z|[+-]\d{2}:?\d{2})?\s*$)"));
+    const auto m = re.match(raw);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (!date.isValid())
+        return std::nullopt;
+    int ms = 0;
+    if (const QString frac = m.captured(7); !frac.isEmpty())
+        ms = (frac + QStringLiteral("00")).left(3).toInt();
+    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), ms);
+    if (!time.isValid())
+        return std::nullopt;
+    return QDateTime(date, time);
+}
+
+QString isoDate(const QDateTime& dt)
+{
+    return dt.date().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString formatReceiptDateTime(const QDateTime& dt)
+{
+    return QLocale::c().toString(dt, QStringLiteral("yyyy-MM-dd hh:mm AP"));
+}
+
+QString formatReportDate(const QDate& d)
+{
+    return QLocale::c().toString(d, QStringLiteral("MMM dd, yyyy"));
+}
+
+std::optional<double> parseDecimal(const QString& text)
+{
+    static const QRegularExpression re(QStringLiteral(R"(^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$)"));
+    const QString t = text.trimmed();
+    if (!re.match(t).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+} // namespace tavrin

@@ -1,0 +1,55 @@
+#include "shift_repository.h"
+
+#include "core/database/database_helper.h"
+#include "core/format.h"
+#include "core/platform/clock.h"
+
+namespace tavrin {
+
+ShiftRepository::ShiftRepository() = default;
+ShiftRepository::ShiftRepository(SqliteDatabase& db) : m_db(&db) {}
+
+SqliteDatabase& ShiftRepository::db()
+{
+    return m_db ? *m_db : DatabaseHelper::instance().database();
+}
+
+std::optional<Shift> ShiftRepository::getActiveShift()
+{
+    const auto row = db().queryOne(
+        QStringLiteral("SELECT * FROM shifts WHERE status = ? ORDER BY id DESC LIMIT 1"), {kShiftOpen});
+    if (!row)
+        return std::nullopt;
+    return Shift::fromMap(*row);
+}
+
+std::optional<Shift> ShiftRepository::getShiftById(qint64 id)
+{
+    const auto row = db().queryOne(QStringLiteral("SELECT * FROM shifts WHERE id = ?"), {id});
+    if (!row)
+        return std::nullopt;
+    return Shift::fromMap(*row);
+}
+
+qint64 ShiftRepository::startShift(const QString& cashierName, const QString& notes, double startingCash)
+{
+    Shift shift;
+    shift.cashierName = cashierName;
+    shift.notes = notes;
+    shift.startingCash = startingCash;
+    shift.expectedCash = startingCash;
+    shift.status = kShiftOpen;
+    shift.openedAt = tavrin::now();
+    return db().insert(QStringLiteral("shifts"), shift.toMap());
+}
+
+int ShiftRepository::closeShift(const QString& notes, qint64 shiftId, double actualCash, double expectedCash)
+{
+    return db().execute(
+        QStringLiteral("UPDATE shifts SET actual_cash = ?, expected_cash = ?, cash_difference = ?, "
+                       "status = ?, closed_at = ?, notes = ? WHERE id = ?"),
+        {actualCash, expectedCash, actualCash - expectedCash, kShiftClosed, toIsoLocal(tavrin::now()),
+         notes, shiftId});
+}
+
+} // namespace tavrin

@@ -1,0 +1,64 @@
+#include "core/format.h"
+
+#include <gtest/gtest.h>
+
+using namespace tavrin;
+
+TEST(Format, MoneyNeverShowsNegativeZero)
+{
+    const struct { double v; const char* want; } cases[] = {
+        {0.0, "PHP 0.00"}, {-0.0, "PHP 0.00"}, {-0.004, "PHP 0.00"}, {1234.5, "PHP 1234.50"},
+        {-75.0, "PHP -75.00"}, {0.005, "PHP 0.01"}, {1e6, "PHP 1000000.00"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(formatMoney(c.v), QString::fromLatin1(c.want)) << c.v;
+}
+
+TEST(Format, CashDifferenceSign)
+{
+    EXPECT_EQ(formatCashDifference(0.0), "+PHP 0.00");
+    EXPECT_EQ(formatCashDifference(-0.001), "+PHP 0.00");
+    EXPECT_EQ(formatCashDifference(25.0), "+PHP 25.00");
+    EXPECT_EQ(formatCashDifference(-75.0), "PHP -75.00");
+}
+
+TEST(Format, IsoLocalRoundTripAndLenientReading)
+{
+    const QDateTime dt(QDate(2026, 12, 15), QTime(9, 5, 7, 42));
+    EXPECT_EQ(toIsoLocal(dt), "2026-12-15T09:05:07.042");
+    EXPECT_EQ(parseIsoLocal(toIsoLocal(dt)), dt);
+
+    const struct { const char* text; QTime want; } ok[] = {
+        {"2026-12-15T09:05:07.042123", QTime(9, 5, 7, 42)},
+        {"2026-12-15 09:05:07.042", QTime(9, 5, 7, 42)},
+        {"2026-12-15T09:05:07", QTime(9, 5, 7)},
+        {"2026-12-15T09:05", QTime(9, 5)},
+        {"2026-12-15T09:05:07.5", QTime(9, 5, 7, 500)},
+    };
+    for (const auto& c : ok) {
+        const auto got = parseIsoLocal(QString::fromLatin1(c.text));
+        ASSERT_TRUE(got) << c.text;
+        EXPECT_EQ(got->time(), c.want) << c.text;
+        EXPECT_EQ(got->date(), QDate(2026, 12, 15));
+    }
+    for (const char* bad : {"", "yesterday", "2026-13-01T00:00:00", "2026-12-15T25:00:00"})
+        EXPECT_FALSE(parseIsoLocal(QString::fromLatin1(bad))) << bad;
+}
+
+TEST(Format, ReceiptAndReportDates)
+{
+    const QDateTime dt(QDate(2026, 3, 4), QTime(15, 7));
+    EXPECT_EQ(formatReceiptDateTime(dt), "2026-03-04 03:07 PM");
+    EXPECT_EQ(formatReceiptDateTime(QDateTime(QDate(2026, 3, 4), QTime(0, 30))), "2026-03-04 12:30 AM");
+    EXPECT_EQ(formatReportDate(QDate(2026, 3, 4)), "Mar 04, 2026");
+}
+
+TEST(Format, ParseDecimal)
+{
+    EXPECT_EQ(parseDecimal(" 12.50 "), 12.5);
+    EXPECT_EQ(parseDecimal("0"), 0.0);
+    EXPECT_EQ(parseDecimal("-5"), -5.0);
+    EXPECT_EQ(parseDecimal(".5"), 0.5);
+    for (const char* bad : {"", "abc", "1,000", "12.3.4", "nan", "inf", "1e999"})
+        EXPECT_FALSE(parseDecimal(QString::fromLatin1(bad))) << bad;
+}

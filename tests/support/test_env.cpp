@@ -1,0 +1,44 @@
+#include "test_env.h"
+
+#include "core/database/database_helper.h"
+#include "core/platform/async.h"
+#include "core/services/app_settings.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace tavrin::test {
+
+QString testHome()
+{
+    return qEnvironmentVariable("HOME");
+}
+
+void freshDatabase()
+{
+    waitForBackgroundIdle();
+    DatabaseHelper::instance().resetForTesting();
+    QDir(QFileInfo(DatabaseHelper::databasePath()).absolutePath()).removeRecursively();
+}
+
+void freshSettings()
+{
+    auto s = openAppSettings();
+    s->clear();
+    s->sync();
+}
+
+bool waitUntil(const std::function<bool()>& pred, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!pred()) {
+        if (timer.elapsed() > timeoutMs)
+            return pred();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+} // namespace tavrin::test
