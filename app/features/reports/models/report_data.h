@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/database/row.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace tavrin {
+
+// Keys: "id", "invoice_number", "customer_name", "priority_number", "status", "created_at",
+// "payment_method", "total_amount", "total_cost", "net_profit", "cashier_name".
+using TransactionRow = Row;
+
+// Keys: "partner_id", "partner_name", "total_share".
+using PartnerShare = Row;
+
+// The period report over a range of calendar days.
+struct OverallReportData {
+    QDateTime startDate;
+    QDateTime endDate;
+    qint64 totalCount = 0;
+    double grossSales = 0.0;
+    double totalDiscounts = 0.0;
+    double netSales = 0.0;
+    double totalCost = 0.0;
+    double grossProfit = 0.0;
+    double totalPartnerShare = 0.0;
+    QList<PartnerShare> partnerShares;
+    QList<TransactionRow> completedTransactions;
+    QList<TransactionRow> allTransactions;
+};
+
+// The report of one cash-drawer shift.
+struct ShiftReportData {
+    qint64 id = 0;
+    QString cashierName;
+    QString status = QStringLiteral("OPEN");
+    QDateTime openedAt;
+    std::optional<QDateTime> closedAt;
+    double startingCash = 0.0;
+    double expectedCash = 0.0;
+    double actualCash = 0.0;
+    double cashDifference = 0.0;
+    std::optional<QString> notes;
+    qint64 totalCount = 0;
+    double cashSales = 0.0;
+    double digitalSales = 0.0;
+    double totalSales = 0.0;
+    double totalCost = 0.0;
+    double grossProfit = 0.0;
+    QList<TransactionRow> transactions;
+};
+
+} // namespace tavrin
