@@ -44,6 +44,9 @@ public:
     // Looks up a code as typed or scanned.
     void handleCode(const QString& code);
 
+    // Shown when the camera support of the host is not linked (second paragraph).
+    static const QString& scannerStillActiveText();
+
     void done(int result) override;
 
 protected:
@@ -57,7 +60,8 @@ private:
     void startScanning();
     void stopScanning();
     void frameStep();
-    void finishFrame(const QString& path);
+    void decodeFrame(const QString& path);
+    void lookUp(const QString& code, bool resumeScanning);
     void setError(const QString& message);
     void setHandling(bool on);
     void shutDown();
@@ -73,8 +77,6 @@ private:
     bool m_closed = false;
     QString m_error;
     int m_framesProcessed = 0;
-    // Shared with pending camera callbacks so a late answer sees the modal is gone.
-    std::shared_ptr<bool> m_alive;
 
     QTimer* m_scanTimer = nullptr;
     QStackedWidget* m_cameraStack = nullptr;

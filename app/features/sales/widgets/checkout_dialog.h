@@ -10,7 +10,7 @@
 #include <functional>
 
 class QButtonGroup;
-class QCheckBox;
+class QAbstractButton;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -76,7 +76,7 @@ private:
 
     QLabel* m_errorBox = nullptr;
     QLineEdit* m_customerInput = nullptr;
-    QCheckBox* m_prioritySwitch = nullptr;
+    QAbstractButton* m_prioritySwitch = nullptr;
     QLabel* m_subtotalLabel = nullptr;
     QLabel* m_subtotalValue = nullptr;
     QLineEdit* m_discountInput = nullptr;
