@@ -84,6 +84,8 @@ void PdfPreviewPanel::setBusy(bool busy)
 void PdfPreviewPanel::refresh()
 {
     const int generation = ++m_generation;
+    if (!m_producer)
+        return;
     m_bytes.clear();
     m_error.clear();
     m_status->setText(kGenerating);
