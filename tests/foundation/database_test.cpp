@@ -175,6 +175,23 @@ TEST(Database, UpgradesOlderFiles)
     }
 }
 
+TEST(Database, FailedUpgradeLeavesTheFileAtItsOldVersion)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("broken.db"));
+    writeOldFile(path, 1, false);
+    {
+        // A hand-made link table without the columns the new indexes need.
+        SqliteDatabase db(path);
+        db.executeScript(QStringLiteral("CREATE TABLE partner_products (id INTEGER PRIMARY KEY)"));
+    }
+    EXPECT_THROW(DatabaseHelper::openAt(path), AppError);
+    SqliteDatabase check(path);
+    EXPECT_EQ(check.userVersion(), 1);
+    // The column additions that ran before the failure were rolled back with it.
+    EXPECT_FALSE(columns(check, "sales").contains("customer_name TEXT 0 - 0"));
+}
+
 TEST(Database, NewerFileIsRefusedAndLeftUnchanged)
 {
     QTemporaryDir dir;
