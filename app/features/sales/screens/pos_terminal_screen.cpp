@@ -9,14 +9,8 @@
 #include "features/sales/widgets/register_icons.h"
 #include "features/sales/widgets/register_view.h"
 
-#if __has_include("features/shifts/widgets/close_shift_dialog.h")
-#include "features/shifts/widgets/close_shift_dialog.h"
-#define TAVRIN_HAS_CLOSE_SHIFT 1
-#endif
-#if __has_include("features/shifts/screens/shift_gate_screen.h")
 #include "features/shifts/screens/shift_gate_screen.h"
-#define TAVRIN_HAS_SHIFT_GATE 1
-#endif
+#include "features/shifts/widgets/close_shift_dialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -236,7 +230,6 @@ void PosTerminalScreen::endShift()
 {
     if (m_drawer)
         m_drawer->close();
-#ifdef TAVRIN_HAS_CLOSE_SHIFT
     QPointer<PosTerminalScreen> self(this);
     auto* dialog = new CloseShiftDialog(
         m_shift,
@@ -247,15 +240,12 @@ void PosTerminalScreen::endShift()
         this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
-#endif
 }
 
 void PosTerminalScreen::onShiftClosed()
 {
-#ifdef TAVRIN_HAS_SHIFT_GATE
     if (ScreenHost* host = ScreenHost::of(this))
         host->replace(new ShiftGateScreen(), kPageTransitionMs);
-#endif
 }
 
 } // namespace tavrin

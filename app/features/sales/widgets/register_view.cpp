@@ -5,20 +5,17 @@
 #include "core/widgets/product_image_cache.h"
 #include "core/widgets/snack_bar.h"
 #include "features/sales/models/register_state.h"
+#include "features/sales/widgets/barcode_scanner_modal.h"
 #include "features/sales/widgets/busy_indicator.h"
 #include "features/sales/widgets/cart_line_dialogs.h"
 #include "features/sales/widgets/cart_panel.h"
+#include "features/sales/widgets/checkout_dialog.h"
 #include "features/sales/widgets/modal_overlay.h"
 #include "features/sales/widgets/product_grid_model.h"
 #include "features/sales/widgets/product_grid_view.h"
 #include "features/sales/widgets/product_tile_delegate.h"
 #include "features/sales/widgets/register_icons.h"
 
-#if __has_include("features/sales/widgets/checkout_dialog.h")
-#include "features/sales/widgets/barcode_scanner_modal.h"
-#include "features/sales/widgets/checkout_dialog.h"
-#define TAVRIN_HAS_CHECKOUT 1
-#endif
 
 #include <QAction>
 #include <QButtonGroup>
@@ -367,7 +364,6 @@ void RegisterView::openCheckout()
 {
     if (!m_state || m_state->cart().isEmpty())
         return;
-#ifdef TAVRIN_HAS_CHECKOUT
     QPointer<RegisterState> state = m_state;
     const Shift& shift = m_state->currentShift();
     auto* dialog = new CheckoutDialog(m_state->cart(), shift.id.value_or(0), shift.cashierName,
@@ -380,12 +376,10 @@ void RegisterView::openCheckout()
                                       this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
-#endif
 }
 
 void RegisterView::openScanner()
 {
-#ifdef TAVRIN_HAS_CHECKOUT
     QPointer<RegisterState> state = m_state;
     auto* modal = new BarcodeScannerModal(
         [state](const Product& product) {
@@ -395,7 +389,6 @@ void RegisterView::openScanner()
         this);
     modal->setAttribute(Qt::WA_DeleteOnClose);
     modal->open();
-#endif
 }
 
 void RegisterView::openEditPrice(int index)
