@@ -212,7 +212,7 @@ void PosTerminalScreen::selectSection(int index)
 
 void PosTerminalScreen::openDrawer()
 {
-    if (m_drawer)
+    if (drawer())
         return;
     auto* drawer = new ModalOverlay(this, ModalOverlay::Placement::Left);
     drawer->setObjectName(QStringLiteral("navigationDrawer"));

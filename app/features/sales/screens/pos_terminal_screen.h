@@ -51,7 +51,8 @@ public:
     bool isWide() const { return m_wide; }
     // The page shown for the selected section.
     QWidget* currentSectionWidget() const;
-    ModalOverlay* drawer() const { return m_drawer.data(); }
+    // The open drawer, or null.
+    ModalOverlay* drawer() const { return m_drawer && !m_drawer->isClosing() ? m_drawer.data() : nullptr; }
 
     void selectSection(int index);
     void openDrawer();

@@ -227,6 +227,7 @@ void CartPanel::rebuild()
     while (QLayoutItem* item = m_lines->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
         }
         delete item;

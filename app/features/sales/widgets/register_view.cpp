@@ -266,7 +266,7 @@ void RegisterView::setLayoutMode(bool wide, int windowWidth)
 
 CartPanel* RegisterView::sheetPanel() const
 {
-    return m_sheetPanel.data();
+    return m_sheet && !m_sheet->isClosing() ? m_sheetPanel.data() : nullptr;
 }
 
 void RegisterView::connectPanel(CartPanel* panel)
@@ -343,7 +343,7 @@ void RegisterView::onCartChanged()
 
 void RegisterView::openCartSheet()
 {
-    if (m_sheet || !m_state)
+    if ((m_sheet && !m_sheet->isClosing()) || !m_state)
         return;
     auto* sheet = new ModalOverlay(this, ModalOverlay::Placement::Bottom);
     sheet->setObjectName(QStringLiteral("cartSheet"));
