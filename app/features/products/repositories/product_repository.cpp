@@ -1,0 +1,106 @@
+#include "product_repository.h"
+
+#include "core/database/database_helper.h"
+#include "core/format.h"
+#include "core/platform/clock.h"
+
+namespace tavrin {
+
+namespace {
+const QString kGeneral = QStringLiteral("General");
+const QString kAllCategories = QStringLiteral("All");
+const QString kCodePrefix = QStringLiteral("PRD-");
+const QString kFirstCode = QStringLiteral("PRD-1001");
+} // namespace
+
+ProductRepository::ProductRepository() = default;
+ProductRepository::ProductRepository(SqliteDatabase& db) : m_db(&db) {}
+
+SqliteDatabase& ProductRepository::db()
+{
+    return m_db ? *m_db : DatabaseHelper::instance().database();
+}
+
+QList<Product> ProductRepository::getProducts(const QString& category, const QString& search)
+{
+    QString where = QStringLiteral("is_active = 1");
+    QVariantList args;
+    if (!search.trimmed().isEmpty()) {
+        // Bound untrimmed: a leading blank is part of what the user looks for.
+        where += QStringLiteral(" AND (name LIKE ? OR code LIKE ?)");
+        const QString pattern = QStringLiteral("%") + search + QStringLiteral("%");
+        args << pattern << pattern;
+    }
+    if (category != kAllCategories && !category.trimmed().isEmpty()) {
+        where += QStringLiteral(" AND category = ?");
+        args << category;
+    }
+    const Rows rows =
+        db().query(QStringLiteral("SELECT * FROM products WHERE %1 ORDER BY name ASC").arg(where), args);
+    QList<Product> products;
+    products.reserve(qsizetype(rows.size()));
+    for (const Row& row : rows)
+        products.append(Product::fromMap(row));
+    return products;
+}
+
+QStringList ProductRepository::getCategories()
+{
+    const Rows rows = db().query(QStringLiteral(
+        "SELECT DISTINCT category FROM products WHERE is_active = 1 AND category IS NOT NULL "
+        "ORDER BY category ASC"));
+    QStringList categories;
+    categories.reserve(qsizetype(rows.size()) + 1);
+    for (const Row& row : rows)
+        categories.append(row.value(QStringLiteral("category")).toString());
+    if (!categories.contains(kGeneral))
+        categories.prepend(kGeneral);
+    return categories;
+}
+
+std::optional<Product> ProductRepository::getProductByCode(const QString& code)
+{
+    const auto row = db().queryOne(
+        QStringLiteral("SELECT * FROM products WHERE code = ? AND is_active = 1 LIMIT 1"), {code});
+    if (!row)
+        return std::nullopt;
+    return Product::fromMap(*row);
+}
+
+QString ProductRepository::getNextProductCode()
+{
+    // The newest PRD- code, retired products included; not the largest number.
+    const QVariant last = db().scalar(
+        QStringLiteral("SELECT code FROM products WHERE code LIKE 'PRD-%' ORDER BY id DESC LIMIT 1"));
+    if (last.isNull())
+        return kFirstCode;
+    QString digits;
+    for (const QChar c : last.toString())
+        if (c >= u'0' && c <= u'9')
+            digits.append(c);
+    bool ok = false;
+    qint64 number = digits.toLongLong(&ok);
+    if (!ok)
+        number = 0;
+    return kCodePrefix + QStringLiteral("%1").arg(number + 1, 4, 10, QLatin1Char('0'));
+}
+
+qint64 ProductRepository::insertProduct(const Product& product)
+{
+    // A new record carries no id, so the database assigns the next one.
+    return db().insert(QStringLiteral("products"), product.toMap());
+}
+
+int ProductRepository::updateProduct(const Product& product)
+{
+    return db().update(QStringLiteral("products"), product.toMap(), QStringLiteral("id = ?"),
+                       {product.id ? QVariant(*product.id) : QVariant()});
+}
+
+int ProductRepository::deleteProduct(qint64 id)
+{
+    return db().execute(QStringLiteral("UPDATE products SET is_active = 0, updated_at = ? WHERE id = ?"),
+                        {toIsoLocal(tavrin::now()), id});
+}
+
+} // namespace tavrin

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "features/products/models/product.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace tavrin {
+
+class SqliteDatabase;
+
+// The catalogue in terms of Product records. Products are retired, never deleted.
+// Synchronous and thread-safe; every call reads the database afresh.
+class ProductRepository {
+public:
+    ProductRepository(); // the shared connection of DatabaseHelper
+    explicit ProductRepository(SqliteDatabase& db);
+
+    // Active products ordered by name. An empty or "All" category means no category filter;
+    // a search that is blank after trimming means no search. The search text is matched
+    // untrimmed against name and code with LIKE ("%" and "_" act as wildcards).
+    QList<Product> getProducts(const QString& category = {}, const QString& search = {});
+
+    // Distinct categories of active products, sorted; "General" is always offered (at the front
+    // unless some active product has it).
+    QStringList getCategories();
+
+    // The active product with exactly this code (case-sensitive), if any.
+    std::optional<Product> getProductByCode(const QString& code);
+
+    // "PRD-" + (digits of the newest "PRD-" code + 1), at least four digits; "PRD-1001" when none.
+    QString getNextProductCode();
+
+    // Returns the new row id; fails on a code that any product (retired ones too) holds.
+    qint64 insertProduct(const Product& product);
+    // Writes every column of the record; returns rows changed (0 for an unknown id).
+    int updateProduct(const Product& product);
+    // Retires the product (is_active = 0, updated_at = now); returns rows changed.
+    int deleteProduct(qint64 id);
+
+private:
+    SqliteDatabase& db();
+    SqliteDatabase* m_db = nullptr;
+};
+
+} // namespace tavrin

@@ -1,0 +1,238 @@
+#include "partner_share_calculator.h"
+
+#include "core/database/row_reader.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+namespace tavrin {
+
+namespace {
+
+enum class Kind { Fixed, PercentageRevenue, FixedOverall, PercentageProfit };
+
+Kind kindOf(const QString& calculationType)
+{
+    if (calculationType == kCalcFixed)
+        return Kind::Fixed;
+    if (calculationType == kCalcPercentageRevenue)
+        return Kind::PercentageRevenue;
+    if (calculationType == kCalcFixedOverall)
+        return Kind::FixedOverall;
+    return Kind::PercentageProfit; // "PERCENTAGE" and anything unknown
+}
+
+// One partner's active rules, split by scope; each list keeps the partner's rule order.
+struct PartnerRules {
+    qint64 id = 0;
+    QString name;
+    std::unordered_map<qint64, std::vector<int>> product; // target product id -> rules
+    std::vector<int> linked;
+    QHash<QString, std::vector<int>> category;
+    std::vector<int> global;
+    const QSet<qint64>* links = nullptr;
+};
+
+// For one kind of line: which partners apply which rules, in first-met partner order.
+using Applied = std::vector<std::pair<int, const std::vector<int>*>>;
+
+struct Calculator {
+    std::vector<const ProfitSharingRule*> rules; // active rules in the given order
+    std::vector<Kind> kinds;
+    std::vector<PartnerRules> partners;
+
+    Calculator(const QList<ProfitSharingRule>& all, const PartnerProductMap& partnerProducts)
+    {
+        std::unordered_map<qint64, int> partnerIndex;
+        for (const ProfitSharingRule& rule : all) {
+            if (!rule.isActive)
+                continue;
+            const int r = int(rules.size());
+            rules.push_back(&rule);
+            kinds.push_back(kindOf(rule.calculationType));
+            auto [it, added] = partnerIndex.try_emplace(rule.partnerId, int(partners.size()));
+            if (added) {
+                PartnerRules p;
+                p.id = rule.partnerId;
+                const auto links = partnerProducts.constFind(rule.partnerId);
+                if (links != partnerProducts.constEnd())
+                    p.links = &links.value();
+                partners.push_back(std::move(p));
+            }
+            PartnerRules& p = partners[size_t(it->second)];
+            if (p.name.isEmpty() && rule.partnerName && !rule.partnerName->isEmpty())
+                p.name = *rule.partnerName;
+            if (rule.ruleScope == kScopeProduct) {
+                if (rule.targetId)
+                    p.product[*rule.targetId].push_back(r);
+            } else if (rule.ruleScope == kScopePartnerProducts) {
+                p.linked.push_back(r);
+            } else if (rule.ruleScope == kScopeCategory) {
+                if (rule.categoryName)
+                    p.category[*rule.categoryName].push_back(r);
+            } else if (rule.ruleScope == kScopeGlobal) {
+                p.global.push_back(r);
+            }
+        }
+    }
+
+    // Per partner the first level that yields rules: product, linked products, category, global.
+    Applied resolve(const std::optional<qint64>& productId, const std::optional<QString>& category) const
+    {
+        Applied applied;
+        for (size_t i = 0; i < partners.size(); ++i) {
+            const PartnerRules& p = partners[i];
+            const std::vector<int>* chosen = nullptr;
+            if (productId) {
+                if (const auto it = p.product.find(*productId); it != p.product.end())
+                    chosen = &it->second;
+                if (!chosen && !p.linked.empty() && p.links && p.links->contains(*productId))
+                    chosen = &p.linked;
+            }
+            if (!chosen && category) {
+                if (const auto it = p.category.constFind(*category); it != p.category.constEnd())
+                    chosen = &it.value();
+            }
+            if (!chosen && !p.global.empty())
+                chosen = &p.global;
+            if (chosen)
+                applied.emplace_back(int(i), chosen);
+        }
+        return applied;
+    }
+};
+
+// The product's category normally follows the product, so the choice is cached per product
+// and recomputed only when a line brings another category.
+struct ProductChoice {
+    std::optional<QString> category;
+    Applied applied;
+};
+
+} // namespace
+
+ShareLine ShareLine::fromMap(const Row& row)
+{
+    using namespace rowread;
+    ShareLine line;
+    line.productId = optInt(row, QStringLiteral("product_id"));
+    line.category = optText(row, QStringLiteral("category"));
+    line.quantity = requireInt(row, QStringLiteral("quantity"));
+    line.lineSubtotal = doubleOr(row, QStringLiteral("line_subtotal"), 0.0);
+    line.lineProfit = doubleOr(row, QStringLiteral("line_profit"), 0.0);
+    return line;
+}
+
+QList<PartnerShare> computePartnerShares(const QList<ProfitSharingRule>& rules, const Rows& saleLines,
+                                         const PartnerProductMap& partnerProducts)
+{
+    std::vector<ShareLine> lines;
+    lines.reserve(saleLines.size());
+    for (const Row& row : saleLines)
+        lines.push_back(ShareLine::fromMap(row));
+    return computePartnerShares(rules, lines, partnerProducts);
+}
+
+QList<PartnerShare> computePartnerShares(const QList<ProfitSharingRule>& rules,
+                                         const std::vector<ShareLine>& saleLines,
+                                         const PartnerProductMap& partnerProducts)
+{
+    const Calculator calc(rules, partnerProducts);
+    if (calc.partners.empty())
+        return {};
+
+    std::vector<double> totals(calc.partners.size(), 0.0);
+    std::vector<bool> earned(calc.partners.size(), false);
+    std::vector<bool> lumpSum(calc.rules.size(), false);
+
+    std::unordered_map<qint64, ProductChoice> byProduct;
+    QHash<QString, Applied> byCategory; // lines without a product
+    std::optional<Applied> bare;        // lines with neither product nor category
+
+    for (const ShareLine& line : saleLines) {
+        if (line.quantity < 1)
+            continue;
+        const Applied* applied = nullptr;
+        Applied uncached;
+        if (line.productId) {
+            auto [it, added] = byProduct.try_emplace(*line.productId);
+            if (added) {
+                it->second.category = line.category;
+                it->second.applied = calc.resolve(line.productId, line.category);
+            }
+            if (it->second.category == line.category) {
+                applied = &it->second.applied;
+            } else {
+                uncached = calc.resolve(line.productId, line.category);
+                applied = &uncached;
+            }
+        } else if (line.category) {
+            auto it = byCategory.find(*line.category);
+            if (it == byCategory.end())
+                it = byCategory.insert(*line.category, calc.resolve(std::nullopt, line.category));
+            applied = &it.value();
+        } else {
+            if (!bare)
+                bare = calc.resolve(std::nullopt, std::nullopt);
+            applied = &*bare;
+        }
+
+        for (const auto& [partner, chosen] : *applied) {
+            earned[size_t(partner)] = true;
+            double& total = totals[size_t(partner)];
+            for (const int r : *chosen) {
+                const double value = calc.rules[size_t(r)]->shareValue;
+                switch (calc.kinds[size_t(r)]) {
+                case Kind::Fixed:
+                    total += value * double(line.quantity);
+                    break;
+                case Kind::PercentageRevenue:
+                    total += value / 100.0 * line.lineSubtotal;
+                    break;
+                case Kind::FixedOverall:
+                    lumpSum[size_t(r)] = true;
+                    break;
+                case Kind::PercentageProfit:
+                    total += value / 100.0 * line.lineProfit;
+                    break;
+                }
+            }
+        }
+    }
+
+    // A lump sum pays once per computation, only when it was chosen for a counted line.
+    for (size_t r = 0; r < calc.rules.size(); ++r) {
+        if (!lumpSum[r])
+            continue;
+        for (size_t i = 0; i < calc.partners.size(); ++i)
+            if (calc.partners[i].id == calc.rules[r]->partnerId)
+                totals[i] += calc.rules[r]->shareValue;
+    }
+
+    std::vector<size_t> order;
+    for (size_t i = 0; i < calc.partners.size(); ++i)
+        if (earned[i])
+            order.push_back(i);
+    // Equal totals keep ascending partner id order.
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (totals[a] != totals[b])
+            return totals[a] > totals[b];
+        return calc.partners[a].id < calc.partners[b].id;
+    });
+
+    QList<PartnerShare> result;
+    result.reserve(qsizetype(order.size()));
+    for (const size_t i : order) {
+        const PartnerRules& p = calc.partners[i];
+        PartnerShare share;
+        share.insert(QStringLiteral("partner_id"), p.id);
+        share.insert(QStringLiteral("partner_name"),
+                     p.name.isEmpty() ? QStringLiteral("Partner #%1").arg(p.id) : p.name);
+        share.insert(QStringLiteral("total_share"), totals[i]);
+        result.append(share);
+    }
+    return result;
+}
+
+} // namespace tavrin

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/database/row.h"
+#include "features/profit_sharing/models/profit_sharing_rule.h"
+#include "features/reports/models/report_data.h"
+
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace tavrin {
+
+// Partner id -> ids of the products linked to that partner.
+using PartnerProductMap = QMap<qint64, QSet<qint64>>;
+
+// One sale line as the share computation needs it.
+struct ShareLine {
+    std::optional<qint64> productId;
+    std::optional<QString> category;
+    qint64 quantity = 0;
+    double lineSubtotal = 0.0;
+    double lineProfit = 0.0;
+
+    // Reads "product_id", "category", "quantity" (required), "line_subtotal", "line_profit";
+    // throws FormatError on a missing quantity or a value of the wrong type.
+    static ShareLine fromMap(const Row& row);
+};
+
+// What each partner is owed for the given sale lines: per line and partner the first rule level
+// that yields rules (product, linked products, category, global) applies; FIXED_OVERALL rules
+// pay once. Result maps have "partner_id", "partner_name" and "total_share" (unrounded), largest
+// first; equal totals keep ascending partner id order. Pure: no database access.
+QList<PartnerShare> computePartnerShares(const QList<ProfitSharingRule>& rules, const Rows& saleLines,
+                                         const PartnerProductMap& partnerProducts);
+QList<PartnerShare> computePartnerShares(const QList<ProfitSharingRule>& rules,
+                                         const std::vector<ShareLine>& saleLines,
+                                         const PartnerProductMap& partnerProducts);
+
+} // namespace tavrin

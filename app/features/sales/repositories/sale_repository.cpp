@@ -1,0 +1,257 @@
+#include "sale_repository.h"
+
+#include "core/database/database_helper.h"
+#include "core/errors.h"
+#include "core/format.h"
+#include "core/platform/clock.h"
+
+#include <algorithm>
+
+namespace tavrin {
+
+namespace {
+
+const QString kInvoicePrefix = QStringLiteral("INV-");
+const QString kDefaultCashier = QStringLiteral("Cashier");
+
+const QString kInsertItem = QStringLiteral(
+    "INSERT INTO sale_items (id, sale_id, product_id, product_code, product_name, unit_capital, "
+    "unit_price, quantity, line_subtotal, line_cost, line_profit) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+const QString kInsertNewItem = QStringLiteral(
+    "INSERT INTO sale_items (sale_id, product_id, product_code, product_name, unit_capital, "
+    "unit_price, quantity, line_subtotal, line_cost, line_profit) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+const QString kLowerStock =
+    QStringLiteral("UPDATE products SET stock_quantity = stock_quantity - ? WHERE id = ?");
+const QString kRaiseStock =
+    QStringLiteral("UPDATE products SET stock_quantity = stock_quantity + ? WHERE id = ?");
+const QString kAddExpectedCash =
+    QStringLiteral("UPDATE shifts SET expected_cash = expected_cash + ? WHERE id = ?");
+const QString kSubtractExpectedCash =
+    QStringLiteral("UPDATE shifts SET expected_cash = expected_cash - ? WHERE id = ?");
+const QString kSelectItems = QStringLiteral("SELECT * FROM sale_items WHERE sale_id = ?");
+
+bool isCash(const QString& method)
+{
+    return method.toUpper() == kPaymentCash;
+}
+
+// Trimmed; empty or missing becomes none.
+QVariant customerValue(const std::optional<QString>& name)
+{
+    if (!name)
+        return {};
+    const QString trimmed = name->trimmed();
+    return trimmed.isEmpty() ? QVariant() : QVariant(trimmed);
+}
+
+QVariant optionalValue(const std::optional<qint64>& v)
+{
+    return v ? QVariant(*v) : QVariant();
+}
+
+QList<SaleItem> readItems(SqliteDatabase& db, qint64 saleId)
+{
+    const Rows rows = db.query(kSelectItems, {saleId});
+    QList<SaleItem> items;
+    items.reserve(qsizetype(rows.size()));
+    for (const Row& row : rows)
+        items.append(SaleItem::fromMap(row));
+    return items;
+}
+
+// Stored lines: product id and quantity are all that stock restoring needs.
+void restoreStock(SqliteDatabase& db, qint64 saleId)
+{
+    const Rows lines = db.query(
+        QStringLiteral("SELECT product_id, quantity FROM sale_items WHERE sale_id = ?"), {saleId});
+    for (const Row& line : lines) {
+        const QVariant productId = line.value(QStringLiteral("product_id"));
+        if (productId.isNull())
+            continue;
+        db.execute(kRaiseStock, {line.value(QStringLiteral("quantity")), productId});
+    }
+}
+
+// The date is the application's own, never typed by a user; it is bound all the same.
+QString invoiceNumberFor(SqliteDatabase& db, const QDate& day)
+{
+    const QString prefix = kInvoicePrefix + day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("-");
+    // Follows the day's most recently inserted sale (highest id), not its highest number.
+    const QVariant last = db.scalar(
+        QStringLiteral("SELECT invoice_number FROM sales WHERE invoice_number LIKE ? ORDER BY id DESC LIMIT 1"),
+        {prefix + QStringLiteral("%")});
+    if (last.isNull())
+        return prefix + QStringLiteral("0001");
+    const QStringList parts = last.toString().split(u'-');
+    if (parts.size() < 3)
+        return prefix + QStringLiteral("0001");
+    bool ok = false;
+    qint64 sequence = parts.at(2).toLongLong(&ok);
+    if (!ok)
+        sequence = 0;
+    return prefix + QStringLiteral("%1").arg(sequence + 1, 4, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+SaleRepository::SaleRepository() = default;
+SaleRepository::SaleRepository(SqliteDatabase& db) : m_db(&db) {}
+
+SqliteDatabase& SaleRepository::db()
+{
+    return m_db ? *m_db : DatabaseHelper::instance().database();
+}
+
+QString SaleRepository::generateInvoiceNumber()
+{
+    return invoiceNumberFor(db(), tavrin::now().date());
+}
+
+qint64 SaleRepository::processSale(const std::optional<QString>& customerName, const QList<SaleItem>& items,
+                                   const QString& paymentMethod, std::optional<qint64> priorityNumber,
+                                   qint64 shiftId, double amountTendered, double discountAmount)
+{
+    double subtotal = 0.0;
+    double totalCost = 0.0;
+    for (const SaleItem& item : items) {
+        subtotal += item.lineSubtotal;
+        totalCost += item.lineCost;
+    }
+    const double totalAmount = std::max(0.0, subtotal - discountAmount);
+    const double changeAmount = amountTendered >= totalAmount ? amountTendered - totalAmount : 0.0;
+
+    // One moment for the invoice date and the sale time, so a sale at midnight cannot straddle days.
+    const QDateTime at = tavrin::now();
+    SqliteDatabase& d = db();
+    Sale sale;
+    sale.invoiceNumber = invoiceNumberFor(d, at.date());
+    sale.shiftId = shiftId;
+    const QVariant customer = customerValue(customerName);
+    if (!customer.isNull())
+        sale.customerName = customer.toString();
+    sale.priorityNumber = priorityNumber;
+    sale.subtotal = subtotal;
+    sale.discountAmount = discountAmount;
+    sale.totalAmount = totalAmount;
+    sale.totalCost = totalCost;
+    sale.netProfit = totalAmount - totalCost;
+    sale.paymentMethod = paymentMethod;
+    sale.amountTendered = amountTendered;
+    sale.changeAmount = changeAmount;
+    sale.status = kSaleCompleted;
+    sale.createdAt = at;
+
+    return d.transaction([&] {
+        const qint64 saleId = d.insert(QStringLiteral("sales"), sale.toMap());
+        for (const SaleItem& item : items) {
+            d.execute(kInsertItem,
+                      {optionalValue(item.id), saleId, optionalValue(item.productId), item.productCode,
+                       item.productName, item.unitCapital, item.unitPrice, item.quantity, item.lineSubtotal,
+                       item.lineCost, item.lineProfit});
+            if (item.productId)
+                d.execute(kLowerStock, {item.quantity, *item.productId});
+        }
+        if (isCash(paymentMethod))
+            d.execute(kAddExpectedCash, {totalAmount, shiftId});
+        return saleId;
+    });
+}
+
+std::optional<Sale> SaleRepository::getSaleById(qint64 id)
+{
+    SqliteDatabase& d = db();
+    std::lock_guard lock(d.mutex()); // header and lines from the same moment
+    const auto row = d.queryOne(QStringLiteral("SELECT * FROM sales WHERE id = ?"), {id});
+    if (!row)
+        return std::nullopt;
+    return Sale::fromMap(*row, readItems(d, id));
+}
+
+std::optional<SaleWithShiftInfo> SaleRepository::getSaleWithShiftInfo(qint64 id)
+{
+    SqliteDatabase& d = db();
+    std::lock_guard lock(d.mutex());
+    const auto row = d.queryOne(QStringLiteral("SELECT s.*, sh.cashier_name FROM sales s "
+                                               "JOIN shifts sh ON s.shift_id = sh.id WHERE s.id = ?"),
+                                {id});
+    if (!row)
+        return std::nullopt;
+    const QVariant cashier = row->value(QStringLiteral("cashier_name"));
+    return SaleWithShiftInfo{Sale::fromMap(*row, readItems(d, id)),
+                             cashier.isNull() ? kDefaultCashier : cashier.toString()};
+}
+
+void SaleRepository::updateSale(const std::optional<QString>& customerName, const QList<SaleItem>& items,
+                                const QString& paymentMethod, std::optional<qint64> priorityNumber,
+                                qint64 saleId, double discountAmount)
+{
+    if (items.isEmpty())
+        throw AppError(kSaleNeedsItemError);
+
+    SqliteDatabase& d = db();
+    d.transaction([&] {
+        const auto stored = d.queryOne(
+            QStringLiteral("SELECT status, payment_method, total_amount, amount_tendered, shift_id "
+                           "FROM sales WHERE id = ?"),
+            {saleId});
+        if (!stored)
+            throw AppError(kSaleNotFoundError);
+        if (stored->value(QStringLiteral("status")).toString() != kSaleCompleted)
+            throw AppError(kOnlyCompletedEditableError);
+
+        // Old quantities go back before the new ones are taken.
+        restoreStock(d, saleId);
+        d.execute(QStringLiteral("DELETE FROM sale_items WHERE sale_id = ?"), {saleId});
+
+        double subtotal = 0.0;
+        double totalCost = 0.0;
+        for (const SaleItem& item : items) {
+            d.execute(kInsertNewItem,
+                      {saleId, optionalValue(item.productId), item.productCode, item.productName,
+                       item.unitCapital, item.unitPrice, item.quantity, item.lineSubtotal, item.lineCost,
+                       item.lineProfit});
+            if (item.productId)
+                d.execute(kLowerStock, {item.quantity, *item.productId});
+            subtotal += item.lineSubtotal;
+            totalCost += item.lineCost;
+        }
+        const double totalAmount = std::max(0.0, subtotal - discountAmount);
+        const double storedTendered = stored->value(QStringLiteral("amount_tendered")).toDouble();
+        const double amountTendered =
+            isCash(paymentMethod) ? std::max(totalAmount, storedTendered) : totalAmount;
+        const double changeAmount = amountTendered - totalAmount;
+
+        const double oldCash = isCash(stored->value(QStringLiteral("payment_method")).toString())
+                                   ? stored->value(QStringLiteral("total_amount")).toDouble()
+                                   : 0.0;
+        const double newCash = isCash(paymentMethod) ? totalAmount : 0.0;
+        if (newCash != oldCash)
+            d.execute(kAddExpectedCash, {newCash - oldCash, stored->value(QStringLiteral("shift_id"))});
+
+        d.execute(QStringLiteral("UPDATE sales SET customer_name = ?, priority_number = ?, subtotal = ?, "
+                                 "discount_amount = ?, total_amount = ?, total_cost = ?, net_profit = ?, "
+                                 "payment_method = ?, amount_tendered = ?, change_amount = ? WHERE id = ?"),
+                  {customerValue(customerName), optionalValue(priorityNumber), subtotal, discountAmount,
+                   totalAmount, totalCost, totalAmount - totalCost, paymentMethod, amountTendered,
+                   changeAmount, saleId});
+    });
+}
+
+void SaleRepository::voidSale(qint64 saleId)
+{
+    SqliteDatabase& d = db();
+    d.transaction([&] {
+        const auto stored = d.queryOne(
+            QStringLiteral("SELECT status, payment_method, total_amount, shift_id FROM sales WHERE id = ?"),
+            {saleId});
+        if (!stored || stored->value(QStringLiteral("status")).toString() != kSaleCompleted)
+            return;
+        restoreStock(d, saleId);
+        if (isCash(stored->value(QStringLiteral("payment_method")).toString()))
+            d.execute(kSubtractExpectedCash,
+                      {stored->value(QStringLiteral("total_amount")), stored->value(QStringLiteral("shift_id"))});
+        d.execute(QStringLiteral("UPDATE sales SET status = ? WHERE id = ?"), {kSaleVoided, saleId});
+    });
+}
+
+} // namespace tavrin
