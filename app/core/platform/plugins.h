@@ -48,6 +48,10 @@ public:
 class CameraPlugin {
 public:
     enum class Resolution { High, Medium };
+    // Error texts that name the host's camera interface (or say "channel-error") mean the
+    // native camera support is not linked into the host.
+    static inline const QString kHostInterfaceName = QStringLiteral("QtMultimedia");
+    static inline const QString kChannelError = QStringLiteral("channel-error");
     virtual ~CameraPlugin() = default;
     virtual QList<CameraDescription> availableCameras() = 0;
     // Opens the camera at the preset; the callback gets the session or an error text.

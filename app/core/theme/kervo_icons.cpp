@@ -1,0 +1,146 @@
+#include "kervo_icons.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace tavrin {
+
+namespace {
+
+void drawIcon(QPainter& p, KervoIcon icon, const QColor& c)
+{
+    // Coordinates are on a 24 x 24 grid; strokes are 2 units wide with round ends.
+    QPen pen(c, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    switch (icon) {
+    case KervoIcon::Error:
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        p.drawLine(QPointF(12, 7.5), QPointF(12, 13));
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        p.drawEllipse(QPointF(12, 16.5), 1.3, 1.3);
+        break;
+    case KervoIcon::Info:
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        p.drawLine(QPointF(12, 11), QPointF(12, 16.5));
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        p.drawEllipse(QPointF(12, 7.5), 1.3, 1.3);
+        break;
+    case KervoIcon::Check:
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        p.drawPolyline(QPolygonF({QPointF(8, 12.5), QPointF(11, 15.5), QPointF(16.5, 9)}));
+        break;
+    case KervoIcon::PointOfSale: {
+        // Display on a stand, then the body with keys and a drawer.
+        p.drawRoundedRect(QRectF(6, 2.5, 12, 6), 1.2, 1.2);
+        p.drawLine(QPointF(12, 8.5), QPointF(12, 10.5));
+        p.drawRoundedRect(QRectF(3.5, 10.5, 17, 10.5), 1.8, 1.8);
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        for (int r = 0; r < 2; ++r)
+            for (int k = 0; k < 3; ++k)
+                p.drawRoundedRect(QRectF(6.5 + k * 4, 12.8 + r * 2.6, 2.4, 1.5), 0.4, 0.4);
+        p.drawRoundedRect(QRectF(6.5, 18, 11, 1.4), 0.5, 0.5);
+        break;
+    }
+    case KervoIcon::Storefront: {
+        QPainterPath awning;
+        awning.moveTo(3, 9);
+        awning.lineTo(4.5, 4);
+        awning.lineTo(19.5, 4);
+        awning.lineTo(21, 9);
+        p.drawPath(awning);
+        // Scalloped edge of the awning.
+        QPainterPath scallops;
+        scallops.moveTo(3, 9);
+        for (int i = 0; i < 4; ++i)
+            scallops.arcTo(QRectF(3 + i * 4.5, 6.75, 4.5, 4.5), 180, 180);
+        p.drawPath(scallops);
+        p.drawLine(QPointF(5, 11.5), QPointF(5, 20.5));
+        p.drawLine(QPointF(19, 11.5), QPointF(19, 20.5));
+        p.drawLine(QPointF(3.5, 20.5), QPointF(20.5, 20.5));
+        p.drawRect(QRectF(8.5, 14, 4.5, 6.5));
+        p.drawRect(QRectF(15, 14, 2, 3));
+        break;
+    }
+    case KervoIcon::ClockLock: {
+        p.drawArc(QRectF(2.5, 2.5, 17, 17), 60 * 16, 250 * 16);
+        p.drawPolyline(QPolygonF({QPointF(11, 6.5), QPointF(11, 11), QPointF(14, 12.5)}));
+        // Padlock at the lower right.
+        p.drawArc(QRectF(15, 12.5, 5, 6), 0, 180 * 16);
+        p.drawLine(QPointF(15, 15.5), QPointF(15, 16));
+        p.drawLine(QPointF(20, 15.5), QPointF(20, 16));
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        p.drawRoundedRect(QRectF(13.2, 16, 8.6, 6.3), 1.2, 1.2);
+        break;
+    }
+    case KervoIcon::Person:
+        p.drawEllipse(QPointF(12, 8), 3.8, 3.8);
+        p.drawArc(QRectF(4.5, 14, 15, 12), 0, 180 * 16);
+        break;
+    case KervoIcon::Cash:
+        p.drawRoundedRect(QRectF(2.5, 6, 19, 12), 1.8, 1.8);
+        p.drawEllipse(QPointF(12, 12), 2.8, 2.8);
+        p.drawLine(QPointF(5.5, 9.5), QPointF(5.5, 9.6));
+        p.drawLine(QPointF(18.5, 14.4), QPointF(18.5, 14.5));
+        break;
+    case KervoIcon::Notes: {
+        QPainterPath sheet;
+        sheet.moveTo(14, 3);
+        sheet.lineTo(6, 3);
+        sheet.quadTo(5, 3, 5, 4);
+        sheet.lineTo(5, 20);
+        sheet.quadTo(5, 21, 6, 21);
+        sheet.lineTo(18, 21);
+        sheet.quadTo(19, 21, 19, 20);
+        sheet.lineTo(19, 8);
+        sheet.closeSubpath();
+        p.drawPath(sheet);
+        p.drawPolyline(QPolygonF({QPointF(14, 3), QPointF(14, 8), QPointF(19, 8)}));
+        p.drawLine(QPointF(8.5, 12), QPointF(15.5, 12));
+        p.drawLine(QPointF(8.5, 15.5), QPointF(15.5, 15.5));
+        p.drawLine(QPointF(8.5, 8.5), QPointF(11, 8.5));
+        break;
+    }
+    case KervoIcon::Login:
+        p.drawPolyline(QPolygonF({QPointF(14, 3.5), QPointF(19, 3.5), QPointF(19.8, 4.3),
+                                  QPointF(19.8, 19.7), QPointF(19, 20.5), QPointF(14, 20.5)}));
+        p.drawLine(QPointF(4, 12), QPointF(14.5, 12));
+        p.drawPolyline(QPolygonF({QPointF(10.5, 8), QPointF(14.5, 12), QPointF(10.5, 16)}));
+        break;
+    case KervoIcon::Close:
+        p.drawLine(QPointF(6, 6), QPointF(18, 18));
+        p.drawLine(QPointF(18, 6), QPointF(6, 18));
+        break;
+    }
+}
+
+} // namespace
+
+QPixmap kervoIconPixmap(KervoIcon icon, const QColor& color, int size, qreal dpr)
+{
+    if (dpr <= 0)
+        dpr = qApp ? qApp->devicePixelRatio() : 1.0;
+    QPixmap pm(qMax(1, qRound(size * dpr)), qMax(1, qRound(size * dpr)));
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 24.0, size / 24.0);
+    drawIcon(p, icon, color);
+    return pm;
+}
+
+QIcon kervoIcon(KervoIcon icon, const QColor& color, int size)
+{
+    QIcon result;
+    result.addPixmap(kervoIconPixmap(icon, color, size, 1.0));
+    result.addPixmap(kervoIconPixmap(icon, color, size, 2.0));
+    return result;
+}
+
+} // namespace tavrin

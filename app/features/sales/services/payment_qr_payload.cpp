@@ -1,0 +1,53 @@
+#include "payment_qr_payload.h"
+
+#include "core/services/payment_settings_service.h"
+#include "features/sales/models/sale.h"
+
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+namespace tavrin {
+
+QString shortestDecimal(double value)
+{
+    if (!std::isfinite(value))
+        return QStringLiteral("0.0");
+    // Fixed notation with the fewest digits that still round-trip to the same double.
+    char buffer[512];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                         std::chars_format::fixed);
+    if (ec != std::errc())
+        return QString::number(value, 'g', 17);
+    QString text = QString::fromLatin1(buffer, int(end - buffer));
+    if (!text.contains(QLatin1Char('.')))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+QString paymentQrPayload(const QString& method, double amount, const OrderedMap& merchant)
+{
+    const bool gcash = method == kPaymentGcash;
+    if (!gcash && method != kPaymentMaya)
+        return {};
+    const QString a = shortestDecimal(amount);
+
+    const QString qrData = merchant.value(gcash ? QStringLiteral("gcashQrData")
+                                                : QStringLiteral("mayaQrData")).toString();
+    if (!qrData.isEmpty()) {
+        const QString joiner = qrData.contains(QLatin1Char('?')) ? QStringLiteral("&amount=")
+                                                                 : QStringLiteral("?amount=");
+        return qrData + joiner + a;
+    }
+
+    // A number absent from the settings falls back to the placeholder; one saved empty stays empty.
+    const QString numberKey = gcash ? QStringLiteral("gcashNumber") : QStringLiteral("mayaNumber");
+    const QString number = merchant.contains(numberKey)
+        ? merchant.value(numberKey).toString()
+        : (gcash ? PaymentSettingsService::kDefaultGcashNumber
+                 : PaymentSettingsService::kDefaultMayaNumber);
+    return (gcash ? QStringLiteral("gcash://pay?account=") : QStringLiteral("maya://pay?merchant="))
+        + number + QStringLiteral("&amount=") + a;
+}
+
+} // namespace tavrin

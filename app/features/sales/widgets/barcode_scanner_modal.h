@@ -1,0 +1,93 @@
+#pragma once
+
+#include "features/products/models/product.h"
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QTimer;
+class QWidget;
+
+namespace tavrin {
+
+class CameraSession;
+struct CameraDescription;
+
+// Adds a product by its QR code from the webcam, a handheld scanner typing into the code
+// input, or a typed code. Closes itself after the first product found.
+class BarcodeScannerModal : public QDialog {
+    Q_OBJECT
+public:
+    explicit BarcodeScannerModal(std::function<void(const Product&)> onProduct,
+                                 QWidget* parent = nullptr);
+    ~BarcodeScannerModal() override;
+
+    // Scan period of the camera, in milliseconds.
+    static constexpr int kScanIntervalMs = 500;
+
+    bool isActivating() const { return m_activating; }
+    bool isCameraReady() const { return bool(m_camera); }
+    bool isClosed() const { return m_closed; }
+    QString cameraMessage() const { return m_cameraMessage; }
+    QString errorMessage() const { return m_error; }
+    // Frames taken since opening (each one decoded once).
+    int framesProcessed() const { return m_framesProcessed; }
+
+    // Looks up a code as typed or scanned.
+    void handleCode(const QString& code);
+
+    // Shown when the camera support of the host is not linked (second paragraph).
+    static const QString& scannerStillActiveText();
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildUi();
+    void startCamera();
+    void cameraOpened(std::unique_ptr<CameraSession> session);
+    void cameraFailed(const QString& error);
+    void startScanning();
+    void stopScanning();
+    void frameStep();
+    void decodeFrame(const QString& path);
+    void lookUp(const QString& code, bool resumeScanning);
+    void setError(const QString& message);
+    void setHandling(bool on);
+    void shutDown();
+    void refreshCameraArea();
+
+    std::function<void(const Product&)> m_onProduct;
+
+    std::unique_ptr<CameraSession> m_camera;
+    bool m_activating = true;
+    QString m_cameraMessage;
+    bool m_capturing = false;
+    bool m_handling = false;
+    bool m_closed = false;
+    QString m_error;
+    int m_framesProcessed = 0;
+
+    QTimer* m_scanTimer = nullptr;
+    QStackedWidget* m_cameraStack = nullptr;
+    QWidget* m_previewHolder = nullptr;
+    QWidget* m_preview = nullptr;
+    QLabel* m_cameraMessageLabel = nullptr;
+    QLabel* m_errorBox = nullptr;
+    QLineEdit* m_codeInput = nullptr;
+    QPushButton* m_arrowButton = nullptr;
+    QWidget* m_handlingSpinner = nullptr;
+    QPushButton* m_addButton = nullptr;
+};
+
+} // namespace tavrin

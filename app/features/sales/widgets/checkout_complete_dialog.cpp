@@ -1,0 +1,166 @@
+#include "checkout_complete_dialog.h"
+
+#include "core/format.h"
+#include "core/services/thermal_printer_service.h"
+#include "dialog_kit.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <memory>
+
+namespace tavrin {
+
+namespace {
+const QString kTitle = QStringLiteral("Sale Completed!");
+const QString kInvoicePrefix = QStringLiteral("Invoice: ");
+const QString kPriorityPrefix = QStringLiteral("Priority / Order #: ");
+const QString kCustomerPrefix = QStringLiteral("Customer: ");
+const QString kTotalPrefix = QStringLiteral("Total: ");
+const QString kChangePrefix = QStringLiteral("Change: ");
+const QString kPrintQuestion = QStringLiteral("Print customer 58mm thermal receipt?");
+const QString kSkip = QStringLiteral("Skip");
+const QString kPrintReceipt = QStringLiteral("Print 58mm Receipt");
+
+QLabel* line(const QString& text, const QString& name, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    return label;
+}
+} // namespace
+
+CheckoutCompleteDialog::CheckoutCompleteDialog(const Sale& sale, const QString& cashierName,
+                                               std::function<void()> onCompleted, QWidget* parent)
+    : QDialog(parent), m_sale(sale), m_cashierName(cashierName),
+      m_onCompleted(std::move(onCompleted))
+{
+    setObjectName(QStringLiteral("checkoutCompleteDialog"));
+    setWindowTitle(kTitle);
+    setModal(true);
+    setStyleSheet(DialogKit::styleSheet());
+    setMinimumWidth(360);
+    setMaximumWidth(420);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(28, 26, 28, 22);
+    root->setSpacing(8);
+
+    auto* badge = DialogKit::iconTile(DialogIcon::Check, DialogKit::positiveText(),
+                                      DialogKit::positiveBackground(), 60, this);
+    badge->setStyleSheet(badge->styleSheet() + QStringLiteral("border-radius: 30px;"));
+    root->addWidget(badge, 0, Qt::AlignHCenter);
+    root->addSpacing(6);
+
+    auto* title = line(kTitle, QStringLiteral("titleLabel"), this);
+    title->setProperty("dialogRole", QStringLiteral("title"));
+    root->addWidget(title);
+
+    auto* invoice = line(kInvoicePrefix + sale.invoiceNumber, QStringLiteral("invoiceLabel"), this);
+    invoice->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(DialogKit::secondaryText().name()));
+    invoice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    root->addWidget(invoice);
+
+    if (sale.priorityNumber) {
+        auto* priority = line(kPriorityPrefix + QString::number(*sale.priorityNumber),
+                              QStringLiteral("priorityLabel"), this);
+        priority->setStyleSheet(QStringLiteral(
+            "background: %1; color: %2; border-radius: 12px; padding: 6px 16px; font-size: 16px; font-weight: 700;")
+                                    .arg(DialogKit::lightBlue().name(), DialogKit::brandBlue().name()));
+        root->addSpacing(4);
+        root->addWidget(priority, 0, Qt::AlignHCenter);
+        root->addSpacing(4);
+    }
+    if (sale.customerName && !sale.customerName->isEmpty())
+        root->addWidget(line(kCustomerPrefix + *sale.customerName, QStringLiteral("customerLabel"), this));
+
+    auto* total = line(kTotalPrefix + formatMoney(sale.totalAmount), QStringLiteral("totalLabel"), this);
+    total->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800;"));
+    root->addSpacing(4);
+    root->addWidget(total);
+
+    if (sale.paymentMethod == kPaymentCash) {
+        auto* change = line(kChangePrefix + formatMoney(sale.changeAmount), QStringLiteral("changeLabel"), this);
+        change->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; color: %1;")
+                                  .arg(DialogKit::positiveText().name()));
+        root->addWidget(change);
+    }
+
+    root->addSpacing(10);
+    auto* question = line(kPrintQuestion, QStringLiteral("printQuestion"), this);
+    question->setProperty("dialogRole", QStringLiteral("caption"));
+    question->setStyleSheet(QStringLiteral("font-size: 13px;"));
+    root->addWidget(question);
+    root->addSpacing(10);
+
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(10);
+    auto* skipButton = new QPushButton(kSkip, this);
+    skipButton->setObjectName(QStringLiteral("skipButton"));
+    skipButton->setProperty("dialogRole", QStringLiteral("outlined"));
+    skipButton->setAutoDefault(false);
+    skipButton->setCursor(Qt::PointingHandCursor);
+    auto* printButton = new QPushButton(DialogKit::icon(DialogIcon::Print, Qt::white, 18), kPrintReceipt, this);
+    printButton->setObjectName(QStringLiteral("printButton"));
+    printButton->setAutoDefault(false);
+    printButton->setDefault(true);
+    printButton->setCursor(Qt::PointingHandCursor);
+    buttons->addWidget(skipButton, 2);
+    buttons->addWidget(printButton, 3);
+    root->addLayout(buttons);
+
+    connect(skipButton, &QPushButton::clicked, this, &CheckoutCompleteDialog::skip);
+    connect(printButton, &QPushButton::clicked, this, &CheckoutCompleteDialog::print);
+}
+
+void CheckoutCompleteDialog::reject()
+{
+    skip();
+}
+
+void CheckoutCompleteDialog::skip()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    auto action = m_onCompleted;
+    QDialog::done(QDialog::Rejected);
+    if (action)
+        action();
+}
+
+void CheckoutCompleteDialog::print()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    // The dialog goes away before the print dialog opens; everything the print needs is copied.
+    auto action = m_onCompleted;
+    const Sale sale = m_sale;
+    const QString cashier = m_cashierName;
+    QPointer<QWidget> owner = parentWidget();
+    QDialog::done(QDialog::Accepted);
+
+    // The completion action runs once, whatever the print outcome (printed, cancelled, failed).
+    auto ran = std::make_shared<bool>(false);
+    auto finish = [action, ran](bool, const QString&) {
+        if (*ran)
+            return;
+        *ran = true;
+        if (action)
+            action();
+    };
+    try {
+        ThermalPrinterService::printReceipt(cashier, sale, finish, owner.data());
+    } catch (const std::exception&) {
+        finish(false, QString());
+    }
+}
+
+} // namespace tavrin

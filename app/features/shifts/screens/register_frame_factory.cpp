@@ -1,0 +1,12 @@
+#include "register_frame_factory.h"
+
+#include "features/sales/screens/pos_terminal_screen.h"
+
+namespace tavrin {
+
+QWidget* createRegisterFrame(const Shift& shift)
+{
+    return new PosTerminalScreen(shift);
+}
+
+} // namespace tavrin

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+
+namespace tavrin {
+
+class ErrorBox;
+struct Shift;
+
+// Stands between the splash and the register: goes straight on with the open shift, or asks
+// for a cashier name, a starting cash float and notes and opens a shift first.
+class ShiftGateScreen : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString kTitle = QStringLiteral("Cashier Shift Gate");
+    static inline const QString kSubtitle = QStringLiteral("A shift must be started to transact sales");
+    static inline const QString kCashierNameLabel = QStringLiteral("Cashier Name");
+    static inline const QString kCashierNameHint = QStringLiteral("e.g. Juan Dela Cruz");
+    static inline const QString kStartingCashLabel = QStringLiteral("Starting Cash Float (PHP)");
+    static inline const QString kStartingCashHint = QStringLiteral("0.00");
+    static inline const QString kNotesLabel = QStringLiteral("Shift Notes (Optional)");
+    static inline const QString kNotesHint = QStringLiteral("e.g. Morning Shift - Register #1");
+    static inline const QString kOpenButton = QStringLiteral("OPEN SHIFT & ENTER POS");
+    static inline const QString kFooter = QStringLiteral("Tavrin by Kervo Tech");
+    static inline const QString kNameRequired = QStringLiteral("Please enter Cashier Name");
+    static inline const QString kInvalidStartingCash =
+        QStringLiteral("Please enter a valid Starting Cash float (e.g. 1000.00)");
+    static inline const QString kCheckFailed = QStringLiteral("Could not read the shift records: ");
+    static inline const QString kOpenFailed = QStringLiteral("Could not open the shift: ");
+    static inline const QString kNotReadBack = QStringLiteral("the new shift was not found");
+
+    explicit ShiftGateScreen(QWidget* parent = nullptr);
+
+    bool isLoading() const { return m_loading; }
+    QString errorMessage() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* buildForm();
+    void checkForOpenShift();
+    void openShift();
+    void setLoading(bool loading);
+    void showError(const QString& message);
+    void enterRegister(const Shift& shift);
+
+    bool m_loading = true;
+    bool m_checkStarted = false;
+    QStackedWidget* m_pages;
+    QWidget* m_loadingPage = nullptr;
+    QWidget* m_formPage = nullptr;
+    ErrorBox* m_error = nullptr;
+    QWidget* m_errorGap = nullptr;
+    QLineEdit* m_name = nullptr;
+    QLineEdit* m_cash = nullptr;
+    QLineEdit* m_notes = nullptr;
+    QPushButton* m_openButton = nullptr;
+};
+
+} // namespace tavrin

@@ -1,0 +1,400 @@
+#include "close_shift_dialog.h"
+
+#include "core/errors.h"
+#include "core/format.h"
+#include "core/platform/async.h"
+#include "core/services/thermal_printer_service.h"
+#include "features/reports/repositories/report_repository.h"
+#include "features/sales/widgets/dialog_kit.h"
+#include "features/shifts/repositories/shift_repository.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace tavrin {
+
+namespace {
+const QString kTitle = QStringLiteral("Close Cashier Shift");
+const QString kCashierPrefix = QStringLiteral("Cashier: ");
+const QString kStartingFloat = QStringLiteral("Starting Cash Float");
+const QString kCurrentExpected = QStringLiteral("Current Expected Cash");
+const QString kActualLabel = QStringLiteral("Actual Cash Counted in Drawer (PHP)");
+const QString kActualHint = QStringLiteral("Enter physical cash counted");
+const QString kNotesLabel = QStringLiteral("Closing Notes (Optional)");
+const QString kNotesHint = QStringLiteral("e.g. Exact cash matched, drawer verified");
+const QString kCancel = QStringLiteral("Cancel");
+const QString kConfirm = QStringLiteral("Confirm & Close Shift");
+const QString kNoShiftId = QStringLiteral("No active shift identifier found.");
+const QString kInvalidCash = QStringLiteral("Please enter a valid actual cash amount");
+const QString kCloseFailed = QStringLiteral("Failed to close shift: ");
+const QString kSummaryTitle = QStringLiteral("Shift Successfully Closed");
+const QString kExpectedCash = QStringLiteral("Expected Cash");
+const QString kActualCash = QStringLiteral("Actual Cash");
+const QString kCashDifference = QStringLiteral("Cash Difference");
+const QString kPrintQuestion = QStringLiteral("Would you like to print the 58mm End-of-Shift report now?");
+const QString kSkip = QStringLiteral("Skip");
+const QString kPrint = QStringLiteral("Print 58mm Report");
+
+const QRgb kDifferencePositive = 0xFF0F5132;
+const QRgb kDifferenceNegative = 0xFF842029;
+
+QLabel* label(const QString& text, const QString& role, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    if (!role.isEmpty())
+        l->setProperty("dialogRole", role);
+    return l;
+}
+
+QFrame* box(QWidget* parent)
+{
+    auto* frame = new QFrame(parent);
+    frame->setProperty("dialogRole", QStringLiteral("box"));
+    return frame;
+}
+
+// "label ........ value" row of the info and summary boxes.
+QLabel* addRow(QGridLayout* grid, int row, const QString& caption, const QString& valueName, bool bold,
+               QWidget* parent)
+{
+    auto* c = label(caption, QString(), parent);
+    c->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(DialogKit::secondaryText().name()));
+    auto* v = label(QString(), QString(), parent);
+    v->setObjectName(valueName);
+    v->setStyleSheet(bold ? QStringLiteral("font-size: 16px; font-weight: 800;")
+                          : QStringLiteral("font-size: 14px; font-weight: 600;"));
+    grid->addWidget(c, row, 0);
+    grid->addWidget(v, row, 1, Qt::AlignRight);
+    return v;
+}
+} // namespace
+
+CloseShiftDialog::CloseShiftDialog(const Shift& shift, std::function<void()> onShiftClosed,
+                                   QWidget* parent)
+    : QDialog(parent), m_given(shift), m_fresh(shift), m_onShiftClosed(std::move(onShiftClosed))
+{
+    setObjectName(QStringLiteral("closeShiftDialog"));
+    setWindowTitle(kTitle);
+    setModal(true);
+    setStyleSheet(DialogKit::styleSheet());
+    buildUi();
+
+    // The frame's copy of the shift is stale: every cash sale has raised the stored expected cash.
+    const std::optional<qint64> id = m_given.id;
+    runAsync(
+        this,
+        [id]() -> std::optional<Shift> {
+            ShiftRepository shifts;
+            return id ? shifts.getShiftById(*id) : shifts.getActiveShift();
+        },
+        [this](std::optional<Shift> shift) {
+            if (shift)
+                m_fresh = *shift;
+            loaded();
+        },
+        [this](const QString&) { loaded(); });
+}
+
+CloseShiftDialog::~CloseShiftDialog() = default;
+
+void CloseShiftDialog::buildUi()
+{
+    setFixedWidth(440);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    m_pages = new QStackedWidget(this);
+    root->addWidget(m_pages);
+
+    // Page 0: loading.
+    auto* loading = new QWidget(m_pages);
+    auto* ll = new QVBoxLayout(loading);
+    ll->setContentsMargins(0, 60, 0, 60);
+    auto* spinner = new SpinnerWidget(DialogKit::brandBlue(), 36, loading);
+    spinner->setObjectName(QStringLiteral("loadingIndicator"));
+    ll->addWidget(spinner, 0, Qt::AlignCenter);
+    m_pages->addWidget(loading);
+
+    // Page 1: the form.
+    auto* form = new QWidget(m_pages);
+    auto* fl = new QVBoxLayout(form);
+    fl->setContentsMargins(24, 22, 24, 22);
+    fl->setSpacing(12);
+    auto* header = new QHBoxLayout();
+    header->setSpacing(12);
+    header->addWidget(DialogKit::iconTile(DialogIcon::Clipboard, QColor::fromRgba(0xFF8A6D00),
+                                          DialogKit::paleYellow(), 46, form));
+    auto* titles = new QVBoxLayout();
+    titles->setSpacing(2);
+    auto* title = label(kTitle, QStringLiteral("title"), form);
+    title->setObjectName(QStringLiteral("titleLabel"));
+    m_cashierLabel = label(kCashierPrefix + m_given.cashierName, QStringLiteral("caption"), form);
+    m_cashierLabel->setObjectName(QStringLiteral("cashierLabel"));
+    m_cashierLabel->setStyleSheet(QStringLiteral("font-size: 13px;"));
+    titles->addWidget(title);
+    titles->addWidget(m_cashierLabel);
+    header->addLayout(titles, 1);
+    fl->addLayout(header);
+
+    auto* info = box(form);
+    auto* ig = new QGridLayout(info);
+    ig->setContentsMargins(16, 12, 16, 12);
+    ig->setVerticalSpacing(8);
+    m_startingValue = addRow(ig, 0, kStartingFloat, QStringLiteral("startingValue"), false, info);
+    m_expectedValue = addRow(ig, 1, kCurrentExpected, QStringLiteral("expectedValue"), true, info);
+    m_expectedValue->setStyleSheet(m_expectedValue->styleSheet()
+                                   + QStringLiteral("color: %1;").arg(DialogKit::brandBlue().name()));
+    fl->addWidget(info);
+
+    m_errorBox = DialogKit::errorBox(form);
+    fl->addWidget(m_errorBox);
+
+    fl->addWidget(label(kActualLabel, QStringLiteral("section"), form));
+    m_actualInput = new QLineEdit(form);
+    m_actualInput->setObjectName(QStringLiteral("actualCashInput"));
+    m_actualInput->setPlaceholderText(kActualHint);
+    m_actualInput->addAction(DialogKit::icon(DialogIcon::Banknotes, DialogKit::secondaryText(), 18),
+                             QLineEdit::LeadingPosition);
+    m_actualInput->setStyleSheet(QStringLiteral("QLineEdit { font-size: 16px; font-weight: 600; }"));
+    fl->addWidget(m_actualInput);
+    fl->addWidget(label(kNotesLabel, QStringLiteral("section"), form));
+    m_notesInput = new QLineEdit(form);
+    m_notesInput->setObjectName(QStringLiteral("notesInput"));
+    m_notesInput->setPlaceholderText(kNotesHint);
+    fl->addWidget(m_notesInput);
+    fl->addSpacing(6);
+
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(10);
+    buttons->addStretch(1);
+    m_cancelButton = new QPushButton(kCancel, form);
+    m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    m_cancelButton->setProperty("dialogRole", QStringLiteral("outlined"));
+    m_cancelButton->setAutoDefault(false);
+    // "&" would be read as a keyboard mnemonic marker.
+    m_confirmButton = new QPushButton(DialogKit::icon(DialogIcon::Check, Qt::white, 18),
+                                      QString(kConfirm).replace(QLatin1Char('&'), QStringLiteral("&&")), form);
+    m_confirmButton->setObjectName(QStringLiteral("confirmButton"));
+    m_confirmButton->setAutoDefault(false);
+    m_confirmSpinner = new SpinnerWidget(Qt::white, 16, m_confirmButton);
+    m_confirmSpinner->move(18, 0);
+    m_confirmSpinner->hide();
+    buttons->addWidget(m_cancelButton);
+    buttons->addWidget(m_confirmButton);
+    fl->addLayout(buttons);
+    m_pages->addWidget(form);
+
+    // Page 2: the summary after closing.
+    auto* summary = new QWidget(m_pages);
+    auto* sl = new QVBoxLayout(summary);
+    sl->setContentsMargins(24, 24, 24, 22);
+    sl->setSpacing(12);
+    auto* tile = DialogKit::iconTile(DialogIcon::Check, DialogKit::positiveText(),
+                                     DialogKit::positiveBackground(), 56, summary);
+    sl->addWidget(tile, 0, Qt::AlignHCenter);
+    auto* summaryTitle = label(kSummaryTitle, QStringLiteral("title"), summary);
+    summaryTitle->setObjectName(QStringLiteral("summaryTitle"));
+    summaryTitle->setAlignment(Qt::AlignCenter);
+    sl->addWidget(summaryTitle);
+    auto* figures = box(summary);
+    auto* sg = new QGridLayout(figures);
+    sg->setContentsMargins(16, 12, 16, 12);
+    sg->setVerticalSpacing(8);
+    m_summaryExpected = addRow(sg, 0, kExpectedCash, QStringLiteral("summaryExpected"), false, figures);
+    m_summaryActual = addRow(sg, 1, kActualCash, QStringLiteral("summaryActual"), false, figures);
+    auto* line = new QFrame(figures);
+    line->setProperty("dialogRole", QStringLiteral("divider"));
+    sg->addWidget(line, 2, 0, 1, 2);
+    m_summaryDifference = addRow(sg, 3, kCashDifference, QStringLiteral("summaryDifference"), true, figures);
+    sl->addWidget(figures);
+    m_summaryError = DialogKit::errorBox(summary);
+    m_summaryError->setObjectName(QStringLiteral("summaryErrorBox"));
+    sl->addWidget(m_summaryError);
+    auto* question = label(kPrintQuestion, QString(), summary);
+    question->setWordWrap(true);
+    question->setAlignment(Qt::AlignCenter);
+    question->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(DialogKit::secondaryText().name()));
+    sl->addWidget(question);
+    auto* summaryButtons = new QHBoxLayout();
+    summaryButtons->setSpacing(10);
+    m_skipButton = new QPushButton(kSkip, summary);
+    m_skipButton->setObjectName(QStringLiteral("skipButton"));
+    m_skipButton->setProperty("dialogRole", QStringLiteral("outlined"));
+    m_skipButton->setAutoDefault(false);
+    m_printButton = new QPushButton(DialogKit::icon(DialogIcon::Print, Qt::white, 18), kPrint, summary);
+    m_printButton->setObjectName(QStringLiteral("printButton"));
+    m_printButton->setAutoDefault(false);
+    summaryButtons->addWidget(m_skipButton, 2);
+    summaryButtons->addWidget(m_printButton, 3);
+    sl->addLayout(summaryButtons);
+    m_pages->addWidget(summary);
+
+    for (QPushButton* b : {m_cancelButton, m_confirmButton, m_skipButton, m_printButton})
+        b->setCursor(Qt::PointingHandCursor);
+
+    connect(m_cancelButton, &QPushButton::clicked, this, &CloseShiftDialog::reject);
+    connect(m_confirmButton, &QPushButton::clicked, this, &CloseShiftDialog::confirm);
+    connect(m_actualInput, &QLineEdit::returnPressed, this, &CloseShiftDialog::confirm);
+    connect(m_skipButton, &QPushButton::clicked, this, &CloseShiftDialog::finish);
+    connect(m_printButton, &QPushButton::clicked, this, &CloseShiftDialog::printSlip);
+
+    m_pages->setCurrentIndex(0);
+}
+
+void CloseShiftDialog::loaded()
+{
+    m_loading = false;
+    m_startingValue->setText(formatMoney(m_fresh.startingCash));
+    m_expectedValue->setText(formatMoney(m_fresh.expectedCash));
+    m_cashierLabel->setText(kCashierPrefix + m_fresh.cashierName);
+    m_pages->setCurrentIndex(1);
+    adjustSize();
+    m_actualInput->setFocus();
+}
+
+void CloseShiftDialog::setError(const QString& message)
+{
+    m_error = message;
+    DialogKit::showError(m_errorBox, message);
+    adjustSize();
+}
+
+void CloseShiftDialog::setClosing(bool on)
+{
+    m_closing = on;
+    m_cancelButton->setEnabled(!on);
+    m_confirmButton->setEnabled(!on);
+    m_actualInput->setReadOnly(on);
+    m_notesInput->setReadOnly(on);
+    if (on) {
+        m_confirmButton->setIcon(QIcon());
+        m_confirmSpinner->move(16, (m_confirmButton->height() - m_confirmSpinner->height()) / 2);
+        m_confirmSpinner->show();
+    } else {
+        m_confirmSpinner->hide();
+        m_confirmButton->setIcon(DialogKit::icon(DialogIcon::Check, Qt::white, 18));
+    }
+}
+
+void CloseShiftDialog::confirm()
+{
+    if (m_loading || m_closing || m_summary)
+        return;
+    const Shift shift = m_fresh;
+    if (!shift.id) {
+        setError(kNoShiftId);
+        return;
+    }
+    const std::optional<double> actual = parseDecimal(m_actualInput->text().trimmed());
+    if (!actual || *actual < 0.0) {
+        setError(kInvalidCash);
+        return;
+    }
+    setClosing(true);
+    setError(QString());
+
+    const qint64 id = *shift.id;
+    const double actualCash = *actual;
+    const double expected = shift.expectedCash;
+    const QString notes = m_notesInput->text().trimmed();
+    runAsync(
+        this,
+        [=] {
+            ShiftRepository().closeShift(notes, id, actualCash, expected);
+            return ReportRepository().getShiftReport(id);
+        },
+        [this](ShiftReportData report) {
+            setClosing(false);
+            showSummary(report);
+        },
+        [this](const QString& error) {
+            setClosing(false);
+            setError(kCloseFailed + error);
+        });
+}
+
+void CloseShiftDialog::showSummary(const ShiftReportData& report)
+{
+    m_summary = report;
+    m_summaryExpected->setText(formatMoney(report.expectedCash));
+    m_summaryActual->setText(formatMoney(report.actualCash));
+    const QString difference = formatCashDifference(report.cashDifference);
+    // The colour follows the sign actually shown, so a rounding-to-zero shortage is green "+".
+    const bool over = difference.startsWith(QLatin1Char('+'));
+    m_summaryDifference->setText(difference);
+    m_summaryDifference->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 800; color: %1;")
+                                           .arg(QColor::fromRgba(over ? kDifferencePositive
+                                                                      : kDifferenceNegative).name()));
+    m_summaryDifference->setProperty("positive", over);
+    m_pages->setCurrentIndex(2);
+    adjustSize();
+}
+
+void CloseShiftDialog::finish()
+{
+    if (!m_summary || m_printing)
+        return;
+    auto action = m_onShiftClosed;
+    QDialog::done(QDialog::Accepted);
+    if (action)
+        action();
+}
+
+void CloseShiftDialog::printSlip()
+{
+    if (!m_summary || m_printing)
+        return;
+    m_printing = true;
+    m_printButton->setEnabled(false);
+    m_skipButton->setEnabled(false);
+    DialogKit::showError(m_summaryError, QString());
+    QPointer<CloseShiftDialog> self(this);
+    auto done = [self](bool, const QString& error) {
+        if (!self)
+            return;
+        self->m_printing = false;
+        self->m_printButton->setEnabled(true);
+        self->m_skipButton->setEnabled(true);
+        if (!error.isEmpty()) {
+            // The shift is closed either way; the cashier can retry or skip.
+            self->m_error = error;
+            DialogKit::showError(self->m_summaryError, error);
+            self->adjustSize();
+            return;
+        }
+        self->finish();
+    };
+    try {
+        ThermalPrinterService::printShiftReport(*m_summary, done, this);
+    } catch (const std::exception& e) {
+        done(false, errorText(e));
+    }
+}
+
+void CloseShiftDialog::reject()
+{
+    // Only the form can be cancelled; once closed, the way out is Skip or Print.
+    if (m_closing || m_summary)
+        return;
+    QDialog::reject();
+}
+
+void CloseShiftDialog::closeEvent(QCloseEvent* event)
+{
+    if (m_closing || m_summary) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+} // namespace tavrin

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QApplication;
+class QWidget;
+
+namespace tavrin {
+
+class ScreenHost;
+
+// Root of the application: installs the theme and the locale and builds the application frame,
+// a ScreenHost whose first screen is the splash. Holds no state; the arguments it is given are
+// kept for the record only (the app reads no command line).
+class TavrinApp {
+public:
+    static inline const QString kTitle = QStringLiteral("Tavrin by Kervo Tech");
+    static constexpr int kThemeAnimationMs = 200;
+
+    explicit TavrinApp(QStringList arguments = {});
+
+    // Theme and English (United States) locale on the running application.
+    static void install(QApplication& app);
+    // The application frame with the splash as its home screen.
+    ScreenHost* createFrame(QWidget* parent = nullptr) const;
+
+    const QStringList& arguments() const { return m_arguments; }
+
+private:
+    QStringList m_arguments;
+};
+
+} // namespace tavrin

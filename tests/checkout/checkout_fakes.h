@@ -1,0 +1,98 @@
+#pragma once
+
+#include "core/platform/plugins.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QList>
+#include <QTimer>
+#include <QUuid>
+
+#include <memory>
+
+namespace tavrin::test {
+
+// Records every print job (name, format, bytes) and answers as a printer would; can fail.
+class RecordingPrinter : public PrintPlugin {
+public:
+    struct Job {
+        QString name;
+        PageFormat format;
+        QByteArray bytes;
+    };
+    QList<Job> jobs;
+    QString failWith;
+
+    void printDocument(QWidget*, const PageFormat& format, const QString& jobName,
+                       std::function<QByteArray()> producer,
+                       std::function<void(bool, QString)> done) override
+    {
+        if (!failWith.isEmpty()) {
+            done(false, failWith);
+            return;
+        }
+        jobs.append({jobName, format, producer()});
+        done(true, QString());
+    }
+};
+
+// A camera whose pictures are copies of one image file; counts opens, pictures and releases.
+struct FakeCameraStats {
+    int opens = 0;
+    int pictures = 0;
+    int sessionsAlive = 0;
+};
+
+class FakeCameraSession : public CameraSession {
+public:
+    FakeCameraSession(QString source, std::shared_ptr<FakeCameraStats> stats)
+        : m_source(std::move(source)), m_stats(std::move(stats))
+    {
+        ++m_stats->sessionsAlive;
+    }
+    ~FakeCameraSession() override { --m_stats->sessionsAlive; }
+
+    QWidget* createPreview(QWidget*) override { return nullptr; }
+
+    void takePicture(std::function<void(std::optional<QString>, QString)> done) override
+    {
+        ++m_stats->pictures;
+        const QString path = QDir::temp().filePath(
+            QStringLiteral("fake_frame_%1.png").arg(QUuid::createUuid().toString(QUuid::Id128)));
+        QFile::copy(m_source, path);
+        QTimer::singleShot(5, this, [done, path] { done(path, QString()); });
+    }
+
+private:
+    QString m_source;
+    std::shared_ptr<FakeCameraStats> m_stats;
+};
+
+class FakeCamera : public CameraPlugin {
+public:
+    QList<CameraDescription> cameras{{QStringLiteral("cam0"), QStringLiteral("Fake webcam")}};
+    QString picture;          // the file every picture copies
+    QString failWith;         // every open fails with this text
+    int openDelayMs = 5;
+    std::shared_ptr<FakeCameraStats> stats = std::make_shared<FakeCameraStats>();
+
+    QList<CameraDescription> availableCameras() override { return cameras; }
+
+    void open(const CameraDescription&, Resolution,
+              std::function<void(std::unique_ptr<CameraSession>, QString)> done) override
+    {
+        ++stats->opens;
+        const QString error = failWith;
+        const QString source = picture;
+        auto s = stats;
+        QTimer::singleShot(openDelayMs, [done, error, source, s] {
+            if (!error.isEmpty())
+                done(nullptr, error);
+            else
+                done(std::make_unique<FakeCameraSession>(source, s), QString());
+        });
+    }
+};
+
+} // namespace tavrin::test
