@@ -4,7 +4,7 @@
 #include "core/widgets/screen_host.h"
 #include "core/widgets/snack_bar.h"
 #include "features/shifts/repositories/shift_repository.h"
-#include "features/shifts/screens/shift_frame_placeholder.h"
+#include "features/sales/screens/pos_terminal_screen.h"
 #include "features/shifts/screens/shift_gate_screen.h"
 #include "features/splash/splash_screen.h"
 #include "support/test_env.h"
@@ -49,7 +49,7 @@ struct GateFixture {
     {
         QTest::mouseClick(gate->findChild<QPushButton*>(QStringLiteral("openShiftButton")), Qt::LeftButton);
     }
-    ShiftFramePlaceholder* frame() { return qobject_cast<ShiftFramePlaceholder*>(host.current()); }
+    PosTerminalScreen* frame() { return qobject_cast<PosTerminalScreen*>(host.current()); }
 };
 
 int shiftCount()
@@ -108,7 +108,7 @@ TEST(ShiftGate, OpensAShiftAndHandsItToTheFrame)
     EXPECT_EQ(shift.cashierName, "Ana Cruz");
     EXPECT_EQ(shift.notes, "");
     EXPECT_DOUBLE_EQ(shift.startingCash, 0.0);
-    EXPECT_EQ(f.frame()->findChild<QLabel*>(QStringLiteral("shiftTitle"))->text(), "Shift #1");
+    EXPECT_TRUE(f.frame()->findChild<QLabel*>(QStringLiteral("shiftLabel"))->text().startsWith("Shift #1"));
     EXPECT_TRUE(test::waitUntil([&] { return f.gate.isNull(); })); // replaced, not kept behind
     EXPECT_EQ(f.host.findChild<QStackedWidget*>()->count(), 1);
 }
