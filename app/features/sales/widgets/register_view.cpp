@@ -308,8 +308,10 @@ void RegisterView::rebuildChips()
         delete item;
     m_chipCategories = m_state->categories();
     for (int i = 0; i < m_chipCategories.size(); ++i) {
-        auto* chip = new QPushButton(m_chipCategories.at(i));
+        // "&" would be read as a keyboard mnemonic ("Ice & Frozen").
+        auto* chip = new QPushButton(QString(m_chipCategories.at(i)).replace(QLatin1Char('&'), QStringLiteral("&&")));
         chip->setObjectName(QStringLiteral("categoryChip"));
+        chip->setProperty("category", m_chipCategories.at(i));
         chip->setProperty("chip", true);
         chip->setCheckable(true);
         chip->setCursor(Qt::PointingHandCursor);
