@@ -99,7 +99,6 @@ protected:
     {
         QFrame::resizeEvent(event);
         overlay->setGeometry(rect());
-        overlay->raise();
     }
 };
 
@@ -135,8 +134,7 @@ BarcodeScannerModal::~BarcodeScannerModal()
 
 void BarcodeScannerModal::buildUi()
 {
-    setMaximumWidth(480);
-    setMinimumWidth(440);
+    setFixedWidth(480);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(20, 16, 14, 18);
     root->setSpacing(12);
@@ -174,7 +172,7 @@ void BarcodeScannerModal::buildUi()
     auto* activatingText = new QLabel(kActivating, activating);
     activatingText->setObjectName(QStringLiteral("activatingLabel"));
     activatingText->setAlignment(Qt::AlignCenter);
-    activatingText->setStyleSheet(QStringLiteral("color: #E8EAED; font-size: 13px;"));
+    activatingText->setStyleSheet(QStringLiteral("color: #E8EAED; font-size: 13px; background: #000000; padding: 4px 6px;"));
     al->addSpacing(8);
     al->addWidget(activatingText);
     al->addStretch(1);
@@ -192,7 +190,10 @@ void BarcodeScannerModal::buildUi()
     m_cameraMessageLabel->setObjectName(QStringLiteral("cameraMessage"));
     m_cameraMessageLabel->setAlignment(Qt::AlignCenter);
     m_cameraMessageLabel->setWordWrap(true);
-    m_cameraMessageLabel->setStyleSheet(QStringLiteral("color: #E8EAED; font-size: 13px;"));
+    // The aiming frame runs behind the message; a black backing keeps the text clean.
+    m_cameraMessageLabel->setStyleSheet(QStringLiteral("color: #E8EAED; font-size: 13px; background: #000000;"
+                                                       " padding: 4px 6px; border-radius: 6px;"));
+    offIcon->setStyleSheet(QStringLiteral("background: #000000; padding: 2px;"));
     ol->addSpacing(6);
     ol->addWidget(m_cameraMessageLabel);
     ol->addStretch(1);
@@ -277,6 +278,14 @@ void BarcodeScannerModal::showEvent(QShowEvent* event)
 
 void BarcodeScannerModal::refreshCameraArea()
 {
+    // Over a live picture the aiming frame is on top; over a message it runs behind the text.
+    if (auto* area = findChild<QFrame*>(QStringLiteral("cameraArea"))) {
+        auto* overlay = static_cast<CameraArea*>(area)->overlay;
+        if (m_camera && !m_activating)
+            overlay->raise();
+        else
+            overlay->stackUnder(m_cameraStack);
+    }
     if (m_activating) {
         m_cameraStack->setCurrentIndex(0);
     } else if (m_camera) {

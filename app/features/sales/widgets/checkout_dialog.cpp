@@ -167,7 +167,7 @@ void CheckoutDialog::buildUi()
     const QRect area = host ? host->geometry()
                             : (screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 800));
     const bool narrow = area.width() < 600;
-    const int gap = narrow ? 8 : 14;
+    const int gap = narrow ? 8 : 12;
     const int pad = narrow ? 14 : 22;
 
     setMaximumWidth(520);
@@ -180,7 +180,7 @@ void CheckoutDialog::buildUi()
 
     // Header.
     auto* header = new QHBoxLayout();
-    header->setContentsMargins(pad, pad - 4, pad - 8, 6);
+    header->setContentsMargins(pad, pad - 6, pad - 8, 4);
     auto* title = label(kTitle, QStringLiteral("title"), this);
     title->setObjectName(QStringLiteral("titleLabel"));
     header->addWidget(DialogKit::iconTile(DialogIcon::Receipt, DialogKit::brandBlue(),
@@ -204,6 +204,9 @@ void CheckoutDialog::buildUi()
     col->setSpacing(gap);
     scroll->setWidget(body);
     root->addWidget(scroll, 1);
+    m_scroll = scroll;
+    m_body = body;
+    m_maxHeight = int(area.height() * 0.9);
 
     m_errorBox = DialogKit::errorBox(body);
     col->addWidget(m_errorBox);
@@ -211,8 +214,8 @@ void CheckoutDialog::buildUi()
     // Customer box.
     auto* customer = box(body);
     auto* cl = new QVBoxLayout(customer);
-    cl->setContentsMargins(14, 12, 14, 12);
-    cl->setSpacing(8);
+    cl->setContentsMargins(14, 10, 14, 10);
+    cl->setSpacing(6);
     cl->addWidget(label(kCustomerLabel, QStringLiteral("section"), customer));
     m_customerInput = new QLineEdit(customer);
     m_customerInput->setObjectName(QStringLiteral("customerInput"));
@@ -242,9 +245,9 @@ void CheckoutDialog::buildUi()
     // Bill box.
     auto* bill = box(body);
     auto* bl = new QGridLayout(bill);
-    bl->setContentsMargins(14, 12, 14, 12);
+    bl->setContentsMargins(14, 10, 14, 10);
     bl->setHorizontalSpacing(10);
-    bl->setVerticalSpacing(8);
+    bl->setVerticalSpacing(6);
     m_subtotalLabel = label(QString(), QString(), bill);
     m_subtotalLabel->setObjectName(QStringLiteral("subtotalLabel"));
     m_subtotalValue = label(QString(), QString(), bill);
@@ -267,7 +270,7 @@ void CheckoutDialog::buildUi()
     totalLabel->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 800; letter-spacing: 0.5px;"));
     m_totalValue = label(QString(), QString(), bill);
     m_totalValue->setObjectName(QStringLiteral("totalValue"));
-    m_totalValue->setStyleSheet(QStringLiteral("font-size: 26px; font-weight: 800; color: %1;")
+    m_totalValue->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 800; color: %1;")
                                     .arg(DialogKit::brandBlue().name()));
     bl->addWidget(totalLabel, 3, 0, Qt::AlignVCenter);
     bl->addWidget(m_totalValue, 3, 1, Qt::AlignRight | Qt::AlignVCenter);
@@ -332,13 +335,13 @@ void CheckoutDialog::buildUi()
     auto* walletPage = new QFrame(m_methodPages);
     walletPage->setProperty("dialogRole", QStringLiteral("box"));
     auto* walletRow = new QHBoxLayout(walletPage);
-    walletRow->setContentsMargins(14, 14, 14, 14);
+    walletRow->setContentsMargins(12, 10, 12, 10);
     walletRow->setSpacing(16);
     auto* qrFrame = new QFrame(walletPage);
     qrFrame->setStyleSheet(QStringLiteral("background: #FFFFFF; border: 1px solid %1; border-radius: 10px;")
                                .arg(DialogKit::border().name()));
     auto* qrLayout = new QVBoxLayout(qrFrame);
-    qrLayout->setContentsMargins(6, 6, 6, 6);
+    qrLayout->setContentsMargins(3, 3, 3, 3);
     m_qrView = new PaymentQrView(qrFrame);
     qrLayout->addWidget(m_qrView);
     walletRow->addWidget(qrFrame, 0, Qt::AlignVCenter);
@@ -365,6 +368,7 @@ void CheckoutDialog::buildUi()
     walletText->addStretch(1);
     walletRow->addLayout(walletText, 1);
     m_methodPages->addWidget(walletPage);
+    walletPage->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     col->addWidget(m_methodPages);
     col->addStretch(1);
 
@@ -442,7 +446,15 @@ void CheckoutDialog::refresh()
         b->setChecked(b->text() == m_paymentMethod);
 
     const bool cash = m_paymentMethod == kPaymentCash;
-    m_methodPages->setCurrentIndex(cash ? 0 : 1);
+    if (m_methodPages->currentIndex() != (cash ? 0 : 1)) {
+        // Only the shown page takes room, so the dialog does not keep the taller one's height.
+        m_methodPages->setCurrentIndex(cash ? 0 : 1);
+        for (int i = 0; i < m_methodPages->count(); ++i)
+            m_methodPages->widget(i)->setSizePolicy(QSizePolicy::Preferred,
+                                                    i == m_methodPages->currentIndex() ? QSizePolicy::Preferred
+                                                                                       : QSizePolicy::Ignored);
+        m_methodPages->updateGeometry();
+    }
     if (cash) {
         const double given = tendered();
         const bool enough = given >= total;
@@ -467,12 +479,25 @@ void CheckoutDialog::refresh()
         m_scanNote->setText(QStringLiteral("Scan with %1 app to pay %2").arg(m_paymentMethod, formatMoney(total)));
         m_qrView->setPayload(paymentPayload());
     }
+    fitToContent();
+}
+
+void CheckoutDialog::fitToContent()
+{
+    // The body scrolls only when the window is too short for it.
+    constexpr int kHeaderAndFooter = 140;
+    m_body->layout()->activate();
+    const int wanted = m_body->sizeHint().height() + 2;
+    m_scroll->setMinimumHeight(qMax(120, qMin(wanted, m_maxHeight - kHeaderAndFooter)));
+    if (isVisible())
+        adjustSize();
 }
 
 void CheckoutDialog::setError(const QString& message)
 {
     m_error = message;
     DialogKit::showError(m_errorBox, message);
+    fitToContent();
 }
 
 void CheckoutDialog::setProcessing(bool on)

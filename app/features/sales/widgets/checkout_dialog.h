@@ -58,6 +58,7 @@ protected:
 private:
     void buildUi();
     void refresh();
+    void fitToContent();
     void setError(const QString& message);
     void setProcessing(bool on);
     void confirm();
@@ -74,6 +75,9 @@ private:
     bool m_processing = false;
     QString m_error;
 
+    QWidget* m_scroll = nullptr;
+    QWidget* m_body = nullptr;
+    int m_maxHeight = 0;
     QLabel* m_errorBox = nullptr;
     QLineEdit* m_customerInput = nullptr;
     QAbstractButton* m_prioritySwitch = nullptr;

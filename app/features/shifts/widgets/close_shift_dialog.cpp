@@ -180,7 +180,9 @@ void CloseShiftDialog::buildUi()
     m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
     m_cancelButton->setProperty("dialogRole", QStringLiteral("outlined"));
     m_cancelButton->setAutoDefault(false);
-    m_confirmButton = new QPushButton(DialogKit::icon(DialogIcon::Check, Qt::white, 18), kConfirm, form);
+    // "&" would be read as a keyboard mnemonic marker.
+    m_confirmButton = new QPushButton(DialogKit::icon(DialogIcon::Check, Qt::white, 18),
+                                      QString(kConfirm).replace(QLatin1Char('&'), QStringLiteral("&&")), form);
     m_confirmButton->setObjectName(QStringLiteral("confirmButton"));
     m_confirmButton->setAutoDefault(false);
     m_confirmSpinner = new SpinnerWidget(Qt::white, 16, m_confirmButton);
