@@ -374,8 +374,8 @@ TEST_F(RegisterViewTest, CategoryChipFiltersTheGrid)
     QPushButton* snacks = nullptr;
     QStringList chips;
     for (auto* chip : view()->findChildren<QPushButton*>(QStringLiteral("categoryChip"))) {
-        chips << chip->text();
-        if (chip->text() == "Snacks")
+        chips << chip->property("category").toString();
+        if (chip->property("category").toString() == "Snacks")
             snacks = chip;
     }
     EXPECT_EQ(chips, (QStringList{"All", "General", "Beverages", "Snacks"}));

@@ -31,7 +31,8 @@ QPushButton[navEntry="true"] { background: transparent; color: #CBD5E1; text-ali
 QPushButton[navEntry="true"]:hover { background: #273549; }
 QPushButton[navEntry="true"][selected="true"] { background: #0B57D0; color: #FFFFFF; font-weight: 600; }
 QPushButton#endShiftButton { background: transparent; color: #FCA5A5; border: 1px solid #EF4444;
-  border-radius: 12px; min-height: 42px; font-size: 13px; font-weight: 600; }
+  border-radius: 12px; min-height: 40px; max-height: 40px; padding: 0px; font-size: 13px;
+  font-weight: 600; }
 QPushButton#endShiftButton:hover { background: rgba(239, 68, 68, 0.12); }
 )");
 }
@@ -96,7 +97,8 @@ NavigationSidebar::NavigationSidebar(const QStringList& sections, QWidget* paren
     root->addSpacing(10);
 
     for (int i = 0; i < sections.size(); ++i) {
-        auto* entry = new QPushButton(sections.at(i));
+        // "&" would be read as a keyboard mnemonic.
+        auto* entry = new QPushButton(QString(sections.at(i)).replace(QLatin1Char('&'), QStringLiteral("&&")));
         entry->setObjectName(QStringLiteral("navEntry%1").arg(i));
         entry->setProperty("navEntry", true);
         entry->setIconSize(QSize(20, 20));

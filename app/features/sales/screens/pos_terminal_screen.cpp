@@ -5,6 +5,7 @@
 #include "core/widgets/screen_host.h"
 #include "features/sales/models/register_state.h"
 #include "features/sales/screens/navigation_sidebar.h"
+#include "features/sales/widgets/elided_label.h"
 #include "features/sales/widgets/modal_overlay.h"
 #include "features/sales/widgets/register_icons.h"
 #include "features/sales/widgets/register_view.h"
@@ -14,7 +15,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QResizeEvent>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -41,23 +41,6 @@ QToolButton#menuButton { border: none; background: transparent; border-radius: 8
 QToolButton#menuButton:hover { background: #1E293B; }
 )");
 }
-
-// A label that keeps its whole text but draws what fits, ending in an ellipsis.
-class ElidedLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-    QSize minimumSizeHint() const override { return {24, QLabel::minimumSizeHint().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setPen(palette().color(QPalette::WindowText));
-        const QRect r = contentsRect();
-        p.drawText(r, Qt::AlignVCenter | Qt::AlignLeft,
-                   fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
-    }
-};
 
 // Sections whose screens are built elsewhere show their title until those screens exist.
 class SectionTitlePage : public QWidget {

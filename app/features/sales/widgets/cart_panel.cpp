@@ -3,8 +3,10 @@
 #include "core/format.h"
 #include "core/theme/kervo_theme.h"
 #include "features/sales/models/register_state.h"
+#include "features/sales/widgets/elided_label.h"
 #include "features/sales/widgets/register_icons.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -30,6 +32,8 @@ QPushButton#clearCartButton:hover { background: #FCE8E6; }
 QLabel#cartEmpty { color: #9AA0A6; font-size: 14px; }
 QFrame#cartLine { background: transparent; border: none; border-bottom: 1px solid #EDF0F5; }
 QLabel#lineName { font-size: 14px; font-weight: 700; color: #1F1F1F; }
+QFrame#cartLine QLabel { background: transparent; border: none; }
+QToolButton#pricePencil { border: none; background: transparent; padding: 0px; }
 QToolButton#priceButton { border: none; background: transparent; color: #5F6368; font-size: 12px;
   padding: 2px 0px; }
 QToolButton#priceButton:hover { color: #0B57D0; }
@@ -162,32 +166,34 @@ QWidget* CartPanel::buildLine(int index)
     auto* line = new QFrame;
     line->setObjectName(QStringLiteral("cartLine"));
     line->setProperty("lineIndex", index);
-    auto* row = new QHBoxLayout(line);
-    row->setContentsMargins(4, 12, 4, 12);
-    row->setSpacing(8);
+    auto* grid = new QGridLayout(line);
+    grid->setContentsMargins(4, 12, 4, 12);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(4);
 
-    auto* info = new QVBoxLayout;
-    info->setSpacing(2);
-    auto* name = new QLabel(item.productName);
+    auto* name = new ElidedLabel(item.productName);
     name->setObjectName(QStringLiteral("lineName"));
-    name->setMinimumWidth(60);
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     name->setToolTip(item.productName);
+    grid->addWidget(name, 0, 0, 1, 5);
+
+    // The price text and the pencil after it both open the price dialog.
     auto* price = new QToolButton;
     price->setObjectName(QStringLiteral("priceButton"));
     price->setText(formatMoney(item.unitPrice) + kEachSuffix);
-    price->setIcon(registerIcon(RegisterIcon::Edit, kervoColor(KervoColors::brandBlue), 14));
-    price->setIconSize(QSize(13, 13));
-    price->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    price->setLayoutDirection(Qt::RightToLeft); // pencil after the text
     price->setCursor(Qt::PointingHandCursor);
     price->setFocusPolicy(Qt::NoFocus);
-    info->addWidget(name);
+    auto* pencil = new QToolButton;
+    pencil->setObjectName(QStringLiteral("pricePencil"));
+    pencil->setIcon(registerIcon(RegisterIcon::Edit, kervoColor(KervoColors::brandBlue), 14));
+    pencil->setIconSize(QSize(13, 13));
+    pencil->setCursor(Qt::PointingHandCursor);
+    pencil->setFocusPolicy(Qt::NoFocus);
     auto* priceRow = new QHBoxLayout;
+    priceRow->setSpacing(2);
     priceRow->addWidget(price);
+    priceRow->addWidget(pencil);
     priceRow->addStretch();
-    info->addLayout(priceRow);
-    row->addLayout(info, 1);
+    grid->addLayout(priceRow, 1, 0);
 
     auto* minus = roundButton(QStringLiteral("minusButton"), RegisterIcon::Remove);
     auto* qty = new QToolButton;
@@ -197,18 +203,20 @@ QWidget* CartPanel::buildLine(int index)
     qty->setCursor(Qt::PointingHandCursor);
     qty->setFocusPolicy(Qt::NoFocus);
     auto* plus = roundButton(QStringLiteral("plusButton"), RegisterIcon::Add);
-    row->addWidget(minus);
-    row->addWidget(qty);
-    row->addWidget(plus);
+    grid->addWidget(minus, 1, 1);
+    grid->addWidget(qty, 1, 2);
+    grid->addWidget(plus, 1, 3);
 
     auto* subtotal = new QLabel(formatMoney(item.lineSubtotal));
     subtotal->setObjectName(QStringLiteral("lineSubtotal"));
     subtotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     subtotal->setMinimumWidth(84);
-    row->addWidget(subtotal);
+    grid->addWidget(subtotal, 1, 4);
+    grid->setColumnStretch(0, 1);
 
     // Lines are rebuilt at every change, so the index stays right for the life of the row.
     connect(price, &QToolButton::clicked, this, [this, index] { Q_EMIT editPriceRequested(index); });
+    connect(pencil, &QToolButton::clicked, this, [this, index] { Q_EMIT editPriceRequested(index); });
     connect(qty, &QToolButton::clicked, this, [this, index] { Q_EMIT editQuantityRequested(index); });
     connect(minus, &QToolButton::clicked, this, [this, index] {
         if (m_state)

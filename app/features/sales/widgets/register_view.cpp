@@ -18,6 +18,8 @@
 
 
 #include <QAction>
+#include <QApplication>
+#include <QWheelEvent>
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -143,6 +145,8 @@ RegisterView::RegisterView(RegisterState* state, QWidget* parent) : QWidget(pare
     m_chipLayout->setContentsMargins(0, 2, 0, 2);
     m_chipLayout->setSpacing(8);
     m_chipScroll->setWidget(m_chipHost);
+    // A mouse wheel scrolls the chip row sideways.
+    m_chipScroll->viewport()->installEventFilter(this);
     m_chipGroup = new QButtonGroup(this);
     m_chipGroup->setExclusive(true);
     areaLayout->addWidget(m_chipScroll);
@@ -264,6 +268,27 @@ void RegisterView::setLayoutMode(bool wide, int windowWidth)
         m_sheet->close();
 }
 
+bool RegisterView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_chipScroll->viewport() && event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        const QPoint delta = wheel->angleDelta();
+        const int step = qAbs(delta.y()) > qAbs(delta.x()) ? delta.y() : delta.x();
+        QScrollBar* bar = m_chipScroll->horizontalScrollBar();
+        bar->setValue(bar->value() - step / 2);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void RegisterView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // A handheld scanner types into whatever has the focus: start in the code entry.
+    if (!QApplication::focusWidget() || !isAncestorOf(QApplication::focusWidget()))
+        m_codeEntry->setFocus(Qt::OtherFocusReason);
+}
+
 CartPanel* RegisterView::sheetPanel() const
 {
     return m_sheet && !m_sheet->isClosing() ? m_sheetPanel.data() : nullptr;
@@ -308,8 +333,10 @@ void RegisterView::rebuildChips()
         delete item;
     m_chipCategories = m_state->categories();
     for (int i = 0; i < m_chipCategories.size(); ++i) {
-        auto* chip = new QPushButton(m_chipCategories.at(i));
+        // "&" would be read as a keyboard mnemonic ("Ice & Frozen").
+        auto* chip = new QPushButton(QString(m_chipCategories.at(i)).replace(QLatin1Char('&'), QStringLiteral("&&")));
         chip->setObjectName(QStringLiteral("categoryChip"));
+        chip->setProperty("category", m_chipCategories.at(i));
         chip->setProperty("chip", true);
         chip->setCheckable(true);
         chip->setCursor(Qt::PointingHandCursor);

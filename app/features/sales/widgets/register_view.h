@@ -63,6 +63,10 @@ public:
     void openEditPrice(int index);
     void openEditQuantity(int index);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
     void onProductsChanged();
     void onCartChanged();
