@@ -92,6 +92,5 @@ int main(int argc, char** argv)
     if (!window.create())
         return 1;
     window.show();
-    app.exec();
-    return 0;
+    return app.exec(); // 0 when the window closes
 }

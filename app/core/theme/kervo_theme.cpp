@@ -18,17 +18,12 @@ QString hex(QRgb c)
     return QColor::fromRgba(c).name(QColor::HexRgb);
 }
 
+// Font family, size and text colour come from the application font and palette, not from
+// here, so that a widget's own setFont() and palette keep working.
 QString buildStyleSheet()
 {
     using C = KervoColors;
-    QString families;
-    for (const QString& f : KervoTheme::fontFamilies())
-        families += (families.isEmpty() ? QString() : QStringLiteral(", ")) + QLatin1Char('"') + f
-                    + QLatin1Char('"');
-
     QString css = QStringLiteral(R"(
-* { font-family: %FONTS%; }
-QWidget { color: %TEXT%; font-size: 14px; }
 QMainWindow, QDialog { background: %SURFACE%; }
 QToolTip { background: %TOPBAR%; color: %TOPBARTEXT%; border: none; padding: 6px 8px; border-radius: 6px; }
 
@@ -99,7 +94,6 @@ QMenu { background: %SURFACE%; border: 1px solid %BORDER%; padding: 4px; }
 QMenu::item { padding: 8px 20px; border-radius: 6px; }
 QMenu::item:selected { background: %LIGHTBLUE%; }
 )");
-    css.replace(QStringLiteral("%FONTS%"), families);
     css.replace(QStringLiteral("%TEXT%"), hex(C::primaryText));
     css.replace(QStringLiteral("%SURFACE%"), hex(C::surface));
     css.replace(QStringLiteral("%BORDER%"), hex(C::border));

@@ -31,6 +31,7 @@ public:
     // Runs the producer again (for example after the caller's options changed).
     void refresh();
     void setPageFormat(const PageFormat& format);
+    void setProducer(Producer producer) { m_producer = std::move(producer); }
 
     const PageFormat& pageFormat() const { return m_format; }
     const QString& fileName() const { return m_fileName; }

@@ -164,7 +164,10 @@ public:
         ShiftReportData r;
         r.id = rowread::requireInt(shift, QStringLiteral("id"));
         r.cashierName = rowread::requireText(shift, QStringLiteral("cashier_name"));
-        r.status = rowread::optText(shift, QStringLiteral("status")).value_or(kShiftOpen);
+        // The column is NOT NULL, so an empty text is the empty status that reads as open.
+        r.status = rowread::optText(shift, QStringLiteral("status")).value_or(QString());
+        if (r.status.isEmpty())
+            r.status = kShiftOpen;
         r.openedAt = rowread::requireDateTime(shift, QStringLiteral("opened_at"));
         r.closedAt = rowread::optDateTime(shift, QStringLiteral("closed_at"));
         r.startingCash = doubleOrZero(shift, QStringLiteral("starting_cash"));
@@ -189,8 +192,6 @@ public:
     }
 
 private:
-    static QString kShiftOpenStatus() { return QStringLiteral("OPEN"); }
-
     Statement m_shift;
     Statement m_totals;
     Statement m_transactions;

@@ -1,12 +1,12 @@
 #include "register_frame_factory.h"
 
-#include "features/shifts/screens/shift_frame_placeholder.h"
+#include "features/sales/screens/pos_terminal_screen.h"
 
 namespace tavrin {
 
 QWidget* createRegisterFrame(const Shift& shift)
 {
-    return new ShiftFramePlaceholder(shift);
+    return new PosTerminalScreen(shift);
 }
 
 } // namespace tavrin

@@ -143,7 +143,9 @@ QWidget* ShiftGateScreen::buildForm()
     addField(kStartingCashLabel, m_cash, false);
     addField(kNotesLabel, m_notes, true);
 
-    m_openButton = new QPushButton(kervoIcon(KervoIcon::Login, Qt::white, 20), kOpenButton, card);
+    // "&" would mark a shortcut letter on a button: double it to show it.
+    m_openButton = new QPushButton(kervoIcon(KervoIcon::Login, Qt::white, 20),
+                                   QString(kOpenButton).replace(QLatin1Char('&'), QStringLiteral("&&")), card);
     m_openButton->setObjectName(QStringLiteral("openShiftButton"));
     m_openButton->setMinimumHeight(50);
     m_openButton->setCursor(Qt::PointingHandCursor);

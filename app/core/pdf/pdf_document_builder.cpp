@@ -1,0 +1,158 @@
+#include "pdf_document_builder.h"
+
+#include "core/errors.h"
+
+#include <QBuffer>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <cmath>
+
+namespace tavrin::pdf {
+
+namespace {
+constexpr qreal kEpsilon = 0.01;
+
+QSizeF contentSize(const PageFormat& f, qreal pageHeight)
+{
+    return QSizeF(f.sizePt.width() - f.marginsPt.left() - f.marginsPt.right(),
+                  pageHeight - f.marginsPt.top() - f.marginsPt.bottom());
+}
+} // namespace
+
+void PdfDocumentBuilder::addPage(const PageFormat& format, ElementPtr content)
+{
+    PlannedPage page{format, format.sizePt, {content}};
+    if (format.roll) {
+        const qreal w = contentSize(format, 0).width();
+        const qreal h = content->measure(w);
+        page.size.setHeight(h + format.marginsPt.top() + format.marginsPt.bottom());
+    }
+    m_pages.append(page);
+}
+
+void PdfDocumentBuilder::addFlow(const PageFormat& format, QList<ElementPtr> blocks)
+{
+    const QSizeF area = contentSize(format, format.sizePt.height());
+    PlannedPage page{format, format.sizePt, {}};
+    qreal used = 0;
+    auto nextPage = [&] {
+        m_pages.append(page);
+        page.blocks.clear();
+        used = 0;
+    };
+    while (!blocks.isEmpty()) {
+        ElementPtr block = blocks.takeFirst();
+        const qreal h = block->measure(area.width());
+        if (used + h <= area.height() + kEpsilon) {
+            page.blocks.append(block);
+            used += h;
+            continue;
+        }
+        auto [head, rest] = block->split(area.width(), area.height() - used);
+        if (head) {
+            page.blocks.append(head);
+            if (rest)
+                blocks.prepend(rest);
+            nextPage();
+            continue;
+        }
+        if (used <= kEpsilon) {
+            // Taller than a page and cannot split: it is cut at the page's end.
+            page.blocks.append(block);
+            nextPage();
+            continue;
+        }
+        if (!dynamic_cast<Spacer*>(block.get()))
+            blocks.prepend(block); // a space at a page break is dropped
+        nextPage();
+    }
+    if (!page.blocks.isEmpty() || m_pages.isEmpty())
+        m_pages.append(page);
+}
+
+QByteArray PdfDocumentBuilder::save()
+{
+    if (m_pages.isEmpty())
+        throw AppError(QStringLiteral("The document has no pages"));
+    QByteArray bytes;
+    QList<QSizeF> sizes;
+    m_layouts.clear();
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(int(kDeviceDpi));
+        writer.setCreator(QStringLiteral("Tavrin"));
+        auto applySize = [&](const QSizeF& size) {
+            writer.setPageLayout(QPageLayout(QPageSize(size, QPageSize::Point, QString(), QPageSize::ExactMatch),
+                                             QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
+        };
+        applySize(m_pages.first().size);
+        QPainter painter;
+        if (!painter.begin(&writer))
+            throw AppError(QStringLiteral("The PDF document could not be created"));
+        for (int i = 0; i < m_pages.size(); ++i) {
+            const PlannedPage& page = m_pages[i];
+            if (i > 0) {
+                applySize(page.size);
+                writer.newPage();
+            }
+            const QMarginsF& m = page.format.marginsPt;
+            const QRectF content(m.left(), m.top(), page.size.width() - m.left() - m.right(),
+                                 page.size.height() - m.top() - m.bottom());
+            painter.save();
+            painter.scale(kDeviceScale, kDeviceScale);
+            painter.setClipRect(content);
+            qreal y = content.top();
+            for (const ElementPtr& block : page.blocks) {
+                const qreal h = block->measure(content.width());
+                block->paint(painter, QRectF(content.left(), y, content.width(), h));
+                y += h;
+            }
+            painter.restore();
+            m_layouts.append(PageLayout{page.size, content, y - content.top()});
+            sizes.append(page.size);
+        }
+        painter.end();
+    }
+    return fixMediaBoxes(bytes, sizes);
+}
+
+QByteArray fixMediaBoxes(const QByteArray& pdf, const QList<QSizeF>& sizes)
+{
+    QByteArray out = pdf;
+    static const QByteArray key = "/MediaBox [";
+    qsizetype from = 0;
+    for (const QSizeF& size : sizes) {
+        const qsizetype start = out.indexOf(key, from);
+        if (start < 0)
+            break;
+        const qsizetype inner = start + key.size();
+        const qsizetype end = out.indexOf(']', inner);
+        if (end < 0)
+            break;
+        from = end;
+        const QList<QByteArray> parts = out.mid(inner, end - inner).simplified().split(' ');
+        if (parts.size() != 4)
+            continue;
+        // The writer drew from the top at its rounded height; keep that top and move the bottom.
+        const double top = parts[3].toDouble();
+        const qsizetype room = end - inner;
+        for (int decimals = 4; decimals >= 2; --decimals) {
+            QByteArray box = "0 " + QByteArray::number(top - size.height(), 'f', decimals) + ' '
+                + QByteArray::number(size.width(), 'f', decimals) + ' '
+                + QByteArray::number(top, 'f', 0);
+            if (box.size() <= room) {
+                box.append(QByteArray(room - box.size(), ' ')); // same length keeps the xref valid
+                out.replace(inner, room, box);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace tavrin::pdf

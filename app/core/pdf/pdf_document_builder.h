@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/pdf/pdf_elements.h"
+#include "core/platform/plugins.h"
+
+#include <QByteArray>
+#include <QList>
+
+namespace tavrin::pdf {
+
+// Builds a PDF in memory from pages of elements. Roll formats give one page exactly as tall
+// as its content; fixed pages clip what does not fit; flows break over as many pages as needed.
+class PdfDocumentBuilder {
+public:
+    // The laid out numbers of one page, in points.
+    struct PageLayout {
+        QSizeF size;
+        QRectF contentRect;
+        qreal contentHeight = 0;   // measured height of what the page holds
+    };
+
+    // One page; for a roll format its height follows the content.
+    void addPage(const PageFormat& format, ElementPtr content);
+    // Blocks laid out one under the other over pages of the format, breaking automatically;
+    // blocks that can split (tables, columns) continue on the next page.
+    void addFlow(const PageFormat& format, QList<ElementPtr> blocks);
+
+    QByteArray save();
+    // Available after save().
+    const QList<PageLayout>& pages() const { return m_layouts; }
+
+private:
+    struct PlannedPage {
+        PageFormat format;
+        QSizeF size;
+        QList<ElementPtr> blocks; // stacked from the content top
+    };
+    QList<PlannedPage> m_pages;
+    QList<PageLayout> m_layouts;
+};
+
+// Rewrites the page boxes that the writer rounds to whole points so that every page has its
+// exact size (Qt writes "/MediaBox [0 0 W H]" with integer W and H and draws from the top H).
+QByteArray fixMediaBoxes(const QByteArray& pdf, const QList<QSizeF>& sizes);
+
+} // namespace tavrin::pdf

@@ -1,0 +1,510 @@
+#include "pdf_elements.h"
+
+#include "core/qr/qr_encoder.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLine>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavrin::pdf {
+
+namespace {
+
+constexpr qreal kEpsilon = 0.01;
+
+// Text is measured against a device of the document's resolution so that measuring and
+// painting agree.
+QPaintDevice* metricsDevice()
+{
+    thread_local QImage device = [] {
+        QImage img(1, 1, QImage::Format_ARGB32);
+        const int dpm = qRound(kDeviceDpi / 0.0254);
+        img.setDotsPerMeterX(dpm);
+        img.setDotsPerMeterY(dpm);
+        return img;
+    }();
+    return &device;
+}
+
+Qt::Alignment horizontal(Qt::Alignment a) { return a & Qt::AlignHorizontal_Mask; }
+
+} // namespace
+
+std::pair<ElementPtr, ElementPtr> Element::split(qreal, qreal)
+{
+    return {nullptr, shared_from_this()};
+}
+
+QFont pdfFont(qreal sizePt, bool bold)
+{
+    // A compact sans-serif (Arial metrics) so that a 48 mm roll holds its columns; the
+    // platform's default font is the last resort.
+    static const QStringList families{QStringLiteral("Arial"), QStringLiteral("Helvetica"),
+                                      QStringLiteral("Nimbus Sans"), QStringLiteral("Liberation Sans")};
+    QFont f;
+    f.setFamilies(families);
+    f.setPointSizeF(sizePt);
+    f.setBold(bold);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+}
+
+qreal textWidth(const QString& text, qreal sizePt, bool bold)
+{
+    const QFontMetricsF fm(pdfFont(sizePt, bold), metricsDevice());
+    qreal w = 0;
+    for (const QString& line : text.split(u'\n'))
+        w = std::max(w, fm.horizontalAdvance(line));
+    return w / kDeviceScale;
+}
+
+// --- Text ------------------------------------------------------------------------------------
+
+qreal Text::measure(qreal width)
+{
+    if (m_layout && qFuzzyCompare(m_width + 1, width + 1))
+        return m_height;
+    m_width = width;
+    QString shown = m_text;
+    shown.replace(u'\n', QChar::LineSeparator);
+    m_layout = std::make_unique<QTextLayout>(shown, pdfFont(m_style.size, m_style.bold), metricsDevice());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setAlignment(horizontal(m_style.align) ? horizontal(m_style.align) : Qt::AlignLeft);
+    m_layout->setTextOption(option);
+    m_layout->beginLayout();
+    qreal y = 0;
+    m_visibleLines = 0;
+    const qreal lineWidth = std::max<qreal>(0, width) * kDeviceScale;
+    while (true) {
+        QTextLine line = m_layout->createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(lineWidth);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        ++m_visibleLines;
+        if (m_style.maxLines > 0 && m_visibleLines >= m_style.maxLines)
+            break;
+    }
+    m_layout->endLayout();
+    return m_height = y / kDeviceScale;
+}
+
+qreal Text::naturalWidth()
+{
+    return textWidth(m_text, m_style.size, m_style.bold) + kEpsilon;
+}
+
+void Text::paint(QPainter& painter, const QRectF& rect)
+{
+    if (!m_layout || !qFuzzyCompare(m_width + 1, rect.width() + 1))
+        measure(rect.width());
+    painter.save();
+    painter.translate(rect.topLeft());
+    painter.scale(1 / kDeviceScale, 1 / kDeviceScale);
+    painter.setPen(m_style.color);
+    for (int i = 0; i < m_visibleLines && i < m_layout->lineCount(); ++i)
+        m_layout->lineAt(i).draw(&painter, QPointF(0, 0));
+    painter.restore();
+}
+
+// --- Column ----------------------------------------------------------------------------------
+
+qreal Column::measure(qreal width)
+{
+    qreal h = 0;
+    for (const auto& c : m_children)
+        h += c->measure(width);
+    if (m_fixedHeight >= 0)
+        h = m_fixedHeight;
+    return m_height = h;
+}
+
+qreal Column::naturalWidth()
+{
+    qreal w = 0;
+    for (const auto& c : m_children)
+        w = std::max(w, c->naturalWidth());
+    return w;
+}
+
+void Column::paint(QPainter& painter, const QRectF& rect)
+{
+    qreal used = 0;
+    int expanders = 0;
+    for (const auto& c : m_children) {
+        used += c->measure(rect.width());
+        if (c->isExpanding())
+            ++expanders;
+    }
+    const qreal extra = expanders > 0 ? std::max<qreal>(0, rect.height() - used) / expanders : 0;
+    qreal y = rect.top();
+    for (const auto& c : m_children) {
+        const qreal h = c->measuredHeight() + (c->isExpanding() ? extra : 0);
+        c->paint(painter, QRectF(rect.left(), y, rect.width(), h));
+        y += h;
+    }
+}
+
+std::pair<ElementPtr, ElementPtr> Column::split(qreal width, qreal available)
+{
+    qreal used = 0;
+    for (int i = 0; i < m_children.size(); ++i) {
+        const qreal h = m_children[i]->measure(width);
+        if (used + h <= available + kEpsilon) {
+            used += h;
+            continue;
+        }
+        auto [head, rest] = m_children[i]->split(width, available - used);
+        const bool headHasChild = bool(head);
+        if (i < m_keepThrough || (i == m_keepThrough && !headHasChild) || (i == 0 && !headHasChild))
+            return {nullptr, shared_from_this()};
+        auto first = std::make_shared<Column>(m_children.mid(0, i));
+        if (head)
+            first->add(head);
+        auto second = std::make_shared<Column>();
+        if (rest)
+            second->add(rest);
+        for (int j = i + 1; j < m_children.size(); ++j)
+            second->add(m_children[j]);
+        return {first, second};
+    }
+    return {shared_from_this(), nullptr};
+}
+
+// --- Row -------------------------------------------------------------------------------------
+
+Row& Row::fixed(ElementPtr e, qreal width, Qt::Alignment valign)
+{
+    m_items.push_back({std::move(e), width, 0, valign, 0});
+    return *this;
+}
+
+Row& Row::flex(ElementPtr e, qreal share, Qt::Alignment valign)
+{
+    m_items.push_back({std::move(e), -1, share, valign, 0});
+    return *this;
+}
+
+Row& Row::natural(ElementPtr e, Qt::Alignment valign)
+{
+    m_items.push_back({std::move(e), -1, 0, valign, 0});
+    return *this;
+}
+
+qreal Row::measure(qreal width)
+{
+    qreal left = width;
+    qreal shares = 0;
+    for (auto& it : m_items) {
+        if (it.fixedWidth >= 0) {
+            it.width = std::min(it.fixedWidth, std::max<qreal>(0, left));
+            left -= it.width;
+        }
+    }
+    for (auto& it : m_items) {
+        if (it.fixedWidth < 0 && it.flex <= 0) {
+            it.width = std::min(it.element->naturalWidth(), std::max<qreal>(0, left));
+            left -= it.width;
+        }
+        if (it.flex > 0)
+            shares += it.flex;
+    }
+    for (auto& it : m_items)
+        if (it.flex > 0)
+            it.width = std::max<qreal>(0, left) * it.flex / shares;
+    qreal h = 0;
+    for (auto& it : m_items)
+        h = std::max(h, it.element->measure(it.width));
+    return m_height = h;
+}
+
+qreal Row::naturalWidth()
+{
+    qreal w = 0;
+    for (auto& it : m_items)
+        w += it.fixedWidth >= 0 ? it.fixedWidth : it.element->naturalWidth();
+    return w;
+}
+
+void Row::paint(QPainter& painter, const QRectF& rect)
+{
+    measure(rect.width());
+    qreal x = rect.left();
+    for (auto& it : m_items) {
+        const qreal h = it.element->measuredHeight();
+        qreal y = rect.top();
+        if (it.valign & Qt::AlignBottom)
+            y = rect.top() + m_height - h;
+        else if (it.valign & Qt::AlignVCenter)
+            y = rect.top() + (m_height - h) / 2;
+        it.element->paint(painter, QRectF(x, y, it.width, h));
+        x += it.width;
+    }
+}
+
+// --- Center, Padding -------------------------------------------------------------------------
+
+qreal Center::measure(qreal width)
+{
+    const qreal natural = m_child->naturalWidth();
+    m_childWidth = natural > 0 ? std::min(natural, width) : width;
+    return m_height = m_child->measure(m_childWidth);
+}
+
+void Center::paint(QPainter& painter, const QRectF& rect)
+{
+    measure(rect.width());
+    const qreal x = rect.left() + (rect.width() - m_childWidth) / 2;
+    m_child->paint(painter, QRectF(x, rect.top(), m_childWidth, m_child->measuredHeight()));
+}
+
+qreal Padding::measure(qreal width)
+{
+    const qreal inner = std::max<qreal>(0, width - m_margins.left() - m_margins.right());
+    return m_height = m_child->measure(inner) + m_margins.top() + m_margins.bottom();
+}
+
+qreal Padding::naturalWidth()
+{
+    return m_child->naturalWidth() + m_margins.left() + m_margins.right();
+}
+
+void Padding::paint(QPainter& painter, const QRectF& rect)
+{
+    measure(rect.width());
+    m_child->paint(painter, QRectF(rect.left() + m_margins.left(), rect.top() + m_margins.top(),
+                                   std::max<qreal>(0, rect.width() - m_margins.left() - m_margins.right()),
+                                   m_child->measuredHeight()));
+}
+
+// --- Rule ------------------------------------------------------------------------------------
+
+void Rule::paint(QPainter& painter, const QRectF& rect)
+{
+    painter.save();
+    QPen pen(m_color, m_thickness);
+    pen.setCapStyle(Qt::FlatCap);
+    if (m_dashed)
+        pen.setDashPattern({3.0 / m_thickness, 3.0 / m_thickness}); // in units of the width
+    painter.setPen(pen);
+    const qreal y = rect.top() + m_strip / 2;
+    painter.drawLine(QPointF(rect.left(), y), QPointF(rect.right(), y));
+    painter.restore();
+}
+
+// --- Box -------------------------------------------------------------------------------------
+
+qreal Box::measure(qreal width)
+{
+    m_width = m_style.fixedWidth >= 0 ? std::min(m_style.fixedWidth, width) : width;
+    const qreal bw = m_style.borderWidth;
+    const qreal inner = std::max<qreal>(0, m_width - 2 * bw - m_style.padding.left() - m_style.padding.right());
+    const qreal childHeight = m_child ? m_child->measure(inner) : 0;
+    if (m_style.fixedHeight >= 0)
+        return m_height = m_style.fixedHeight;
+    return m_height = childHeight + 2 * bw + m_style.padding.top() + m_style.padding.bottom();
+}
+
+qreal Box::naturalWidth()
+{
+    if (m_style.fixedWidth >= 0)
+        return m_style.fixedWidth;
+    return (m_child ? m_child->naturalWidth() : 0) + 2 * m_style.borderWidth
+        + m_style.padding.left() + m_style.padding.right();
+}
+
+void Box::paint(QPainter& painter, const QRectF& rect)
+{
+    measure(rect.width());
+    const qreal bw = m_style.borderWidth;
+    const QRectF outer(rect.left(), rect.top(), m_width, m_height);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(m_style.fill.alpha() > 0 ? QBrush(m_style.fill) : QBrush(Qt::NoBrush));
+    painter.setPen(bw > 0 ? QPen(m_style.borderColor, bw) : QPen(Qt::NoPen));
+    const QRectF frame = outer.adjusted(bw / 2, bw / 2, -bw / 2, -bw / 2);
+    if (m_style.radius > 0)
+        painter.drawRoundedRect(frame, m_style.radius, m_style.radius);
+    else
+        painter.drawRect(frame);
+    painter.restore();
+    if (m_child) {
+        const QRectF inner = outer.adjusted(bw + m_style.padding.left(), bw + m_style.padding.top(),
+                                            -bw - m_style.padding.right(), -bw - m_style.padding.bottom());
+        m_child->paint(painter, QRectF(inner.left(), inner.top(), inner.width(),
+                                       std::max(inner.height(), m_child->measuredHeight())));
+    }
+}
+
+// --- Image -----------------------------------------------------------------------------------
+
+void Image::paint(QPainter& painter, const QRectF& rect)
+{
+    const qreal w = m_fixedWidth >= 0 ? std::min(m_fixedWidth, rect.width()) : rect.width();
+    const QRectF box(rect.left() + (rect.width() - w) / 2, rect.top(), w, m_boxHeight);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (m_radius > 0) {
+        QPainterPath clip;
+        clip.addRoundedRect(box, m_radius, m_radius);
+        painter.setClipPath(clip, Qt::IntersectClip);
+    } else {
+        painter.setClipRect(box, Qt::IntersectClip);
+    }
+    if (m_background.alpha() > 0)
+        painter.fillRect(box, m_background);
+    if (!m_image.isNull() && box.width() > 0 && box.height() > 0) {
+        const QSizeF img = m_image.size();
+        if (m_mode == Mode::Fit) {
+            const QSizeF s = img.scaled(box.size(), Qt::KeepAspectRatio);
+            const QRectF target(box.left() + (box.width() - s.width()) / 2,
+                                box.top() + (box.height() - s.height()) / 2, s.width(), s.height());
+            painter.drawImage(target, m_image);
+        } else {
+            // Crop the picture to the box's proportions, centred.
+            const qreal boxRatio = box.width() / box.height();
+            QRectF source(QPointF(0, 0), img);
+            if (img.width() / img.height() > boxRatio) {
+                const qreal sw = img.height() * boxRatio;
+                source = QRectF((img.width() - sw) / 2, 0, sw, img.height());
+            } else {
+                const qreal sh = img.width() / boxRatio;
+                source = QRectF(0, (img.height() - sh) / 2, img.width(), sh);
+            }
+            painter.drawImage(box, m_image, source);
+        }
+    }
+    painter.restore();
+}
+
+// --- QR code ---------------------------------------------------------------------------------
+
+void QrCode::paint(QPainter& painter, const QRectF& rect)
+{
+    const QrMatrix matrix = QrEncoder::encode(m_text, QrErrorCorrection::L);
+    const QRectF target(rect.left() + (rect.width() - m_side) / 2, rect.top(), m_side, m_side);
+    QrStyle style;
+    style.background = Qt::white;
+    QrEncoder::paint(painter, target, matrix, style);
+}
+
+// --- Table -----------------------------------------------------------------------------------
+
+Table::Table(QList<qreal> shares, QStringList headers, QList<Qt::Alignment> alignments, Style style)
+    : m_shares(std::move(shares)), m_headers(std::move(headers)),
+      m_alignments(std::move(alignments)), m_style(std::move(style))
+{
+    while (m_alignments.size() < m_shares.size())
+        m_alignments.append(Qt::AlignLeft);
+}
+
+QList<qreal> Table::columnWidths(qreal width) const
+{
+    qreal total = 0;
+    for (qreal s : m_shares)
+        total += s;
+    QList<qreal> widths;
+    for (qreal s : m_shares)
+        widths.append(total > 0 ? width * s / total : 0);
+    return widths;
+}
+
+Table::LaidRow Table::layRow(const QList<Cell>& cells, qreal size, qreal padding, bool bold,
+                             bool header, const QList<qreal>& widths)
+{
+    LaidRow row;
+    row.padding = padding;
+    row.header = header;
+    qreal h = 0;
+    for (int c = 0; c < widths.size(); ++c) {
+        const Cell cell = c < cells.size() ? cells[c] : Cell{};
+        TextStyle st;
+        st.size = size;
+        st.bold = bold || cell.bold;
+        st.align = m_alignments[c];
+        auto t = std::make_shared<Text>(cell.text, st);
+        h = std::max(h, t->measure(std::max<qreal>(0, widths[c] - 2 * padding)));
+        row.texts.push_back(t);
+    }
+    row.height = h + 2 * padding;
+    return row;
+}
+
+qreal Table::measure(qreal width)
+{
+    m_widths = columnWidths(width);
+    m_laid.clear();
+    m_rowHeights.clear();
+    QList<Cell> head;
+    for (const QString& h : m_headers)
+        head.append(Cell{h, true});
+    m_laid.push_back(layRow(head, m_style.headerSize, m_style.headerPadding, true, true, m_widths));
+    for (const TableRow& r : m_rows)
+        m_laid.push_back(layRow(r.cells, r.fontSize > 0 ? r.fontSize : m_style.bodySize,
+                                r.padding >= 0 ? r.padding : m_style.bodyPadding, r.bold, false, m_widths));
+    qreal h = 0;
+    for (const LaidRow& r : m_laid) {
+        m_rowHeights.append(r.height);
+        h += r.height;
+    }
+    return m_height = h;
+}
+
+void Table::paint(QPainter& painter, const QRectF& rect)
+{
+    measure(rect.width());
+    qreal y = rect.top();
+    for (const LaidRow& r : m_laid) {
+        qreal x = rect.left();
+        for (size_t c = 0; c < r.texts.size(); ++c) {
+            const QRectF cell(x, y, m_widths[int(c)], r.height);
+            if (r.header)
+                painter.fillRect(cell, m_style.headerFill);
+            r.texts[c]->paint(painter, cell.adjusted(r.padding, r.padding, -r.padding, -r.padding));
+            x += m_widths[int(c)];
+        }
+        y += r.height;
+    }
+    // Cell lines over the fills.
+    painter.save();
+    painter.setPen(QPen(m_style.lineColor, m_style.lineWidth));
+    y = rect.top();
+    for (const LaidRow& r : m_laid) {
+        qreal x = rect.left();
+        for (qreal w : m_widths) {
+            painter.drawRect(QRectF(x, y, w, r.height));
+            x += w;
+        }
+        y += r.height;
+    }
+    painter.restore();
+}
+
+std::pair<ElementPtr, ElementPtr> Table::split(qreal width, qreal available)
+{
+    measure(width);
+    qreal used = m_rowHeights.value(0);
+    int fit = 0;
+    while (fit < m_rows.size() && used + m_rowHeights[fit + 1] <= available + kEpsilon) {
+        used += m_rowHeights[fit + 1];
+        ++fit;
+    }
+    if (fit == m_rows.size())
+        return {shared_from_this(), nullptr};
+    if (fit == 0)
+        return {nullptr, shared_from_this()};
+    auto head = std::make_shared<Table>(m_shares, m_headers, m_alignments, m_style);
+    auto rest = std::make_shared<Table>(m_shares, m_headers, m_alignments, m_style);
+    for (int i = 0; i < m_rows.size(); ++i)
+        (i < fit ? head : rest)->addRow(m_rows[i]);
+    return {head, rest};
+}
+
+} // namespace tavrin::pdf

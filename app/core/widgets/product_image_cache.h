@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QCache>
+#include <QHash>
+#include <QObject>
+#include <QPixmap>
+#include <QSet>
+#include <QSize>
+#include <QString>
+#include <QThreadPool>
+
+namespace tavrin {
+
+// Product pictures decoded and reduced off the user-interface thread, then kept as pixmaps.
+// A lookup never touches the file system: a miss queues the decode on a small worker pool of
+// its own (not the database worker) and answers "pending"; pictureReady() tells when to repaint.
+class ProductImageCache : public QObject {
+    Q_OBJECT
+public:
+    enum class Status { Pending, Ready, Failed };
+
+    // Pictures are reduced to this side at most before they are cached.
+    static constexpr int kMaxSourceSide = 512;
+
+    static ProductImageCache& instance();
+
+    // The picture of `path` (already trimmed, not blank) cropped to cover `size` logical pixels
+    // and clipped to `radius`, ready to draw 1:1. Null unless the status is Ready.
+    QPixmap picture(const QString& path, const QSize& size, qreal radius, qreal devicePixelRatio,
+                    Status* status = nullptr);
+    Status status(const QString& path);
+
+    // Files may have changed: every cached picture is checked again on its next use; until the
+    // new answer arrives the old picture is still drawn.
+    void refresh();
+    // The same for one path.
+    void refresh(const QString& path);
+
+    // Blocks until queued decodes have finished and their results are stored (tests, benchmarks).
+    void waitForIdle();
+    // Forgets everything (tests).
+    void clear();
+
+    // Decodes `path` as a file, else as a packaged image; a null image when neither works.
+    static QImage decode(const QString& path, int maxSide = kMaxSourceSide);
+
+Q_SIGNALS:
+    void pictureReady(const QString& path);
+
+private:
+    explicit ProductImageCache(QObject* parent = nullptr);
+    struct Source {
+        QPixmap pixmap; // null when decoding failed
+        bool failed = false;
+        quint64 generation = 0;
+        quint64 version = 0;
+    };
+    void queue(const QString& path);
+    void store(const QString& path, const QImage& image);
+
+    QCache<QString, Source> m_sources;
+    QCache<QString, QPixmap> m_scaled;
+    QSet<QString> m_pending;
+    quint64 m_generation = 1;
+    quint64 m_nextVersion = 1;
+    QThreadPool m_pool;
+};
+
+} // namespace tavrin

@@ -1,0 +1,132 @@
+#include "product_qr_dialog.h"
+
+#include "core/errors.h"
+#include "core/format.h"
+#include "core/qr/qr_encoder.h"
+#include "core/widgets/snack_bar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tavrin {
+
+namespace {
+
+const QColor kModuleColor = QColor::fromRgba(0xFF111418);
+const QColor kFinderColor = QColor::fromRgba(0xFF0B3B8C);
+
+QString css()
+{
+    return QStringLiteral(R"(
+QDialog#productQrDialog { background: #FFFFFF; }
+QLabel#qrTitle { font-size: 18px; font-weight: 700; color: #1F1F1F; }
+QToolButton#qrCloseIcon { border: none; background: transparent; border-radius: 16px; }
+QToolButton#qrCloseIcon:hover { background: #F1F3F4; }
+QFrame#qrFrame { background: #FFFFFF; border: 1px solid #E0E4EC; border-radius: 16px; }
+QLabel#qrProductName { font-size: 16px; font-weight: 700; color: #1F1F1F; }
+QLabel#qrProductCode { font-size: 12px; font-weight: 700; color: #0842A0; background: #D3E3FD;
+  border-radius: 8px; padding: 3px 10px; }
+QLabel#qrSellingPrice { font-size: 14px; color: #5F6368; }
+QLabel#qrError { color: #842029; font-size: 12px; }
+QPushButton#qrCloseButton { min-height: 42px; border-radius: 12px; font-weight: 600; }
+)");
+}
+
+} // namespace
+
+QString qrLabelReadyText(const QString& code)
+{
+    return QStringLiteral("QR label for ") + code + QStringLiteral(" ready to scan/print!");
+}
+
+QImage ProductQrDialog::renderQr(const QString& code, qreal devicePixelRatio)
+{
+    QrStyle style;
+    style.moduleColor = kModuleColor;
+    style.finderColor = kFinderColor;
+    style.background = Qt::white;
+    style.quietZone = kQuietZone * devicePixelRatio;
+    const QrMatrix matrix = QrEncoder::encode(code, QrErrorCorrection::L);
+    QImage image = QrEncoder::render(matrix, qRound(kQrSide * devicePixelRatio), style);
+    image.setDevicePixelRatio(devicePixelRatio);
+    return image;
+}
+
+ProductQrDialog::ProductQrDialog(const Product& product, QWidget* parent)
+    : QDialog(parent), m_product(product)
+{
+    setObjectName(QStringLiteral("productQrDialog"));
+    setWindowTitle(kProductQrTitle);
+    setStyleSheet(css());
+    setMaximumWidth(380);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(24, 18, 24, 20);
+    root->setSpacing(12);
+
+    auto* header = new QHBoxLayout;
+    auto* title = new QLabel(kProductQrTitle);
+    title->setObjectName(QStringLiteral("qrTitle"));
+    auto* closeIcon = new QToolButton;
+    closeIcon->setObjectName(QStringLiteral("qrCloseIcon"));
+    closeIcon->setText(QStringLiteral("\u00D7"));
+    closeIcon->setStyleSheet(QStringLiteral("font-size: 22px; color: #5F6368;"));
+    closeIcon->setFixedSize(32, 32);
+    closeIcon->setCursor(Qt::PointingHandCursor);
+    header->addWidget(title);
+    header->addStretch();
+    header->addWidget(closeIcon);
+    root->addLayout(header);
+
+    auto* frame = new QFrame;
+    frame->setObjectName(QStringLiteral("qrFrame"));
+    auto* frameLayout = new QVBoxLayout(frame);
+    frameLayout->setContentsMargins(14, 14, 14, 14);
+    auto* qr = new QLabel;
+    qr->setObjectName(QStringLiteral("productQr"));
+    qr->setFixedSize(kQrSide, kQrSide);
+    qr->setAlignment(Qt::AlignCenter);
+    try {
+        m_qr = renderQr(product.code, devicePixelRatioF());
+        qr->setPixmap(QPixmap::fromImage(m_qr));
+    } catch (const std::exception& e) {
+        qr->setObjectName(QStringLiteral("qrError"));
+        qr->setWordWrap(true);
+        qr->setText(errorText(e));
+    }
+    frameLayout->addWidget(qr, 0, Qt::AlignCenter);
+    root->addWidget(frame, 0, Qt::AlignHCenter);
+
+    auto* name = new QLabel(product.name);
+    name->setObjectName(QStringLiteral("qrProductName"));
+    name->setAlignment(Qt::AlignCenter);
+    name->setWordWrap(true);
+    root->addWidget(name);
+    auto* code = new QLabel(product.code);
+    code->setObjectName(QStringLiteral("qrProductCode"));
+    code->setTextFormat(Qt::PlainText);
+    root->addWidget(code, 0, Qt::AlignHCenter);
+    auto* price = new QLabel(kSellingPricePrefix + formatMoney(product.sellingPrice));
+    price->setObjectName(QStringLiteral("qrSellingPrice"));
+    price->setAlignment(Qt::AlignCenter);
+    root->addWidget(price);
+
+    auto* close = new QPushButton(kProductQrClose);
+    close->setObjectName(QStringLiteral("qrCloseButton"));
+    close->setAutoDefault(false);
+    close->setCursor(Qt::PointingHandCursor);
+    root->addWidget(close);
+
+    connect(closeIcon, &QToolButton::clicked, this, &QDialog::reject);
+    connect(close, &QPushButton::clicked, this, [this] {
+        // The snack bar belongs to the window below, which stays after this dialog closes.
+        QWidget* anchor = parentWidget() ? parentWidget() : this;
+        SnackBar::show(anchor, qrLabelReadyText(m_product.code));
+        accept();
+    });
+}
+
+} // namespace tavrin

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "features/reports/models/report_data.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace tavrin {
+
+// A4 audit report of a period and sales report of one shift, as PDF bytes. Branding is read
+// afresh; the layout flows over A4 pages whatever format a preview asks for.
+QByteArray buildReportPdfDocument(const OverallReportData& report);
+QByteArray buildShiftReportPdfDocument(const ShiftReportData& report);
+
+// "#12 - Ann", "#12", "Ann" or "-".
+QString customerQueueText(const TransactionRow& row);
+
+inline const QString kSalesReportFileName = QStringLiteral("Sales_Report.pdf");
+QString shiftReportFileName(qint64 shiftId); // "Shift_" + id + "_Report.pdf"
+
+} // namespace tavrin

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "features/reports/models/report_data.h"
+
+#include <QDialog>
+#include <functional>
+#include <QString>
+
+class QLabel;
+
+namespace tavrin {
+
+class PdfPreviewPanel;
+
+// Preview of a report PDF with print and share; the base of both report previews.
+class ReportPreviewDialog : public QDialog {
+    Q_OBJECT
+public:
+    PdfPreviewPanel* previewPanel() const { return m_preview; }
+    QString titleText() const;
+
+protected:
+    ReportPreviewDialog(const QString& title, const QString& fileName,
+                        std::function<QByteArray()> producer, QWidget* parent);
+
+private:
+    PdfPreviewPanel* m_preview = nullptr;
+    QLabel* m_title = nullptr;
+};
+
+// "PDF Report Preview" of a period report ("Sales_Report.pdf").
+class PdfReportViewerModal : public ReportPreviewDialog {
+    Q_OBJECT
+public:
+    explicit PdfReportViewerModal(const OverallReportData& report, QWidget* parent = nullptr);
+};
+
+} // namespace tavrin

@@ -1,0 +1,251 @@
+#include "pos_terminal_screen.h"
+
+#include "core/format.h"
+#include "core/theme/kervo_theme.h"
+#include "core/widgets/screen_host.h"
+#include "features/sales/models/register_state.h"
+#include "features/sales/screens/navigation_sidebar.h"
+#include "features/sales/widgets/modal_overlay.h"
+#include "features/sales/widgets/register_icons.h"
+#include "features/sales/widgets/register_view.h"
+
+#include "features/shifts/screens/shift_gate_screen.h"
+#include "features/shifts/widgets/close_shift_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tavrin {
+
+namespace {
+
+constexpr int kHeaderHeight = 56;
+constexpr int kPageTransitionMs = 300;
+
+QString headerCss()
+{
+    return QStringLiteral(R"(
+QFrame#frameHeader { background: #0F172A; border: none; }
+QFrame#frameHeader QLabel { color: #F8FAFC; background: transparent; }
+QLabel#shiftLabel { font-size: 15px; font-weight: 700; }
+QLabel#cashierLabel { font-size: 13px; color: #CBD5E1; }
+QLabel#floatLabel { font-size: 13px; font-weight: 600; color: #E2E8F0; background: #1E293B;
+  border-radius: 8px; padding: 4px 10px; }
+QFrame#statusDot { background: #22C55E; border-radius: 5px; }
+QToolButton#menuButton { border: none; background: transparent; border-radius: 8px; }
+QToolButton#menuButton:hover { background: #1E293B; }
+)");
+}
+
+// A label that keeps its whole text but draws what fits, ending in an ellipsis.
+class ElidedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {24, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        const QRect r = contentsRect();
+        p.drawText(r, Qt::AlignVCenter | Qt::AlignLeft,
+                   fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+    }
+};
+
+// Sections whose screens are built elsewhere show their title until those screens exist.
+class SectionTitlePage : public QWidget {
+public:
+    explicit SectionTitlePage(const QString& title)
+    {
+        setObjectName(QStringLiteral("sectionPage"));
+        setAttribute(Qt::WA_StyledBackground);
+        setStyleSheet(QStringLiteral("QWidget#sectionPage { background: #F0F4F9; }"
+                                     "QLabel#sectionTitle { font-size: 24px; font-weight: 700;"
+                                     " color: #1F1F1F; }"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(28, 24, 28, 24);
+        auto* label = new QLabel(title);
+        label->setObjectName(QStringLiteral("sectionTitle"));
+        layout->addWidget(label);
+        layout->addStretch();
+    }
+};
+
+} // namespace
+
+QStringList PosTerminalScreen::sectionLabels()
+{
+    return {kSectionRegister, kSectionProducts, kSectionProfitSharing, kSectionReports,
+            kSectionSettings};
+}
+
+PosTerminalScreen::PosTerminalScreen(const Shift& shift, QWidget* parent)
+    : QWidget(parent), m_shift(shift), m_state(new RegisterState(shift, this))
+{
+    setObjectName(QStringLiteral("posTerminalScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("QWidget#posTerminalScreen { background: #F0F4F9; }"));
+
+    auto* root = new QHBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    m_sidebar = new NavigationSidebar(sectionLabels());
+    m_sidebar->setFixedWidth(kSidebarWidth);
+    root->addWidget(m_sidebar);
+
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    root->addLayout(column, 1);
+
+    // Header.
+    m_header = new QFrame;
+    m_header->setObjectName(QStringLiteral("frameHeader"));
+    m_header->setFixedHeight(kHeaderHeight);
+    m_header->setStyleSheet(headerCss());
+    auto* header = new QHBoxLayout(m_header);
+    header->setContentsMargins(16, 0, 20, 0);
+    header->setSpacing(10);
+    m_menuButton = new QToolButton;
+    m_menuButton->setObjectName(QStringLiteral("menuButton"));
+    m_menuButton->setToolTip(kMenuTooltip);
+    m_menuButton->setIcon(registerIcon(RegisterIcon::Menu, QColor::fromRgba(0xFFF8FAFC), 24));
+    m_menuButton->setIconSize(QSize(24, 24));
+    m_menuButton->setFixedSize(40, 40);
+    m_menuButton->setCursor(Qt::PointingHandCursor);
+    auto* dot = new QFrame;
+    dot->setObjectName(QStringLiteral("statusDot"));
+    dot->setFixedSize(10, 10);
+    m_shiftLabel = new QLabel;
+    m_shiftLabel->setObjectName(QStringLiteral("shiftLabel"));
+    m_cashierLabel = new ElidedLabel;
+    m_cashierLabel->setObjectName(QStringLiteral("cashierLabel"));
+    m_cashierLabel->setText(QStringLiteral("Cashier: ") + shift.cashierName);
+    m_cashierLabel->setToolTip(m_cashierLabel->text());
+    m_cashierLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_floatLabel = new QLabel(QStringLiteral("Starting Float: ") + formatMoney(shift.startingCash));
+    m_floatLabel->setObjectName(QStringLiteral("floatLabel"));
+    header->addWidget(m_menuButton);
+    header->addWidget(dot);
+    header->addWidget(m_shiftLabel);
+    header->addSpacing(14);
+    header->addWidget(m_cashierLabel, 1);
+    header->addWidget(m_floatLabel);
+    column->addWidget(m_header);
+
+    m_content = new QStackedWidget;
+    m_content->setObjectName(QStringLiteral("frameContent"));
+    m_registerView = new RegisterView(m_state);
+    m_content->addWidget(m_registerView);
+    column->addWidget(m_content, 1);
+
+    connect(m_sidebar, &NavigationSidebar::sectionChosen, this, &PosTerminalScreen::selectSection);
+    connect(m_sidebar, &NavigationSidebar::endShiftClicked, this, &PosTerminalScreen::endShift);
+    connect(m_menuButton, &QToolButton::clicked, this, &PosTerminalScreen::openDrawer);
+
+    applyWidth(width());
+    m_state->loadProducts();
+}
+
+PosTerminalScreen::~PosTerminalScreen() = default;
+
+QWidget* PosTerminalScreen::currentSectionWidget() const
+{
+    return m_content->currentWidget();
+}
+
+void PosTerminalScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    applyWidth(event->size().width());
+}
+
+void PosTerminalScreen::applyWidth(int width)
+{
+    const bool wide = width >= kWideBreakpoint;
+    m_wide = wide;
+    m_sidebar->setVisible(wide);
+    m_menuButton->setVisible(!wide);
+    m_floatLabel->setVisible(wide);
+    const QString id = m_shift.id ? QString::number(*m_shift.id) : QString();
+    m_shiftLabel->setText(QStringLiteral("Shift #") + id + (wide ? QStringLiteral(" Active") : QString()));
+    m_registerView->setLayoutMode(wide, width);
+    if (wide && m_drawer)
+        m_drawer->close();
+}
+
+QWidget* PosTerminalScreen::createSectionPage(int index)
+{
+    return new SectionTitlePage(sectionLabels().value(index));
+}
+
+void PosTerminalScreen::selectSection(int index)
+{
+    if (index < 0 || index >= sectionLabels().size())
+        return;
+    if (m_drawer)
+        m_drawer->close();
+    m_selected = index;
+    m_sidebar->setSelected(index);
+    // Sections 1 to 4 keep nothing: their page is made anew each time.
+    if (m_sectionPage) {
+        m_content->removeWidget(m_sectionPage);
+        m_sectionPage->deleteLater();
+        m_sectionPage = nullptr;
+    }
+    if (index == 0) {
+        m_content->setCurrentWidget(m_registerView);
+        return;
+    }
+    m_sectionPage = createSectionPage(index);
+    m_content->addWidget(m_sectionPage);
+    m_content->setCurrentWidget(m_sectionPage);
+}
+
+void PosTerminalScreen::openDrawer()
+{
+    if (drawer())
+        return;
+    auto* drawer = new ModalOverlay(this, ModalOverlay::Placement::Left);
+    drawer->setObjectName(QStringLiteral("navigationDrawer"));
+    drawer->setPanelWidth(280);
+    auto* sidebar = new NavigationSidebar(sectionLabels());
+    sidebar->setSelected(m_selected);
+    drawer->contentLayout()->addWidget(sidebar);
+    connect(sidebar, &NavigationSidebar::sectionChosen, this, &PosTerminalScreen::selectSection);
+    connect(sidebar, &NavigationSidebar::endShiftClicked, this, &PosTerminalScreen::endShift);
+    m_drawer = drawer;
+    drawer->open();
+}
+
+void PosTerminalScreen::endShift()
+{
+    if (m_drawer)
+        m_drawer->close();
+    QPointer<PosTerminalScreen> self(this);
+    auto* dialog = new CloseShiftDialog(
+        m_shift,
+        [self] {
+            if (self)
+                self->onShiftClosed();
+        },
+        this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+void PosTerminalScreen::onShiftClosed()
+{
+    if (ScreenHost* host = ScreenHost::of(this))
+        host->replace(new ShiftGateScreen(), kPageTransitionMs);
+}
+
+} // namespace tavrin

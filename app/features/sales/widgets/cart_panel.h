@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QFrame>
+#include <QPointer>
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace tavrin {
+
+class RegisterState;
+
+inline const QString kCurrentOrderTitle = QStringLiteral("Current Order");
+inline const QString kClearCartText = QStringLiteral("Clear");
+inline const QString kCartEmptyText = QStringLiteral("Cart is empty.\nTap a product or scan barcode.");
+inline const QString kSubtotalText = QStringLiteral("Subtotal");
+inline const QString kProceedToCheckoutText = QStringLiteral("PROCEED TO CHECKOUT");
+inline const QString kEachSuffix = QStringLiteral(" each");
+
+// The cart: header with "Clear", one row per line (price, minus / quantity / plus, subtotal),
+// and the footer with the subtotal and the checkout button. Redrawn from the register state
+// at every change, so the side panel and the sheet always show the current cart.
+class CartPanel : public QFrame {
+    Q_OBJECT
+public:
+    CartPanel(RegisterState* state, bool inSheet, QWidget* parent = nullptr);
+
+    QPushButton* checkoutButton() const { return m_checkout; }
+    QPushButton* clearButton() const { return m_clear; }
+
+Q_SIGNALS:
+    void checkoutRequested();
+    void editPriceRequested(int index);
+    void editQuantityRequested(int index);
+
+private:
+    void rebuild();
+    QWidget* buildLine(int index);
+
+    QPointer<RegisterState> m_state;
+    bool m_inSheet;
+    QPushButton* m_clear;
+    QScrollArea* m_scroll;
+    QWidget* m_linesHost;
+    QVBoxLayout* m_lines;
+    QLabel* m_empty;
+    QLabel* m_subtotal;
+    QPushButton* m_checkout;
+};
+
+} // namespace tavrin

@@ -1,0 +1,410 @@
+#include "register_view.h"
+
+#include "core/format.h"
+#include "core/theme/kervo_theme.h"
+#include "core/widgets/product_image_cache.h"
+#include "core/widgets/snack_bar.h"
+#include "features/sales/models/register_state.h"
+#include "features/sales/widgets/barcode_scanner_modal.h"
+#include "features/sales/widgets/busy_indicator.h"
+#include "features/sales/widgets/cart_line_dialogs.h"
+#include "features/sales/widgets/cart_panel.h"
+#include "features/sales/widgets/checkout_dialog.h"
+#include "features/sales/widgets/modal_overlay.h"
+#include "features/sales/widgets/product_grid_model.h"
+#include "features/sales/widgets/product_grid_view.h"
+#include "features/sales/widgets/product_tile_delegate.h"
+#include "features/sales/widgets/register_icons.h"
+
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace tavrin {
+
+namespace {
+
+const QString kLoadFailedPrefix = QStringLiteral("Could not load products: ");
+
+QString css()
+{
+    return QStringLiteral(R"(
+QWidget#registerView { background: #F0F4F9; }
+QLineEdit#codeEntry { min-height: 44px; border-radius: 12px; border: 1px solid #E0E4EC;
+  background: #FFFFFF; padding: 0px 10px; font-size: 14px; color: #1F1F1F; }
+QLineEdit#codeEntry:focus { border: 1.5px solid #0B57D0; }
+QPushButton#scanButton { min-height: 46px; border-radius: 12px; padding: 0px 18px; font-weight: 600; }
+QPushButton#scanButton[iconOnly="true"] { padding: 0px; min-width: 46px; max-width: 46px; }
+QPushButton[chip="true"] { background: #FFFFFF; color: #3C4043; border: 1px solid #DADCE0;
+  border-radius: 16px; padding: 0px 16px; min-height: 32px; max-height: 32px; font-size: 13px;
+  font-weight: 500; }
+QPushButton[chip="true"]:hover { background: #F1F5FC; }
+QPushButton[chip="true"]:checked { background: #D3E3FD; color: #0842A0; border-color: #D3E3FD;
+  font-weight: 700; }
+QLabel#productsEmpty { color: #9AA0A6; font-size: 14px; }
+QFrame#bottomBar { background: #FFFFFF; border: none; border-top: 1px solid #E0E4EC; }
+QLabel#bottomBarSummary { font-size: 13px; color: #5F6368; font-weight: 600; }
+QLabel#bottomBarTotal { font-size: 18px; color: #0B57D0; font-weight: 800; }
+QPushButton#viewCartButton { min-height: 44px; border-radius: 12px; padding: 0px 20px; font-weight: 700; }
+QScrollArea#categoryChips { background: transparent; border: none; }
+QWidget#categoryChipHost { background: transparent; }
+)");
+}
+
+// The left part of the bottom bar opens the sheet like the button.
+class ClickableFrame : public QWidget {
+public:
+    explicit ClickableFrame(std::function<void()> onClick) : m_onClick(std::move(onClick))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (rect().contains(e->position().toPoint()) && m_onClick)
+            m_onClick();
+    }
+
+private:
+    std::function<void()> m_onClick;
+};
+
+} // namespace
+
+QString noProductFoundText(const QString& typed)
+{
+    return QStringLiteral("No product found for code \"") + typed + QStringLiteral("\"");
+}
+
+QString currentOrderSummary(qint64 itemCount)
+{
+    return kCurrentOrderTitle + QStringLiteral(" (") + QString::number(itemCount)
+           + (itemCount == 1 ? QStringLiteral(" item") : QStringLiteral(" items"))
+           + QStringLiteral(")");
+}
+
+RegisterView::RegisterView(RegisterState* state, QWidget* parent) : QWidget(parent), m_state(state)
+{
+    setObjectName(QStringLiteral("registerView"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(css());
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    auto* body = new QHBoxLayout;
+    body->setSpacing(0);
+    root->addLayout(body, 1);
+
+    // Product area.
+    auto* area = new QWidget;
+    area->setObjectName(QStringLiteral("productArea"));
+    auto* areaLayout = new QVBoxLayout(area);
+    areaLayout->setContentsMargins(16, 16, 16, 0);
+    areaLayout->setSpacing(10);
+
+    auto* codeRow = new QHBoxLayout;
+    codeRow->setSpacing(10);
+    m_codeEntry = new QLineEdit;
+    m_codeEntry->setObjectName(QStringLiteral("codeEntry"));
+    m_codeEntry->addAction(registerIcon(RegisterIcon::QrScanner, kervoColor(KervoColors::secondaryText), 20),
+                           QLineEdit::LeadingPosition);
+    m_codeEntry->setClearButtonEnabled(true);
+    m_scanButton = new QPushButton;
+    m_scanButton->setObjectName(QStringLiteral("scanButton"));
+    m_scanButton->setIcon(registerIcon(RegisterIcon::QrScanner, Qt::white, 20));
+    m_scanButton->setIconSize(QSize(20, 20));
+    m_scanButton->setToolTip(kScanButtonText);
+    m_scanButton->setCursor(Qt::PointingHandCursor);
+    codeRow->addWidget(m_codeEntry, 1);
+    codeRow->addWidget(m_scanButton);
+    areaLayout->addLayout(codeRow);
+
+    m_chipScroll = new QScrollArea;
+    m_chipScroll->setObjectName(QStringLiteral("categoryChips"));
+    m_chipScroll->setWidgetResizable(true);
+    m_chipScroll->setFrameShape(QFrame::NoFrame);
+    m_chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_chipScroll->setFixedHeight(40);
+    m_chipHost = new QWidget;
+    m_chipHost->setObjectName(QStringLiteral("categoryChipHost"));
+    m_chipLayout = new QHBoxLayout(m_chipHost);
+    m_chipLayout->setContentsMargins(0, 2, 0, 2);
+    m_chipLayout->setSpacing(8);
+    m_chipScroll->setWidget(m_chipHost);
+    m_chipGroup = new QButtonGroup(this);
+    m_chipGroup->setExclusive(true);
+    areaLayout->addWidget(m_chipScroll);
+
+    m_productStack = new QStackedWidget;
+    m_productStack->setObjectName(QStringLiteral("productStack"));
+    auto* loadingPage = new QWidget;
+    auto* loadingLayout = new QVBoxLayout(loadingPage);
+    m_busy = new BusyIndicator(40, 4);
+    loadingLayout->addStretch();
+    loadingLayout->addWidget(m_busy, 0, Qt::AlignCenter);
+    loadingLayout->addStretch();
+    m_emptyLabel = new QLabel(kNoProductsText);
+    m_emptyLabel->setObjectName(QStringLiteral("productsEmpty"));
+    m_emptyLabel->setAlignment(Qt::AlignCenter);
+    m_emptyLabel->setWordWrap(true);
+    m_grid = new ProductGridView;
+    m_model = new ProductGridModel(this);
+    m_grid->setModel(m_model);
+    m_grid->setItemDelegate(new ProductTileDelegate(m_grid));
+    m_productStack->addWidget(loadingPage); // 0
+    m_productStack->addWidget(m_emptyLabel); // 1
+    m_productStack->addWidget(m_grid);       // 2
+    areaLayout->addWidget(m_productStack, 1);
+    body->addWidget(area, 1);
+
+    m_sidePanel = new CartPanel(state, false);
+    m_sidePanel->setFixedWidth(kCartPanelWidth);
+    body->addWidget(m_sidePanel);
+    connectPanel(m_sidePanel);
+
+    // Bottom bar (narrow windows).
+    m_bottomBar = new QFrame;
+    m_bottomBar->setObjectName(QStringLiteral("bottomBar"));
+    auto* barLayout = new QHBoxLayout(m_bottomBar);
+    barLayout->setContentsMargins(16, 10, 16, 10);
+    auto* summary = new ClickableFrame([this] { openCartSheet(); });
+    summary->setObjectName(QStringLiteral("bottomBarOpen"));
+    auto* summaryLayout = new QVBoxLayout(summary);
+    summaryLayout->setContentsMargins(0, 0, 0, 0);
+    summaryLayout->setSpacing(0);
+    m_bottomSummary = new QLabel;
+    m_bottomSummary->setObjectName(QStringLiteral("bottomBarSummary"));
+    m_bottomTotal = new QLabel;
+    m_bottomTotal->setObjectName(QStringLiteral("bottomBarTotal"));
+    summaryLayout->addWidget(m_bottomSummary);
+    summaryLayout->addWidget(m_bottomTotal);
+    m_viewCart = new QPushButton(kViewCartText);
+    m_viewCart->setObjectName(QStringLiteral("viewCartButton"));
+    m_viewCart->setIcon(registerIcon(RegisterIcon::Cart, Qt::white, 20));
+    m_viewCart->setIconSize(QSize(20, 20));
+    m_viewCart->setCursor(Qt::PointingHandCursor);
+    barLayout->addWidget(summary, 1);
+    barLayout->addWidget(m_viewCart);
+    root->addWidget(m_bottomBar);
+
+    connect(m_viewCart, &QPushButton::clicked, this, &RegisterView::openCartSheet);
+    connect(m_scanButton, &QPushButton::clicked, this, &RegisterView::openScanner);
+    connect(m_grid, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (m_state && index.isValid())
+            m_state->addToCart(m_model->productAt(index.row()));
+    });
+    connect(m_codeEntry, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (m_state)
+            m_state->setCodeEntry(text);
+    });
+    connect(m_codeEntry, &QLineEdit::textChanged, this, [this](const QString& text) {
+        // The clear button changes the text without an edit signal.
+        if (m_state && text.isEmpty())
+            m_state->setCodeEntry(text);
+    });
+    connect(m_codeEntry, &QLineEdit::returnPressed, this, [this] {
+        if (m_state)
+            m_state->handleBarcodeSubmitted(m_codeEntry->text(), this);
+    });
+    connect(m_chipGroup, &QButtonGroup::idClicked, this, [this](int id) {
+        if (m_state && id >= 0 && id < m_chipCategories.size())
+            m_state->selectCategory(m_chipCategories.at(id));
+    });
+
+    if (state) {
+        m_codeEntry->setText(state->codeEntry());
+        connect(state, &RegisterState::productsChanged, this, &RegisterView::onProductsChanged);
+        connect(state, &RegisterState::cartChanged, this, &RegisterView::onCartChanged);
+        connect(state, &RegisterState::codeEntryChanged, this, [this](const QString& text) {
+            if (m_codeEntry->text() != text)
+                m_codeEntry->setText(text);
+        });
+        connect(state, &RegisterState::codeNotFound, this, [this](const QString& typed) {
+            SnackBar::show(this, noProductFoundText(typed));
+        });
+        connect(state, &RegisterState::lookupFailed, this,
+                [this](const QString& message) { SnackBar::show(this, message); });
+        connect(state, &RegisterState::loadFailed, this, [this](const QString& message) {
+            SnackBar::show(this, kLoadFailedPrefix + message);
+        });
+    }
+    connect(&ProductImageCache::instance(), &ProductImageCache::pictureReady, m_grid->viewport(),
+            [this] { m_grid->viewport()->update(); });
+
+    onProductsChanged();
+    onCartChanged();
+    setLayoutMode(true, 1280);
+}
+
+void RegisterView::setLayoutMode(bool wide, int windowWidth)
+{
+    m_wide = wide;
+    m_windowWidth = windowWidth;
+    m_codeEntry->setPlaceholderText(wide ? kCodeEntryHintWide : kCodeEntryHintNarrow);
+    m_scanButton->setText(wide ? kScanButtonText : QString());
+    m_scanButton->setProperty("iconOnly", !wide);
+    KervoTheme::repolish(m_scanButton);
+    m_grid->setColumns(wide || windowWidth >= 600 ? 3 : 2);
+    m_grid->setTileAspect(wide ? 1.15 : 0.92);
+    m_sidePanel->setVisible(wide);
+    m_bottomBar->setVisible(!wide);
+    if (wide && m_sheet)
+        m_sheet->close();
+}
+
+CartPanel* RegisterView::sheetPanel() const
+{
+    return m_sheet && !m_sheet->isClosing() ? m_sheetPanel.data() : nullptr;
+}
+
+void RegisterView::connectPanel(CartPanel* panel)
+{
+    connect(panel, &CartPanel::editPriceRequested, this, &RegisterView::openEditPrice);
+    connect(panel, &CartPanel::editQuantityRequested, this, &RegisterView::openEditQuantity);
+}
+
+void RegisterView::onProductsChanged()
+{
+    if (!m_state)
+        return;
+    if (m_model->products().constData() != m_state->products().constData()
+        || m_model->products().size() != m_state->products().size()) {
+        m_model->setProducts(m_state->products());
+        m_grid->verticalScrollBar()->setValue(0);
+        // The files behind the pictures may have changed since they were cached.
+        ProductImageCache::instance().refresh();
+    }
+    if (m_chipCategories != m_state->categories())
+        rebuildChips();
+    syncChipSelection();
+    if (m_state->isLoading())
+        m_productStack->setCurrentIndex(0);
+    else if (m_state->products().isEmpty())
+        m_productStack->setCurrentIndex(1);
+    else
+        m_productStack->setCurrentIndex(2);
+}
+
+void RegisterView::rebuildChips()
+{
+    const auto buttons = m_chipGroup->buttons();
+    for (QAbstractButton* b : buttons) {
+        m_chipGroup->removeButton(b);
+        b->deleteLater();
+    }
+    while (QLayoutItem* item = m_chipLayout->takeAt(0))
+        delete item;
+    m_chipCategories = m_state->categories();
+    for (int i = 0; i < m_chipCategories.size(); ++i) {
+        auto* chip = new QPushButton(m_chipCategories.at(i));
+        chip->setObjectName(QStringLiteral("categoryChip"));
+        chip->setProperty("chip", true);
+        chip->setCheckable(true);
+        chip->setCursor(Qt::PointingHandCursor);
+        chip->setFocusPolicy(Qt::NoFocus);
+        m_chipGroup->addButton(chip, i);
+        m_chipLayout->addWidget(chip);
+    }
+    m_chipLayout->addStretch();
+}
+
+void RegisterView::syncChipSelection()
+{
+    const int selected = int(m_chipCategories.indexOf(m_state->selectedCategory()));
+    if (QAbstractButton* b = m_chipGroup->button(selected)) {
+        b->setChecked(true);
+    } else if (QAbstractButton* checked = m_chipGroup->checkedButton()) {
+        m_chipGroup->setExclusive(false);
+        checked->setChecked(false);
+        m_chipGroup->setExclusive(true);
+    }
+}
+
+void RegisterView::onCartChanged()
+{
+    if (!m_state)
+        return;
+    m_model->setCartQuantities(m_state->quantitiesByCode());
+    m_bottomSummary->setText(currentOrderSummary(m_state->itemCount()));
+    m_bottomTotal->setText(formatMoney(m_state->cartSubtotal()));
+}
+
+void RegisterView::openCartSheet()
+{
+    if ((m_sheet && !m_sheet->isClosing()) || !m_state)
+        return;
+    auto* sheet = new ModalOverlay(this, ModalOverlay::Placement::Bottom);
+    sheet->setObjectName(QStringLiteral("cartSheet"));
+    sheet->setHeightFactor(0.85);
+    auto* panel = new CartPanel(m_state, true);
+    sheet->contentLayout()->addWidget(panel);
+    connectPanel(panel);
+    connect(panel, &CartPanel::checkoutRequested, this, [this, sheet] {
+        sheet->close();
+        openCheckout();
+    });
+    m_sheet = sheet;
+    m_sheetPanel = panel;
+    sheet->open();
+}
+
+void RegisterView::openCheckout()
+{
+    if (!m_state || m_state->cart().isEmpty())
+        return;
+    QPointer<RegisterState> state = m_state;
+    const Shift& shift = m_state->currentShift();
+    auto* dialog = new CheckoutDialog(m_state->cart(), shift.id.value_or(0), shift.cashierName,
+                                      [state] {
+                                          if (!state)
+                                              return;
+                                          state->clearCart();
+                                          state->loadProducts();
+                                      },
+                                      this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+void RegisterView::openScanner()
+{
+    QPointer<RegisterState> state = m_state;
+    auto* modal = new BarcodeScannerModal(
+        [state](const Product& product) {
+            if (state)
+                state->addToCart(product);
+        },
+        this);
+    modal->setAttribute(Qt::WA_DeleteOnClose);
+    modal->open();
+}
+
+void RegisterView::openEditPrice(int index)
+{
+    if (!m_state || index < 0 || index >= m_state->cart().size())
+        return;
+    auto* dialog = new EditPriceDialog(this, m_state, index);
+    dialog->open();
+}
+
+void RegisterView::openEditQuantity(int index)
+{
+    if (!m_state || index < 0 || index >= m_state->cart().size())
+        return;
+    auto* dialog = new EditQuantityDialog(this, m_state, index);
+    dialog->open();
+}
+
+} // namespace tavrin

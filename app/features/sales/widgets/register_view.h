@@ -1,0 +1,98 @@
+#pragma once
+
+#include "features/sales/widgets/modal_overlay.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QButtonGroup;
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+
+namespace tavrin {
+
+class BusyIndicator;
+class CartPanel;
+
+class ProductGridModel;
+class ProductGridView;
+class RegisterState;
+
+inline const QString kCodeEntryHintWide =
+    QStringLiteral("Scan Barcode or Enter Product Code (Press Enter)...");
+inline const QString kCodeEntryHintNarrow = QStringLiteral("Barcode or SKU...");
+inline const QString kScanButtonText = QStringLiteral("Scan QR / Barcode");
+inline const QString kNoProductsText =
+    QStringLiteral("No products available. Add items in Products tab.");
+inline const QString kViewCartText = QStringLiteral("View Cart");
+
+// "No product found for code "<text as typed>""
+QString noProductFoundText(const QString& typed);
+// "Current Order (3 items)" / "Current Order (1 item)"
+QString currentOrderSummary(qint64 itemCount);
+
+// Section 0 of the register frame: code entry, category chips, the product grid and the cart,
+// at the right on wide windows and in a bottom sheet on narrow ones. Everything it shows comes
+// from the frame's RegisterState.
+class RegisterView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kCartPanelWidth = 360;
+
+    explicit RegisterView(RegisterState* state, QWidget* parent = nullptr);
+
+    // Chosen by the frame from the window width (wide = 900 or more).
+    void setLayoutMode(bool wide, int windowWidth);
+    bool isWide() const { return m_wide; }
+
+    ProductGridView* grid() const { return m_grid; }
+    ProductGridModel* gridModel() const { return m_model; }
+    QLineEdit* codeEntry() const { return m_codeEntry; }
+    CartPanel* sidePanel() const { return m_sidePanel; }
+    // The open cart sheet's panel, or null.
+    CartPanel* sheetPanel() const;
+
+    void openCartSheet();
+    void openCheckout();
+    void openScanner();
+    void openEditPrice(int index);
+    void openEditQuantity(int index);
+
+private:
+    void onProductsChanged();
+    void onCartChanged();
+    void rebuildChips();
+    void syncChipSelection();
+    void connectPanel(CartPanel* panel);
+
+    QPointer<RegisterState> m_state;
+    bool m_wide = true;
+    int m_windowWidth = 1280;
+
+    QLineEdit* m_codeEntry;
+    QPushButton* m_scanButton;
+    QScrollArea* m_chipScroll;
+    QWidget* m_chipHost;
+    QHBoxLayout* m_chipLayout;
+    QButtonGroup* m_chipGroup;
+    QStringList m_chipCategories;
+    QStackedWidget* m_productStack;
+    BusyIndicator* m_busy;
+    QLabel* m_emptyLabel;
+    ProductGridView* m_grid;
+    ProductGridModel* m_model;
+    CartPanel* m_sidePanel;
+    QFrame* m_bottomBar;
+    QLabel* m_bottomSummary;
+    QLabel* m_bottomTotal;
+    QPushButton* m_viewCart;
+    QPointer<ModalOverlay> m_sheet;
+    QPointer<CartPanel> m_sheetPanel;
+};
+
+} // namespace tavrin

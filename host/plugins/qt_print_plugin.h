@@ -1,0 +1,16 @@
+#pragma once
+
+#include "core/platform/plugins.h"
+
+namespace tavrin {
+
+// Printing through the system print dialog: the PDF is produced once a printer was chosen and
+// every page is rendered at the printer's resolution.
+class QtPrintPlugin : public PrintPlugin {
+public:
+    void printDocument(QWidget* parent, const PageFormat& format, const QString& jobName,
+                       std::function<QByteArray()> producer,
+                       std::function<void(bool printed, QString error)> done) override;
+};
+
+} // namespace tavrin

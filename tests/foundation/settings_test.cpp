@@ -1,0 +1,136 @@
+#include "core/platform/clock.h"
+#include "core/services/app_settings.h"
+#include "core/services/payment_settings_service.h"
+#include "core/services/store_settings_service.h"
+#include "support/test_env.h"
+
+#include <QUrl>
+#include <QUrlQuery>
+#include <gtest/gtest.h>
+
+using namespace tavrin;
+
+namespace {
+
+class SettingsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::freshSettings();
+        clock = std::make_shared<FixedClock>(QDateTime(QDate(2025, 5, 10), QTime(23, 59, 59, 999)));
+        Clock::install(clock);
+    }
+    void TearDown() override { Clock::install(nullptr); }
+
+    static QList<int> draws(int n)
+    {
+        QList<int> out;
+        for (int i = 0; i < n; ++i)
+            out << StoreSettingsService::getNextPriorityNumber();
+        return out;
+    }
+    static void saveLimit(std::optional<int> limit, const QString& name = QStringLiteral("Shop"))
+    {
+        StoreSettingsService::saveSettings("", "", "", limit, name, "");
+    }
+
+    std::shared_ptr<FixedClock> clock;
+};
+
+} // namespace
+
+TEST_F(SettingsTest, FreshInstallDefaults)
+{
+    const OrderedMap store = StoreSettingsService::loadSettings();
+    EXPECT_EQ(store.keys(), (QStringList{"storeName", "tagline", "logoPath", "phone", "address", "priorityResetLimit",
+                                         "currentPriorityNumber"}));
+    EXPECT_EQ(store.value("storeName").toString(), "Tavrin");
+    EXPECT_EQ(store.value("tagline").toString(), "by Kervo Tech");
+    for (const char* key : {"logoPath", "phone", "address"})
+        EXPECT_EQ(store.value(key).toString(), "") << key;
+    EXPECT_EQ(store.value("priorityResetLimit").toInt(), 100);
+    EXPECT_EQ(store.value("currentPriorityNumber").toInt(), 0);
+
+    const OrderedMap pay = PaymentSettingsService::loadSettings();
+    EXPECT_EQ(pay.keys(), (QStringList{"gcashName", "gcashNumber", "gcashQrData", "mayaName", "mayaNumber", "mayaQrData"}));
+    EXPECT_EQ(pay.value("gcashName").toString(), "Kervo Tech Merchant");
+    EXPECT_EQ(pay.value("mayaName").toString(), "Kervo Tech Merchant");
+    for (const char* key : {"gcashNumber", "mayaNumber"}) {
+        const QString number = pay.value(key).toString();
+        EXPECT_EQ(number.size(), 11) << key;
+        EXPECT_TRUE(number.startsWith("09")) << key;
+    }
+    EXPECT_NE(pay.value("gcashNumber"), pay.value("mayaNumber"));
+    const QUrl gcash(pay.value("gcashQrData").toString());
+    EXPECT_TRUE(gcash.scheme().startsWith("http"));
+    EXPECT_EQ(gcash.path(), "/pay");
+    EXPECT_EQ(QUrlQuery(gcash).queryItemValue("account"), pay.value("gcashNumber").toString());
+    EXPECT_EQ(pay.value("mayaQrData").toString(), "maya://pay?merchant=" + pay.value("mayaNumber").toString());
+}
+
+TEST_F(SettingsTest, SavingStoreSettings)
+{
+    StoreSettingsService::saveSettings("  12 Main St ", " /logo.png ", " 0917 ", 0, "   ", "  Fresh daily ");
+    OrderedMap s = StoreSettingsService::loadSettings();
+    EXPECT_EQ(s.value("storeName").toString(), "Tavrin");
+    EXPECT_EQ(s.value("tagline").toString(), "Fresh daily");
+    EXPECT_EQ(s.value("address").toString(), "12 Main St");
+    EXPECT_EQ(s.value("logoPath").toString(), "/logo.png");
+    EXPECT_EQ(s.value("phone").toString(), "0917");
+    EXPECT_EQ(s.value("priorityResetLimit").toInt(), 100);
+
+    saveLimit(25);
+    EXPECT_EQ(StoreSettingsService::loadSettings().value("priorityResetLimit").toInt(), 25);
+    saveLimit(-5);
+    EXPECT_EQ(StoreSettingsService::loadSettings().value("priorityResetLimit").toInt(), 100);
+    saveLimit(7);
+    saveLimit(std::nullopt); // no limit given: the stored one stays
+    EXPECT_EQ(StoreSettingsService::loadSettings().value("priorityResetLimit").toInt(), 7);
+
+    // An empty tagline is stored as empty, not replaced by the default.
+    StoreSettingsService::saveSettings("", "", "", std::nullopt, "Shop", "");
+    EXPECT_EQ(StoreSettingsService::loadSettings().value("tagline").toString(), "");
+
+    // Saving never touches the counter.
+    draws(2);
+    saveLimit(50);
+    EXPECT_EQ(StoreSettingsService::loadSettings().value("currentPriorityNumber").toInt(), 2);
+}
+
+TEST_F(SettingsTest, PriorityNumbersRestartEachDayAndAtTheLimit)
+{
+    EXPECT_EQ(draws(3), (QList<int>{1, 2, 3}));
+    clock->advanceMs(1); // midnight: a new day
+    EXPECT_EQ(draws(2), (QList<int>{1, 2}));
+
+    clock->advanceDays(1);
+    saveLimit(3);
+    EXPECT_EQ(draws(5), (QList<int>{1, 2, 3, 1, 2}));
+
+    // Lowering the limit below the current number makes the next draw 1.
+    saveLimit(10);
+    draws(4); // 3, 4, 5, 6
+    saveLimit(4);
+    EXPECT_EQ(draws(2), (QList<int>{1, 2}));
+
+    // Reset gives 1 again on the same day and keeps the limit.
+    StoreSettingsService::resetPriorityNumber();
+    EXPECT_EQ(draws(1), (QList<int>{1}));
+    EXPECT_EQ(StoreSettingsService::loadSettings().value("priorityResetLimit").toInt(), 4);
+
+    // The counter survives in the store between calls (nothing cached).
+    EXPECT_EQ(StoreSettingsService::loadSettings().value("currentPriorityNumber").toInt(), 1);
+    EXPECT_EQ(openAppSettings()->value("last_priority_date").toString(), "2025-05-12");
+}
+
+TEST_F(SettingsTest, PaymentSettingsAreTrimmedAndEmptyStaysEmpty)
+{
+    PaymentSettingsService::saveSettings("", " 09170000000 ", " https://pay.example/x ", " Maya Shop ", "", "");
+    const OrderedMap pay = PaymentSettingsService::loadSettings();
+    EXPECT_EQ(pay.value("gcashName").toString(), "");
+    EXPECT_EQ(pay.value("gcashNumber").toString(), "09170000000");
+    EXPECT_EQ(pay.value("gcashQrData").toString(), "https://pay.example/x");
+    EXPECT_EQ(pay.value("mayaName").toString(), "Maya Shop");
+    EXPECT_EQ(pay.value("mayaNumber").toString(), "");
+    EXPECT_EQ(pay.value("mayaQrData").toString(), "");
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/database/database_helper.h"
+#include "core/platform/async.h"
+#include "features/products/models/product.h"
+#include "features/shifts/models/shift.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+namespace tavrin::test {
+
+inline Product makeProduct(const QString& code, const QString& name, double capital, double price,
+                           qint64 stock = 10, const QString& category = QStringLiteral("General"))
+{
+    Product p;
+    p.code = code;
+    p.name = name;
+    p.capitalPrice = capital;
+    p.sellingPrice = price;
+    p.stockQuantity = stock;
+    p.category = category;
+    return p;
+}
+
+// Inserts the product and returns it with its new id.
+inline Product storeProduct(Product p)
+{
+    p.id = DatabaseHelper::instance().database().insert(QStringLiteral("products"), p.toMap());
+    return p;
+}
+
+inline Shift openShift()
+{
+    Shift s;
+    s.id = 7;
+    s.cashierName = QStringLiteral("Maria Santos");
+    s.startingCash = 1500.0;
+    s.expectedCash = 1500.0;
+    return s;
+}
+
+// A fresh database with a small catalogue: two drinks, a snack, and a retired product.
+class RegisterFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        freshDatabase();
+        cola = storeProduct(makeProduct("BEV-001", "Coke Mismo", 15, 20, 24, "Beverages"));
+        water = storeProduct(makeProduct("BEV-002", "Nature Spring 500ml", 9, 12, 0, "Beverages"));
+        chips = storeProduct(makeProduct("SNK-001", "Piattos Cheese", 14, 18.5, 30, "Snacks"));
+        Product retired = makeProduct("OLD-001", "Retired Candy", 1, 2, 5, "Candy");
+        retired.isActive = false;
+        storeProduct(retired);
+    }
+    void TearDown() override { waitForBackgroundIdle(); }
+
+    Product cola, water, chips;
+};
+
+} // namespace tavrin::test

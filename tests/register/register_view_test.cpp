@@ -1,0 +1,447 @@
+#include "register_fixture.h"
+
+#include "core/widgets/snack_bar.h"
+#include "features/sales/models/register_state.h"
+#include "features/sales/screens/navigation_sidebar.h"
+#include "features/sales/screens/pos_terminal_screen.h"
+#include "features/sales/widgets/cart_line_dialogs.h"
+#include "features/sales/widgets/cart_panel.h"
+#include "features/sales/widgets/checkout_dialog.h"
+#include "features/sales/widgets/product_grid_model.h"
+#include "features/sales/widgets/product_grid_view.h"
+#include "features/sales/widgets/product_tile_delegate.h"
+#include "features/sales/widgets/register_view.h"
+#include "features/shifts/widgets/close_shift_dialog.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+using namespace tavrin;
+using namespace tavrin::test;
+
+namespace {
+
+// Overlays and pages go away through deleteLater, which processEvents alone never runs here.
+template <class T> bool waitGone(const QPointer<T>& p)
+{
+    return waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return p.isNull();
+    });
+}
+
+QString labelText(QWidget* root, const char* name)
+{
+    auto* label = root->findChild<QLabel*>(QString::fromLatin1(name));
+    return label ? label->text() : QStringLiteral("<missing %1>").arg(QLatin1String(name));
+}
+
+class RegisterViewTest : public RegisterFixture {
+protected:
+    void SetUp() override
+    {
+        RegisterFixture::SetUp();
+        frame = std::make_unique<PosTerminalScreen>(openShift());
+        frame->resize(1280, 800);
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+        ASSERT_TRUE(waitUntil([&] { return !state()->isLoading(); }));
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        RegisterFixture::TearDown();
+    }
+
+    RegisterState* state() const { return frame->registerState(); }
+    RegisterView* view() const { return frame->registerView(); }
+
+    void setWidth(int width)
+    {
+        frame->resize(width, 800);
+        QCoreApplication::processEvents();
+    }
+
+    int rowOf(const QString& code) const
+    {
+        const auto& products = view()->gridModel()->products();
+        for (int i = 0; i < products.size(); ++i)
+            if (products[i].code == code)
+                return i;
+        return -1;
+    }
+
+    void tapTile(const QString& code)
+    {
+        const int row = rowOf(code);
+        ASSERT_GE(row, 0) << code.toStdString();
+        ProductGridView* grid = view()->grid();
+        grid->scrollTo(grid->model()->index(row, 0));
+        const QRect r = grid->visualRect(grid->model()->index(row, 0));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+    }
+
+    QList<QFrame*> cartLines(CartPanel* panel) const
+    {
+        return panel->findChildren<QFrame*>(QStringLiteral("cartLine"));
+    }
+
+    // The open overlay of that kind (closed ones linger until their deferred delete).
+    template <class T> T* overlay() const
+    {
+        for (T* o : frame->findChildren<T*>())
+            if (!o->isClosing())
+                return o;
+        return nullptr;
+    }
+
+    std::unique_ptr<PosTerminalScreen> frame;
+};
+
+} // namespace
+
+TEST_F(RegisterViewTest, FrameLayoutFollowsTheWidth)
+{
+    const struct {
+        int width;
+        bool wide;
+        const char* shift;
+    } cases[] = {{899, false, "Shift #7"}, {900, true, "Shift #7 Active"}, {1280, true, "Shift #7 Active"}};
+    auto* menu = frame->findChild<QToolButton*>(QStringLiteral("menuButton"));
+    auto* sidebar = frame->findChild<NavigationSidebar*>();
+    ASSERT_TRUE(menu && sidebar);
+    EXPECT_EQ(menu->toolTip(), "Menu");
+    for (const auto& c : cases) {
+        setWidth(c.width);
+        EXPECT_EQ(frame->isWide(), c.wide) << c.width;
+        EXPECT_EQ(menu->isVisible(), !c.wide) << c.width;
+        EXPECT_EQ(sidebar->isVisible(), c.wide) << c.width;
+        if (c.wide)
+            EXPECT_EQ(sidebar->width(), 220);
+        EXPECT_EQ(labelText(frame.get(), "shiftLabel"), c.shift);
+        EXPECT_EQ(frame->findChild<QLabel*>("floatLabel")->isVisible(), c.wide);
+        EXPECT_EQ(labelText(frame.get(), "floatLabel"), "Starting Float: PHP 1500.00");
+        EXPECT_EQ(labelText(frame.get(), "cashierLabel"), "Cashier: Maria Santos");
+        EXPECT_EQ(view()->isWide(), c.wide);
+    }
+}
+
+TEST_F(RegisterViewTest, DrawerChoosesASectionAndCloses)
+{
+    setWidth(899);
+    QTest::mouseClick(frame->findChild<QToolButton*>(QStringLiteral("menuButton")), Qt::LeftButton);
+    ModalOverlay* drawer = frame->drawer();
+    ASSERT_TRUE(drawer);
+    auto* drawerSidebar = drawer->findChild<NavigationSidebar*>();
+    ASSERT_TRUE(drawerSidebar);
+    QTest::mouseClick(drawerSidebar->entry(3), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return frame->drawer() == nullptr; }));
+    EXPECT_EQ(frame->selectedSection(), 3);
+    EXPECT_EQ(labelText(frame->currentSectionWidget(), "sectionTitle"), "Sales & Audit Reports");
+}
+
+TEST_F(RegisterViewTest, SwitchingSectionsKeepsTheCartAndRebuildsOtherSections)
+{
+    tapTile("BEV-001");
+    tapTile("SNK-001");
+    ASSERT_EQ(state()->cart().size(), 2);
+    auto* sidebar = frame->findChild<NavigationSidebar*>();
+    QTest::mouseClick(sidebar->entry(1), Qt::LeftButton);
+    QPointer<QWidget> firstPage = frame->currentSectionWidget();
+    EXPECT_EQ(labelText(firstPage, "sectionTitle"), "Products & Pricing");
+    QTest::mouseClick(sidebar->entry(0), Qt::LeftButton);
+    EXPECT_EQ(frame->currentSectionWidget(), view());
+    QTest::mouseClick(sidebar->entry(1), Qt::LeftButton);
+    EXPECT_TRUE(waitGone(firstPage)); // made afresh
+    QTest::mouseClick(sidebar->entry(0), Qt::LeftButton);
+    EXPECT_EQ(state()->cart().size(), 2);
+    EXPECT_EQ(cartLines(view()->sidePanel()).size(), 2);
+}
+
+TEST_F(RegisterViewTest, RegisterLayoutFollowsTheWidth)
+{
+    const struct {
+        int width;
+        int columns;
+        double aspect;
+        bool bar;
+        const char* hint;
+    } cases[] = {
+        {1280, 3, 1.15, false, "Scan Barcode or Enter Product Code (Press Enter)..."},
+        {700, 3, 0.92, true, "Barcode or SKU..."},
+        {600, 3, 0.92, true, "Barcode or SKU..."},
+        {500, 2, 0.92, true, "Barcode or SKU..."},
+    };
+    auto* scan = view()->findChild<QPushButton*>(QStringLiteral("scanButton"));
+    for (const auto& c : cases) {
+        setWidth(c.width);
+        EXPECT_EQ(view()->grid()->columns(), c.columns) << c.width;
+        EXPECT_DOUBLE_EQ(view()->grid()->tileAspect(), c.aspect) << c.width;
+        EXPECT_EQ(view()->findChild<QFrame*>(QStringLiteral("bottomBar"))->isVisible(), c.bar);
+        EXPECT_EQ(view()->sidePanel()->isVisible(), !c.bar);
+        EXPECT_EQ(view()->codeEntry()->placeholderText(), c.hint);
+        EXPECT_EQ(scan->text(), c.bar ? "" : "Scan QR / Barcode");
+        if (!c.bar)
+            EXPECT_EQ(view()->sidePanel()->width(), 360);
+    }
+}
+
+TEST_F(RegisterViewTest, BottomBarCountsUnits)
+{
+    setWidth(700);
+    EXPECT_EQ(labelText(view(), "bottomBarSummary"), "Current Order (0 items)");
+    tapTile("BEV-001");
+    EXPECT_EQ(labelText(view(), "bottomBarSummary"), "Current Order (1 item)");
+    EXPECT_EQ(labelText(view(), "bottomBarTotal"), "PHP 20.00");
+    tapTile("BEV-001");
+    tapTile("SNK-001");
+    EXPECT_EQ(labelText(view(), "bottomBarSummary"), "Current Order (3 items)");
+    EXPECT_EQ(labelText(view(), "bottomBarTotal"), "PHP 58.50");
+}
+
+TEST_F(RegisterViewTest, EmptyCartPanel)
+{
+    CartPanel* panel = view()->sidePanel();
+    auto* empty = panel->findChild<QLabel*>(QStringLiteral("cartEmpty"));
+    EXPECT_FALSE(panel->checkoutButton()->isEnabled());
+    EXPECT_TRUE(empty->isVisible());
+    EXPECT_EQ(empty->text(), "Cart is empty.\nTap a product or scan barcode.");
+    EXPECT_FALSE(panel->clearButton()->isVisible());
+    EXPECT_EQ(labelText(panel, "subtotalValue"), "PHP 0.00");
+
+    tapTile("SNK-001");
+    EXPECT_TRUE(panel->checkoutButton()->isEnabled());
+    EXPECT_TRUE(panel->clearButton()->isVisible());
+    EXPECT_FALSE(empty->isVisible());
+    EXPECT_EQ(labelText(panel, "subtotalValue"), "PHP 18.50");
+    QTest::mouseClick(panel->clearButton(), Qt::LeftButton);
+    EXPECT_TRUE(state()->cart().isEmpty());
+    EXPECT_FALSE(panel->checkoutButton()->isEnabled());
+}
+
+TEST_F(RegisterViewTest, CartLineButtons)
+{
+    tapTile("BEV-001");
+    CartPanel* panel = view()->sidePanel();
+    QTest::mouseClick(cartLines(panel)[0]->findChild<QToolButton*>("plusButton"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QFrame* line = cartLines(panel)[0];
+    EXPECT_EQ(line->findChild<QToolButton*>("quantityButton")->text(), "2");
+    EXPECT_EQ(line->findChild<QToolButton*>("priceButton")->text(), "PHP 20.00 each");
+    EXPECT_EQ(line->findChild<QLabel*>("lineSubtotal")->text(), "PHP 40.00");
+    QTest::mouseClick(line->findChild<QToolButton*>("minusButton"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QTest::mouseClick(cartLines(panel)[0]->findChild<QToolButton*>("minusButton"), Qt::LeftButton);
+    EXPECT_TRUE(state()->cart().isEmpty());
+}
+
+TEST_F(RegisterViewTest, PriceDialogRefusesTextAndAcceptsZero)
+{
+    tapTile("BEV-001");
+    QTest::mouseClick(cartLines(view()->sidePanel())[0]->findChild<QToolButton*>("priceButton"),
+                      Qt::LeftButton);
+    auto* dialog = overlay<EditPriceDialog>();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->findChild<QLabel*>("dialogTitle")->text(), "Price: Coke Mismo");
+    EXPECT_EQ(dialog->findChild<QLabel*>("dialogPrompt")->text(),
+              "Type new unit price (PHP) and press Enter:");
+    EXPECT_EQ(dialog->findChild<QLabel*>("pricePrefix")->text(), "PHP ");
+    QLineEdit* input = dialog->input();
+    EXPECT_EQ(input->text(), "20.00");
+    EXPECT_EQ(input->selectedText(), "20.00");
+    EXPECT_TRUE(input->hasFocus());
+
+    QTest::keyClicks(input, "abc"); // replaces the selection
+    QTest::keyClick(input, Qt::Key_Return);
+    EXPECT_EQ(dialog->errorText(), "Enter a valid non-negative price.");
+    EXPECT_FALSE(dialog->isClosing());
+    QTest::keyClick(input, Qt::Key_Backspace);
+    EXPECT_EQ(dialog->errorText(), ""); // gone at the next keystroke
+    QTest::keyClick(input, Qt::Key_Return);
+    EXPECT_EQ(dialog->errorText(), "Enter a valid non-negative price."); // "ab"
+    input->selectAll();
+    QTest::keyClicks(input, "-1");
+    QTest::keyClick(input, Qt::Key_Return);
+    EXPECT_FALSE(dialog->isClosing());
+    EXPECT_DOUBLE_EQ(state()->cart()[0].unitPrice, 20);
+
+    QPointer<EditPriceDialog> guard(dialog);
+    input->selectAll();
+    QTest::keyClicks(input, " 0 ");
+    QTest::keyClick(input, Qt::Key_Return);
+    EXPECT_TRUE(waitGone(guard));
+    EXPECT_DOUBLE_EQ(state()->cart()[0].unitPrice, 0);
+    EXPECT_EQ(cartLines(view()->sidePanel())[0]->findChild<QToolButton*>("priceButton")->text(),
+              "PHP 0.00 each");
+}
+
+TEST_F(RegisterViewTest, PriceDialogCancelAndTapOutsideChangeNothing)
+{
+    tapTile("BEV-001");
+    for (int way = 0; way < 2; ++way) {
+        QTest::mouseClick(cartLines(view()->sidePanel())[0]->findChild<QToolButton*>("priceButton"),
+                          Qt::LeftButton);
+        QPointer<EditPriceDialog> dialog = overlay<EditPriceDialog>();
+        ASSERT_TRUE(dialog);
+        dialog->input()->setText("5");
+        if (way == 0)
+            QTest::mouseClick(dialog->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
+        else
+            QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 5)); // the scrim
+        EXPECT_TRUE(waitGone(dialog));
+        EXPECT_DOUBLE_EQ(state()->cart()[0].unitPrice, 20);
+    }
+}
+
+TEST_F(RegisterViewTest, QuantityDialogKeepsOnTextAndRemovesOnZero)
+{
+    tapTile("BEV-001");
+    tapTile("SNK-001");
+    state()->setQuantity(0, 4);
+    auto openFor = [&](int index) {
+        QTest::mouseClick(cartLines(view()->sidePanel())[index]->findChild<QToolButton*>("quantityButton"),
+                          Qt::LeftButton);
+        return QPointer<EditQuantityDialog>(overlay<EditQuantityDialog>());
+    };
+    QPointer<EditQuantityDialog> dialog = openFor(0);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->findChild<QLabel*>("dialogTitle")->text(), "Quantity: Coke Mismo");
+    EXPECT_EQ(dialog->findChild<QLabel*>("dialogPrompt")->text(), "Type new quantity and press Enter:");
+    EXPECT_EQ(dialog->input()->selectedText(), "4");
+    QTest::keyClicks(dialog->input(), "x");
+    QTest::keyClick(dialog->input(), Qt::Key_Return);
+    EXPECT_TRUE(waitGone(dialog));
+    EXPECT_EQ(state()->cart()[0].quantity, 4);
+
+    dialog = openFor(0);
+    QTest::keyClicks(dialog->input(), "12");
+    QTest::mouseClick(dialog->findChild<QPushButton*>("okButton"), Qt::LeftButton);
+    EXPECT_EQ(state()->cart()[0].quantity, 12);
+    EXPECT_DOUBLE_EQ(state()->cart()[0].lineSubtotal, 240);
+
+    dialog = openFor(0);
+    QTest::keyClicks(dialog->input(), "0");
+    QTest::keyClick(dialog->input(), Qt::Key_Return);
+    ASSERT_EQ(state()->cart().size(), 1);
+    EXPECT_EQ(state()->cart()[0].productCode, "SNK-001");
+
+    dialog = openFor(0);
+    QTest::mouseClick(dialog->findChild<QPushButton*>("removeButton"), Qt::LeftButton);
+    EXPECT_TRUE(state()->cart().isEmpty());
+}
+
+TEST_F(RegisterViewTest, TileBadgeShowsTheQuantityInCart)
+{
+    tapTile("BEV-002"); // no stock: still sold
+    tapTile("BEV-002");
+    tapTile("BEV-002");
+    ProductGridModel* model = view()->gridModel();
+    EXPECT_EQ(model->cartQuantity(rowOf("BEV-002")), 3);
+    EXPECT_EQ(model->cartQuantity(rowOf("BEV-001")), 0);
+    EXPECT_EQ(ProductTileDelegate::cartBadgeText(3), "x3");
+    state()->setQuantity(0, 7);
+    EXPECT_EQ(model->cartQuantity(rowOf("BEV-002")), 7);
+    // Paints without touching a file.
+    const QImage shot = view()->grid()->viewport()->grab().toImage();
+    EXPECT_FALSE(shot.isNull());
+}
+
+TEST_F(RegisterViewTest, CodeEntryAddsOrExplains)
+{
+    QLineEdit* entry = view()->codeEntry();
+    entry->setFocus();
+    QTest::keyClicks(entry, " SNK-001 ");
+    QTest::keyClick(entry, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return state()->cart().size() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return entry->text().isEmpty(); }));
+
+    QTest::keyClicks(entry, "snk-001");
+    QTest::keyClick(entry, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return frame->findChild<SnackBar*>() != nullptr; }));
+    EXPECT_EQ(frame->findChild<SnackBar*>()->text(), "No product found for code \"snk-001\"");
+    EXPECT_EQ(entry->text(), "snk-001");
+    EXPECT_EQ(state()->cart().size(), 1);
+}
+
+TEST_F(RegisterViewTest, CategoryChipFiltersTheGrid)
+{
+    QPushButton* snacks = nullptr;
+    QStringList chips;
+    for (auto* chip : view()->findChildren<QPushButton*>(QStringLiteral("categoryChip"))) {
+        chips << chip->text();
+        if (chip->text() == "Snacks")
+            snacks = chip;
+    }
+    EXPECT_EQ(chips, (QStringList{"All", "General", "Beverages", "Snacks"}));
+    ASSERT_TRUE(snacks);
+    QTest::mouseClick(snacks, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !state()->isLoading() && view()->gridModel()->rowCount() == 1; }));
+    EXPECT_TRUE(snacks->isChecked());
+
+    // A category with no products left shows the empty text.
+    state()->selectCategory("General");
+    ASSERT_TRUE(waitUntil([&] { return !state()->isLoading(); }));
+    auto* empty = view()->findChild<QLabel*>(QStringLiteral("productsEmpty"));
+    EXPECT_TRUE(empty->isVisible());
+    EXPECT_EQ(empty->text(), "No products available. Add items in Products tab.");
+}
+
+TEST_F(RegisterViewTest, CartSheetFollowsEveryChange)
+{
+    setWidth(500);
+    tapTile("BEV-001");
+    QTest::mouseClick(view()->findChild<QPushButton*>(QStringLiteral("viewCartButton")), Qt::LeftButton);
+    CartPanel* sheetPanel = view()->sheetPanel();
+    ASSERT_TRUE(sheetPanel);
+    QPointer<ModalOverlay> sheet = frame->findChild<ModalOverlay*>(QStringLiteral("cartSheet"));
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(waitUntil([&] { return sheet->panel()->height() == qRound(800 * 0.85)
+                                       && sheet->panel()->geometry().bottom() == 799; }));
+    EXPECT_TRUE(sheetPanel->findChild<QFrame*>(QStringLiteral("dragHandle")));
+
+    QTest::mouseClick(cartLines(sheetPanel)[0]->findChild<QToolButton*>("plusButton"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cartLines(sheetPanel)[0]->findChild<QToolButton*>("quantityButton")->text(), "2");
+    EXPECT_EQ(labelText(view(), "bottomBarSummary"), "Current Order (2 items)");
+    QTest::mouseClick(sheetPanel->clearButton(), Qt::LeftButton);
+    EXPECT_TRUE(sheetPanel->findChild<QLabel*>("cartEmpty")->isVisible());
+    EXPECT_FALSE(sheetPanel->checkoutButton()->isEnabled());
+
+    QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(20, 20)); // above the sheet
+    EXPECT_TRUE(waitGone(sheet));
+}
+
+TEST_F(RegisterViewTest, CheckoutFromTheSheetClosesItFirst)
+{
+    setWidth(500);
+    tapTile("SNK-001");
+    view()->openCartSheet();
+    QPointer<ModalOverlay> sheet = frame->findChild<ModalOverlay*>(QStringLiteral("cartSheet"));
+    QTest::mouseClick(view()->sheetPanel()->checkoutButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitGone(sheet));
+    auto* checkout = frame->findChild<CheckoutDialog*>();
+    ASSERT_TRUE(checkout);
+    EXPECT_TRUE(checkout->testAttribute(Qt::WA_DeleteOnClose));
+    EXPECT_DOUBLE_EQ(checkout->subtotal(), 18.5);
+    checkout->reject();
+    EXPECT_EQ(state()->cart().size(), 1);
+}
+
+TEST_F(RegisterViewTest, CancellingEndShiftLeavesTheFrame)
+{
+    tapTile("BEV-001");
+    QTest::mouseClick(frame->findChild<NavigationSidebar*>()->entry(2), Qt::LeftButton);
+    QTest::mouseClick(frame->findChild<NavigationSidebar*>()->endShiftButton(), Qt::LeftButton);
+    QPointer<CloseShiftDialog> dialog = frame->findChild<CloseShiftDialog*>();
+    ASSERT_TRUE(dialog);
+    dialog->reject();
+    EXPECT_TRUE(waitGone(dialog));
+    EXPECT_EQ(frame->selectedSection(), 2);
+    EXPECT_EQ(state()->cart().size(), 1);
+}
