@@ -7,6 +7,7 @@
 #include "core/platform/clock.h"
 #include "core/services/payment_settings_service.h"
 #include "core/services/store_settings_service.h"
+#include "core/widgets/error_box.h"
 #include "features/products/repositories/product_repository.h"
 #include "features/sales/repositories/sale_repository.h"
 #include "features/sales/widgets/checkout_complete_dialog.h"
@@ -224,7 +225,7 @@ TEST_F(CheckoutDialogTest, ShortCashIsRefusedBeforeAnythingIsRecorded)
     type(dialog, "tenderedInput", QStringLiteral("149.99"));
     QTest::mouseClick(child<QPushButton>(dialog, "confirmButton"), Qt::LeftButton);
     EXPECT_EQ(dialog->errorMessage(), QStringLiteral("Amount tendered is less than total amount!"));
-    EXPECT_TRUE(child<QLabel>(dialog, "errorBox")->isVisible());
+    EXPECT_TRUE(child<ErrorBox>(dialog, "errorBox")->isVisible());
     waitForBackgroundIdle();
     QCoreApplication::processEvents();
     EXPECT_EQ(saleCount(), 0);

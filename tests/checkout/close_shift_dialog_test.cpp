@@ -2,6 +2,7 @@
 #include "support/test_env.h"
 
 #include "core/platform/async.h"
+#include "core/widgets/error_box.h"
 #include "features/sales/repositories/sale_repository.h"
 #include "features/shifts/repositories/shift_repository.h"
 #include "features/shifts/widgets/close_shift_dialog.h"
@@ -127,7 +128,7 @@ TEST_F(CloseShiftDialogTest, ValidatesTheCountedCash)
     for (const QString& bad : {QStringLiteral("-1"), QStringLiteral("abc"), QString(), QStringLiteral("  ")}) {
         count(bad);
         EXPECT_EQ(dialog->errorMessage(), QStringLiteral("Please enter a valid actual cash amount")) << bad.toStdString();
-        EXPECT_TRUE(child<QLabel>("errorBox")->isVisible());
+        EXPECT_TRUE(child<ErrorBox>("errorBox")->isVisible());
     }
     waitForBackgroundIdle();
     EXPECT_EQ(ShiftRepository().getShiftById(*shift.id)->status, QStringLiteral("OPEN"));
@@ -153,7 +154,7 @@ TEST_F(CloseShiftDialogTest, PrintsTheSlipThenHandsOver)
 
     printer->failWith = QStringLiteral("Printer offline");
     QTest::mouseClick(child<QPushButton>("printButton"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return child<QLabel>("summaryErrorBox")->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return child<ErrorBox>("summaryErrorBox")->isVisible(); }));
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(closedCalls, 0);
     EXPECT_TRUE(child<QPushButton>("skipButton")->isEnabled());

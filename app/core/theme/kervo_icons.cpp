@@ -116,6 +116,82 @@ void drawIcon(QPainter& p, KervoIcon icon, const QColor& c)
         p.drawLine(QPointF(6, 6), QPointF(18, 18));
         p.drawLine(QPointF(18, 6), QPointF(6, 18));
         break;
+    case KervoIcon::Tick:
+        p.drawPolyline(QPolygonF({QPointF(5, 12.5), QPointF(10, 17.5), QPointF(19.5, 7)}));
+        break;
+    case KervoIcon::Banknotes:
+        p.drawRoundedRect(QRectF(2.5, 7, 17, 10), 1.5, 1.5);
+        p.drawEllipse(QPointF(11, 12), 2.4, 2.4);
+        p.drawLine(QPointF(5, 19.5), QPointF(21.5, 19.5));
+        p.drawLine(QPointF(21.5, 19.5), QPointF(21.5, 10));
+        break;
+    case KervoIcon::Wallet:
+        p.drawRoundedRect(QRectF(3, 6.5, 18, 13), 2.5, 2.5);
+        p.drawLine(QPointF(5, 6.5), QPointF(16, 3.5));
+        p.drawLine(QPointF(16, 3.5), QPointF(17, 6.5));
+        p.drawRoundedRect(QRectF(14.5, 10.5, 6.5, 5), 1.5, 1.5);
+        p.setBrush(c);
+        p.drawEllipse(QPointF(17.2, 13), 0.8, 0.8);
+        break;
+    case KervoIcon::Card:
+        p.drawRoundedRect(QRectF(2.5, 5.5, 19, 13), 2, 2);
+        p.drawLine(QPointF(2.5, 9.5), QPointF(21.5, 9.5));
+        p.drawLine(QPointF(6, 14.5), QPointF(10, 14.5));
+        break;
+    case KervoIcon::Print:
+        p.drawRect(QRectF(7, 3.5, 10, 5));
+        p.drawRoundedRect(QRectF(3.5, 8.5, 17, 8), 1.5, 1.5);
+        p.drawRect(QRectF(7, 13.5, 10, 7));
+        p.drawLine(QPointF(9, 16.5), QPointF(15, 16.5));
+        break;
+    case KervoIcon::Scanner:
+        p.drawPolyline(QPolygonF({QPointF(3.5, 8), QPointF(3.5, 3.5), QPointF(8, 3.5)}));
+        p.drawPolyline(QPolygonF({QPointF(16, 3.5), QPointF(20.5, 3.5), QPointF(20.5, 8)}));
+        p.drawPolyline(QPolygonF({QPointF(3.5, 16), QPointF(3.5, 20.5), QPointF(8, 20.5)}));
+        p.drawPolyline(QPolygonF({QPointF(16, 20.5), QPointF(20.5, 20.5), QPointF(20.5, 16)}));
+        p.drawLine(QPointF(7, 12), QPointF(17, 12));
+        break;
+    case KervoIcon::CameraOff:
+        p.drawRoundedRect(QRectF(2.5, 7, 13, 10), 2, 2);
+        p.drawPolygon(QPolygonF({QPointF(15.5, 10.5), QPointF(21.5, 7.5), QPointF(21.5, 16.5),
+                                 QPointF(15.5, 13.5)}));
+        p.drawLine(QPointF(3, 3), QPointF(21, 21));
+        break;
+    case KervoIcon::Keyboard:
+        p.drawRoundedRect(QRectF(2.5, 6, 19, 12), 2, 2);
+        for (int i = 0; i < 5; ++i)
+            p.drawPoint(QPointF(6 + i * 3, 10));
+        for (int i = 0; i < 4; ++i)
+            p.drawPoint(QPointF(7.5 + i * 3, 12.5));
+        p.drawLine(QPointF(8, 15), QPointF(16, 15));
+        break;
+    case KervoIcon::Clipboard:
+        p.drawRoundedRect(QRectF(5, 4.5, 14, 17), 2, 2);
+        p.drawRoundedRect(QRectF(8.5, 2.5, 7, 4), 1.2, 1.2);
+        p.drawLine(QPointF(8.5, 11), QPointF(15.5, 11));
+        p.drawLine(QPointF(8.5, 14.5), QPointF(15.5, 14.5));
+        p.drawLine(QPointF(8.5, 18), QPointF(12.5, 18));
+        break;
+    case KervoIcon::ArrowRight:
+        p.drawLine(QPointF(4.5, 12), QPointF(19, 12));
+        p.drawPolyline(QPolygonF({QPointF(13, 6), QPointF(19, 12), QPointF(13, 18)}));
+        break;
+    case KervoIcon::Receipt: {
+        QPainterPath slip;
+        slip.moveTo(5.5, 2.5);
+        slip.lineTo(18.5, 2.5);
+        slip.lineTo(18.5, 21.5);
+        for (int i = 0; i < 4; ++i) {
+            slip.lineTo(18.5 - 1.625 - i * 3.25, 19.5);
+            slip.lineTo(18.5 - 3.25 - i * 3.25, 21.5);
+        }
+        slip.closeSubpath();
+        p.drawPath(slip);
+        p.drawLine(QPointF(8.5, 7.5), QPointF(15.5, 7.5));
+        p.drawLine(QPointF(8.5, 11), QPointF(15.5, 11));
+        p.drawLine(QPointF(8.5, 14.5), QPointF(12.5, 14.5));
+        break;
+    }
     }
 }
 
@@ -135,11 +211,15 @@ QPixmap kervoIconPixmap(KervoIcon icon, const QColor& color, int size, qreal dpr
     return pm;
 }
 
-QIcon kervoIcon(KervoIcon icon, const QColor& color, int size)
+QIcon kervoIcon(KervoIcon icon, const QColor& color, int size, bool keepColorWhenDisabled)
 {
     QIcon result;
-    result.addPixmap(kervoIconPixmap(icon, color, size, 1.0));
-    result.addPixmap(kervoIconPixmap(icon, color, size, 2.0));
+    for (qreal dpr : {1.0, 2.0}) {
+        const QPixmap pm = kervoIconPixmap(icon, color, size, dpr);
+        result.addPixmap(pm);
+        if (keepColorWhenDisabled)
+            result.addPixmap(pm, QIcon::Disabled);
+    }
     return result;
 }
 

@@ -33,6 +33,19 @@ struct KervoColors {
     static constexpr QRgb danger = 0xFFB3261E;          // destructive buttons, negative amounts
     static constexpr QRgb success = 0xFF146C2E;         // positive amounts, confirmations
     static constexpr QRgb successBackground = 0xFFD1E7DD;
+    static constexpr QRgb successText = 0xFF0F5132;     // dark green on successBackground
+    static constexpr QRgb warningBackground = 0xFFFFF3CD; // pale yellow
+    static constexpr QRgb warningText = 0xFF8A6D00;     // dark amber on warningBackground
+    static constexpr QRgb dialogInputBorder = 0xFFD5DBE5;
+    static constexpr QRgb outlinedBorder = 0xFFC9D3E3;
+    static constexpr QRgb hoverFill = 0xFFF3F6FC;       // outlined and choice buttons under the mouse
+    static constexpr QRgb iconButtonHover = 0xFFEEF1F6;
+    static constexpr QRgb disabledInputFill = 0xFFF1F3F4;
+    static constexpr QRgb disabledButtonText = 0xFFF5F8FC;
+    static constexpr QRgb cameraAccent = 0xFF8AB4F8;    // light blue on the dark camera area
+    static constexpr QRgb switchTrackOff = 0xFFE8EBF0;
+    static constexpr QRgb switchBorderOff = 0xFFC4C9D2;
+    static constexpr QRgb switchKnobOff = 0xFF80868B;
     static constexpr QRgb disabledFill = 0xFFC5D3EA;
     static constexpr QRgb snackBar = 0xFF323232;
 };

@@ -27,6 +27,12 @@ BusySpinner::BusySpinner(int diameter, qreal stroke, QWidget* parent)
     connect(m_anim, &QVariantAnimation::valueChanged, this, [this] { update(); });
 }
 
+BusySpinner::BusySpinner(int diameter, const QColor& color, QWidget* parent)
+    : BusySpinner(diameter, qMax(2.0, diameter / 8.0), parent)
+{
+    m_color = color;
+}
+
 void BusySpinner::setColor(const QColor& color)
 {
     m_color = color;

@@ -14,6 +14,8 @@ class BusySpinner : public QWidget {
     Q_OBJECT
 public:
     explicit BusySpinner(int diameter = 32, qreal stroke = 2.8, QWidget* parent = nullptr);
+    // In `color`; the stroke follows the size (an eighth of it, at least 2).
+    BusySpinner(int diameter, const QColor& color, QWidget* parent);
 
     void setColor(const QColor& color);
     QSize sizeHint() const override;

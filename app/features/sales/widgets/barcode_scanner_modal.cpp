@@ -4,7 +4,11 @@
 #include "core/platform/async.h"
 #include "core/platform/plugins.h"
 #include "core/qr/qr_decoder.h"
-#include "dialog_kit.h"
+#include "core/theme/kervo_icons.h"
+#include "core/theme/kervo_theme.h"
+#include "core/widgets/busy_spinner.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/error_box.h"
 #include "features/products/repositories/product_repository.h"
 
 #include <QFile>
@@ -62,11 +66,11 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF frame(QPointF((width() - 200) / 2.0, (height() - 130) / 2.0), QSizeF(200, 130));
-        p.setPen(QPen(DialogKit::brandBlue(), 2.5));
+        p.setPen(QPen(kervoColor(KervoColors::brandBlue), 2.5));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(frame, 10, 10);
         // Brighter corners so the box reads on a dark picture.
-        QPen corner(QColor(0x8A, 0xB4, 0xF8), 4, Qt::SolidLine, Qt::RoundCap);
+        QPen corner(kervoColor(KervoColors::cameraAccent), 4, Qt::SolidLine, Qt::RoundCap);
         p.setPen(corner);
         const qreal l = 18;
         const QPointF tl = frame.topLeft(), tr = frame.topRight(), bl = frame.bottomLeft(), br = frame.bottomRight();
@@ -118,7 +122,7 @@ BarcodeScannerModal::BarcodeScannerModal(std::function<void(const Product&)> onP
     setObjectName(QStringLiteral("barcodeScannerModal"));
     setWindowTitle(kTitle);
     setModal(true);
-    setStyleSheet(DialogKit::styleSheet());
+    setStyleSheet(DialogParts::styleSheet());
     m_scanTimer = new QTimer(this);
     m_scanTimer->setInterval(kScanIntervalMs);
     connect(m_scanTimer, &QTimer::timeout, this, &BarcodeScannerModal::frameStep);
@@ -141,13 +145,13 @@ void BarcodeScannerModal::buildUi()
 
     auto* header = new QHBoxLayout();
     header->setSpacing(10);
-    header->addWidget(DialogKit::iconTile(DialogIcon::Scanner, DialogKit::brandBlue(), DialogKit::lightBlue(), 36, this));
+    header->addWidget(DialogParts::iconTile(KervoIcon::Scanner, kervoColor(KervoColors::brandBlue), kervoColor(KervoColors::lightBlue), 36, this));
     auto* title = new QLabel(kTitle, this);
     title->setObjectName(QStringLiteral("titleLabel"));
     title->setProperty("dialogRole", QStringLiteral("title"));
     title->setStyleSheet(QStringLiteral("font-size: 17px;"));
     header->addWidget(title, 1);
-    auto* close = DialogKit::closeButton(this);
+    auto* close = DialogParts::closeButton(this);
     connect(close, &QPushButton::clicked, this, &BarcodeScannerModal::reject);
     header->addWidget(close);
     root->addLayout(header);
@@ -168,7 +172,7 @@ void BarcodeScannerModal::buildUi()
     auto* activating = new QWidget(m_cameraStack);
     auto* al = new QVBoxLayout(activating);
     al->addStretch(1);
-    al->addWidget(new SpinnerWidget(QColor(0x8A, 0xB4, 0xF8), 30, activating), 0, Qt::AlignHCenter);
+    al->addWidget(new BusySpinner(30, kervoColor(KervoColors::cameraAccent), activating), 0, Qt::AlignHCenter);
     auto* activatingText = new QLabel(kActivating, activating);
     activatingText->setObjectName(QStringLiteral("activatingLabel"));
     activatingText->setAlignment(Qt::AlignCenter);
@@ -184,7 +188,7 @@ void BarcodeScannerModal::buildUi()
     ol->setContentsMargins(28, 12, 28, 12);
     ol->addStretch(1);
     auto* offIcon = new QLabel(off);
-    offIcon->setPixmap(DialogKit::iconPixmap(DialogIcon::CameraOff, QColor(0x9A, 0xA0, 0xA6), 40));
+    offIcon->setPixmap(kervoIconPixmap(KervoIcon::CameraOff, kervoColor(KervoColors::hintText), 40));
     ol->addWidget(offIcon, 0, Qt::AlignHCenter);
     m_cameraMessageLabel = new QLabel(off);
     m_cameraMessageLabel->setObjectName(QStringLiteral("cameraMessage"));
@@ -206,7 +210,7 @@ void BarcodeScannerModal::buildUi()
     m_cameraStack->addWidget(m_previewHolder);
     body->addWidget(area);
 
-    m_errorBox = DialogKit::errorBox(this);
+    m_errorBox = new ErrorBox(this);
     body->addWidget(m_errorBox);
 
     auto* inputRow = new QWidget(this);
@@ -216,19 +220,20 @@ void BarcodeScannerModal::buildUi()
     m_codeInput = new QLineEdit(inputRow);
     m_codeInput->setObjectName(QStringLiteral("codeInput"));
     m_codeInput->setPlaceholderText(kCodeHint);
-    m_codeInput->addAction(DialogKit::icon(DialogIcon::Keyboard, DialogKit::secondaryText(), 18),
+    m_codeInput->addAction(kervoIcon(KervoIcon::Keyboard, kervoColor(KervoColors::secondaryText), 18, true),
                            QLineEdit::LeadingPosition);
     m_codeInput->setStyleSheet(QStringLiteral("QLineEdit { padding-right: 44px; }"));
     m_codeInput->setMinimumHeight(42);
     il->addWidget(m_codeInput);
     m_arrowButton = new QPushButton(m_codeInput);
     m_arrowButton->setObjectName(QStringLiteral("submitCodeButton"));
-    m_arrowButton->setIcon(DialogKit::icon(DialogIcon::ArrowRight, DialogKit::brandBlue(), 20));
+    m_arrowButton->setIcon(kervoIcon(KervoIcon::ArrowRight, kervoColor(KervoColors::brandBlue), 20, true));
     m_arrowButton->setProperty("dialogRole", QStringLiteral("iconButton"));
     m_arrowButton->setFixedSize(34, 34);
     m_arrowButton->setAutoDefault(false);
     m_arrowButton->setCursor(Qt::PointingHandCursor);
-    m_handlingSpinner = new SpinnerWidget(DialogKit::brandBlue(), 18, m_codeInput);
+    m_handlingSpinner = new BusySpinner(18, kervoColor(KervoColors::brandBlue), m_codeInput);
+    m_handlingSpinner->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_handlingSpinner->setObjectName(QStringLiteral("handlingIndicator"));
     m_handlingSpinner->hide();
     body->addWidget(inputRow);
@@ -493,7 +498,7 @@ void BarcodeScannerModal::lookUp(const QString& rawCode, bool resumeScanning)
 void BarcodeScannerModal::setError(const QString& message)
 {
     m_error = message;
-    DialogKit::showError(m_errorBox, message);
+    m_errorBox->setMessage(message);
 }
 
 void BarcodeScannerModal::setHandling(bool on)

@@ -18,6 +18,8 @@ class QWidget;
 
 namespace tavrin {
 
+class ErrorBox;
+
 class CameraSession;
 struct CameraDescription;
 
@@ -83,7 +85,7 @@ private:
     QWidget* m_previewHolder = nullptr;
     QWidget* m_preview = nullptr;
     QLabel* m_cameraMessageLabel = nullptr;
-    QLabel* m_errorBox = nullptr;
+    ErrorBox* m_errorBox = nullptr;
     QLineEdit* m_codeInput = nullptr;
     QPushButton* m_arrowButton = nullptr;
     QWidget* m_handlingSpinner = nullptr;

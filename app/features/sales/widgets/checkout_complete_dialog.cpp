@@ -2,7 +2,9 @@
 
 #include "core/format.h"
 #include "core/services/thermal_printer_service.h"
-#include "dialog_kit.h"
+#include "core/theme/kervo_icons.h"
+#include "core/theme/kervo_theme.h"
+#include "core/widgets/dialog_parts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -44,7 +46,7 @@ CheckoutCompleteDialog::CheckoutCompleteDialog(const Sale& sale, const QString& 
     setObjectName(QStringLiteral("checkoutCompleteDialog"));
     setWindowTitle(kTitle);
     setModal(true);
-    setStyleSheet(DialogKit::styleSheet());
+    setStyleSheet(DialogParts::styleSheet());
     setMinimumWidth(360);
     setMaximumWidth(420);
 
@@ -52,8 +54,8 @@ CheckoutCompleteDialog::CheckoutCompleteDialog(const Sale& sale, const QString& 
     root->setContentsMargins(28, 26, 28, 22);
     root->setSpacing(8);
 
-    auto* badge = DialogKit::iconTile(DialogIcon::Check, DialogKit::positiveText(),
-                                      DialogKit::positiveBackground(), 60, this);
+    auto* badge = DialogParts::iconTile(KervoIcon::Tick, kervoColor(KervoColors::successText),
+                                      kervoColor(KervoColors::successBackground), 60, this);
     badge->setStyleSheet(badge->styleSheet() + QStringLiteral("border-radius: 30px;"));
     root->addWidget(badge, 0, Qt::AlignHCenter);
     root->addSpacing(6);
@@ -63,7 +65,7 @@ CheckoutCompleteDialog::CheckoutCompleteDialog(const Sale& sale, const QString& 
     root->addWidget(title);
 
     auto* invoice = line(kInvoicePrefix + sale.invoiceNumber, QStringLiteral("invoiceLabel"), this);
-    invoice->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(DialogKit::secondaryText().name()));
+    invoice->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(kervoColor(KervoColors::secondaryText).name()));
     invoice->setTextInteractionFlags(Qt::TextSelectableByMouse);
     root->addWidget(invoice);
 
@@ -72,7 +74,7 @@ CheckoutCompleteDialog::CheckoutCompleteDialog(const Sale& sale, const QString& 
                               QStringLiteral("priorityLabel"), this);
         priority->setStyleSheet(QStringLiteral(
             "background: %1; color: %2; border-radius: 12px; padding: 6px 16px; font-size: 16px; font-weight: 700;")
-                                    .arg(DialogKit::lightBlue().name(), DialogKit::brandBlue().name()));
+                                    .arg(kervoColor(KervoColors::lightBlue).name(), kervoColor(KervoColors::brandBlue).name()));
         root->addSpacing(4);
         root->addWidget(priority, 0, Qt::AlignHCenter);
         root->addSpacing(4);
@@ -88,7 +90,7 @@ CheckoutCompleteDialog::CheckoutCompleteDialog(const Sale& sale, const QString& 
     if (sale.paymentMethod == kPaymentCash) {
         auto* change = line(kChangePrefix + formatMoney(sale.changeAmount), QStringLiteral("changeLabel"), this);
         change->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; color: %1;")
-                                  .arg(DialogKit::positiveText().name()));
+                                  .arg(kervoColor(KervoColors::successText).name()));
         root->addWidget(change);
     }
 
@@ -106,7 +108,7 @@ CheckoutCompleteDialog::CheckoutCompleteDialog(const Sale& sale, const QString& 
     skipButton->setProperty("dialogRole", QStringLiteral("outlined"));
     skipButton->setAutoDefault(false);
     skipButton->setCursor(Qt::PointingHandCursor);
-    auto* printButton = new QPushButton(DialogKit::icon(DialogIcon::Print, Qt::white, 18), kPrintReceipt, this);
+    auto* printButton = new QPushButton(kervoIcon(KervoIcon::Print, Qt::white, 18, true), kPrintReceipt, this);
     printButton->setObjectName(QStringLiteral("printButton"));
     printButton->setAutoDefault(false);
     printButton->setDefault(true);

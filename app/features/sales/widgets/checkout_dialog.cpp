@@ -6,7 +6,12 @@
 #include "core/qr/qr_encoder.h"
 #include "core/services/payment_settings_service.h"
 #include "core/services/store_settings_service.h"
-#include "dialog_kit.h"
+#include "core/theme/kervo_icons.h"
+#include "core/theme/kervo_theme.h"
+#include "core/widgets/busy_spinner.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/error_box.h"
+#include "core/widgets/toggle_switch.h"
 #include "features/sales/repositories/sale_repository.h"
 #include "features/sales/services/payment_qr_payload.h"
 
@@ -67,28 +72,6 @@ double numberOrZero(const QString& text)
     return parseDecimal(text).value_or(0.0);
 }
 
-QFrame* box(QWidget* parent)
-{
-    auto* frame = new QFrame(parent);
-    frame->setProperty("dialogRole", QStringLiteral("box"));
-    return frame;
-}
-
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setProperty("dialogRole", QStringLiteral("divider"));
-    return line;
-}
-
-QLabel* label(const QString& text, const QString& role, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    if (!role.isEmpty())
-        l->setProperty("dialogRole", role);
-    return l;
-}
-
 // Decimal inputs: digits, one point and a leading minus; anything else pasted counts as 0.
 QValidator* decimalValidator(QObject* parent)
 {
@@ -146,7 +129,7 @@ CheckoutDialog::CheckoutDialog(const QList<SaleItem>& items, qint64 shiftId,
     setObjectName(QStringLiteral("checkoutDialog"));
     setWindowTitle(kTitle);
     setModal(true);
-    setStyleSheet(DialogKit::styleSheet());
+    setStyleSheet(DialogParts::styleSheet());
     buildUi();
     m_tenderedInput->setText(formatAmount(totalPayable()));
     refresh();
@@ -181,13 +164,13 @@ void CheckoutDialog::buildUi()
     // Header.
     auto* header = new QHBoxLayout();
     header->setContentsMargins(pad, pad - 6, pad - 8, 4);
-    auto* title = label(kTitle, QStringLiteral("title"), this);
+    auto* title = DialogParts::label(kTitle, QStringLiteral("title"), this);
     title->setObjectName(QStringLiteral("titleLabel"));
-    header->addWidget(DialogKit::iconTile(DialogIcon::Receipt, DialogKit::brandBlue(),
-                                          DialogKit::lightBlue(), 36, this));
+    header->addWidget(DialogParts::iconTile(KervoIcon::Receipt, kervoColor(KervoColors::brandBlue),
+                                          kervoColor(KervoColors::lightBlue), 36, this));
     header->addSpacing(8);
     header->addWidget(title, 1);
-    auto* close = DialogKit::closeButton(this);
+    auto* close = DialogParts::closeButton(this);
     header->addWidget(close);
     connect(close, &QPushButton::clicked, this, &CheckoutDialog::reject);
     root->addLayout(header);
@@ -208,28 +191,28 @@ void CheckoutDialog::buildUi()
     m_body = body;
     m_maxHeight = int(area.height() * 0.9);
 
-    m_errorBox = DialogKit::errorBox(body);
+    m_errorBox = new ErrorBox(body);
     col->addWidget(m_errorBox);
 
     // Customer box.
-    auto* customer = box(body);
+    auto* customer = DialogParts::box(body);
     auto* cl = new QVBoxLayout(customer);
     cl->setContentsMargins(14, 10, 14, 10);
     cl->setSpacing(6);
-    cl->addWidget(label(kCustomerLabel, QStringLiteral("section"), customer));
+    cl->addWidget(DialogParts::label(kCustomerLabel, QStringLiteral("section"), customer));
     m_customerInput = new QLineEdit(customer);
     m_customerInput->setObjectName(QStringLiteral("customerInput"));
     m_customerInput->setPlaceholderText(kCustomerHint);
-    m_customerInput->addAction(DialogKit::icon(DialogIcon::Person, DialogKit::secondaryText(), 18),
+    m_customerInput->addAction(kervoIcon(KervoIcon::Person, kervoColor(KervoColors::secondaryText), 18, true),
                                QLineEdit::LeadingPosition);
     cl->addWidget(m_customerInput);
     auto* priorityRow = new QHBoxLayout();
     priorityRow->setSpacing(10);
     auto* priorityText = new QVBoxLayout();
     priorityText->setSpacing(1);
-    auto* priorityTitle = label(kPrioritySwitch, QString(), customer);
+    auto* priorityTitle = DialogParts::label(kPrioritySwitch, QString(), customer);
     priorityTitle->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600;"));
-    auto* priorityNote = label(kPriorityExplanation, QStringLiteral("caption"), customer);
+    auto* priorityNote = DialogParts::label(kPriorityExplanation, QStringLiteral("caption"), customer);
     priorityNote->setWordWrap(true);
     priorityText->addWidget(priorityTitle);
     priorityText->addWidget(priorityNote);
@@ -243,20 +226,20 @@ void CheckoutDialog::buildUi()
     col->addWidget(customer);
 
     // Bill box.
-    auto* bill = box(body);
+    auto* bill = DialogParts::box(body);
     auto* bl = new QGridLayout(bill);
     bl->setContentsMargins(14, 10, 14, 10);
     bl->setHorizontalSpacing(10);
     bl->setVerticalSpacing(6);
-    m_subtotalLabel = label(QString(), QString(), bill);
+    m_subtotalLabel = DialogParts::label(QString(), QString(), bill);
     m_subtotalLabel->setObjectName(QStringLiteral("subtotalLabel"));
-    m_subtotalValue = label(QString(), QString(), bill);
+    m_subtotalValue = DialogParts::label(QString(), QString(), bill);
     m_subtotalValue->setObjectName(QStringLiteral("subtotalValue"));
     m_subtotalValue->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600;"));
-    m_subtotalLabel->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(DialogKit::secondaryText().name()));
+    m_subtotalLabel->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(kervoColor(KervoColors::secondaryText).name()));
     bl->addWidget(m_subtotalLabel, 0, 0);
     bl->addWidget(m_subtotalValue, 0, 1, Qt::AlignRight);
-    auto* discountLabel = label(kDiscountLabel, QString(), bill);
+    auto* discountLabel = DialogParts::label(kDiscountLabel, QString(), bill);
     discountLabel->setStyleSheet(m_subtotalLabel->styleSheet());
     m_discountInput = new QLineEdit(QStringLiteral("0.00"), bill);
     m_discountInput->setObjectName(QStringLiteral("discountInput"));
@@ -265,24 +248,24 @@ void CheckoutDialog::buildUi()
     m_discountInput->setValidator(decimalValidator(m_discountInput));
     bl->addWidget(discountLabel, 1, 0);
     bl->addWidget(m_discountInput, 1, 1, Qt::AlignRight);
-    bl->addWidget(divider(bill), 2, 0, 1, 2);
-    auto* totalLabel = label(kTotalPayable, QString(), bill);
+    bl->addWidget(DialogParts::divider(bill), 2, 0, 1, 2);
+    auto* totalLabel = DialogParts::label(kTotalPayable, QString(), bill);
     totalLabel->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 800; letter-spacing: 0.5px;"));
-    m_totalValue = label(QString(), QString(), bill);
+    m_totalValue = DialogParts::label(QString(), QString(), bill);
     m_totalValue->setObjectName(QStringLiteral("totalValue"));
     m_totalValue->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 800; color: %1;")
-                                    .arg(DialogKit::brandBlue().name()));
+                                    .arg(kervoColor(KervoColors::brandBlue).name()));
     bl->addWidget(totalLabel, 3, 0, Qt::AlignVCenter);
     bl->addWidget(m_totalValue, 3, 1, Qt::AlignRight | Qt::AlignVCenter);
     bl->setColumnStretch(0, 1);
     col->addWidget(bill);
 
     // Payment method.
-    col->addWidget(label(kPaymentMethod, QStringLiteral("section"), body));
+    col->addWidget(DialogParts::label(kPaymentMethod, QStringLiteral("section"), body));
     auto* methods = new QHBoxLayout();
     methods->setSpacing(8);
-    const std::pair<QString, DialogIcon> methodList[] = {
-        {kPaymentCash, DialogIcon::Banknotes}, {kPaymentGcash, DialogIcon::Wallet}, {kPaymentMaya, DialogIcon::Card}};
+    const std::pair<QString, KervoIcon> methodList[] = {
+        {kPaymentCash, KervoIcon::Banknotes}, {kPaymentGcash, KervoIcon::Wallet}, {kPaymentMaya, KervoIcon::Card}};
     for (const auto& [method, icon] : methodList) {
         auto* b = new QPushButton(method, body);
         b->setObjectName(QStringLiteral("method") + method);
@@ -290,8 +273,8 @@ void CheckoutDialog::buildUi()
         b->setCheckable(true);
         b->setAutoDefault(false);
         b->setCursor(Qt::PointingHandCursor);
-        QIcon i = DialogKit::icon(icon, DialogKit::primaryText(), 20);
-        i.addPixmap(DialogKit::iconPixmap(icon, DialogKit::brandBlue(), 20), QIcon::Normal, QIcon::On);
+        QIcon i = kervoIcon(icon, kervoColor(KervoColors::primaryText), 20, true);
+        i.addPixmap(kervoIconPixmap(icon, kervoColor(KervoColors::brandBlue), 20), QIcon::Normal, QIcon::On);
         b->setIcon(i);
         b->setIconSize(QSize(20, 20));
         methods->addWidget(b, 1);
@@ -306,7 +289,7 @@ void CheckoutDialog::buildUi()
     auto* cashCol = new QVBoxLayout(cashPage);
     cashCol->setContentsMargins(0, 0, 0, 0);
     cashCol->setSpacing(8);
-    cashCol->addWidget(label(kCashTendered, QStringLiteral("section"), cashPage));
+    cashCol->addWidget(DialogParts::label(kCashTendered, QStringLiteral("section"), cashPage));
     m_tenderedInput = new QLineEdit(cashPage);
     m_tenderedInput->setObjectName(QStringLiteral("tenderedInput"));
     m_tenderedInput->setAlignment(Qt::AlignRight);
@@ -315,7 +298,7 @@ void CheckoutDialog::buildUi()
                                                   "QLineEdit:focus { padding-left: 29px; }"));
     auto* peso = new QLabel(kPeso, m_tenderedInput);
     peso->setObjectName(QStringLiteral("pesoSign"));
-    peso->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(DialogKit::secondaryText().name()));
+    peso->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(kervoColor(KervoColors::secondaryText).name()));
     peso->move(12, 9);
     peso->setAttribute(Qt::WA_TransparentForMouseEvents);
     cashCol->addWidget(m_tenderedInput);
@@ -339,7 +322,7 @@ void CheckoutDialog::buildUi()
     walletRow->setSpacing(16);
     auto* qrFrame = new QFrame(walletPage);
     qrFrame->setStyleSheet(QStringLiteral("background: #FFFFFF; border: 1px solid %1; border-radius: 10px;")
-                               .arg(DialogKit::border().name()));
+                               .arg(kervoColor(KervoColors::border).name()));
     auto* qrLayout = new QVBoxLayout(qrFrame);
     qrLayout->setContentsMargins(3, 3, 3, 3);
     m_qrView = new PaymentQrView(qrFrame);
@@ -347,19 +330,19 @@ void CheckoutDialog::buildUi()
     walletRow->addWidget(qrFrame, 0, Qt::AlignVCenter);
     auto* walletText = new QVBoxLayout();
     walletText->setSpacing(4);
-    m_merchantName = label(QString(), QString(), walletPage);
+    m_merchantName = DialogParts::label(QString(), QString(), walletPage);
     m_merchantName->setObjectName(QStringLiteral("merchantName"));
     m_merchantName->setWordWrap(true);
     m_merchantName->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
-    m_merchantNumber = label(QString(), QString(), walletPage);
+    m_merchantNumber = DialogParts::label(QString(), QString(), walletPage);
     m_merchantNumber->setObjectName(QStringLiteral("merchantNumber"));
-    m_merchantNumber->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(DialogKit::secondaryText().name()));
-    m_scanNote = label(QString(), QString(), walletPage);
+    m_merchantNumber->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(kervoColor(KervoColors::secondaryText).name()));
+    m_scanNote = DialogParts::label(QString(), QString(), walletPage);
     m_scanNote->setObjectName(QStringLiteral("scanNote"));
     m_scanNote->setWordWrap(true);
     m_scanNote->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 600; color: %1; background: %2;"
                                              " border-radius: 8px; padding: 6px 8px;")
-                                  .arg(DialogKit::brandBlue().name(), DialogKit::lightBlue().name()));
+                                  .arg(kervoColor(KervoColors::brandBlue).name(), kervoColor(KervoColors::lightBlue).name()));
     walletText->addStretch(1);
     walletText->addWidget(m_merchantName);
     walletText->addWidget(m_merchantNumber);
@@ -379,11 +362,12 @@ void CheckoutDialog::buildUi()
     m_confirmButton->setObjectName(QStringLiteral("confirmButton"));
     m_confirmButton->setAutoDefault(false);
     m_confirmButton->setCursor(Qt::PointingHandCursor);
-    m_confirmButton->setIcon(DialogKit::icon(DialogIcon::Check, Qt::white, 20));
+    m_confirmButton->setIcon(kervoIcon(KervoIcon::Tick, Qt::white, 20, true));
     m_confirmButton->setIconSize(QSize(20, 20));
     m_confirmButton->setMinimumHeight(50);
     m_confirmButton->setStyleSheet(QStringLiteral("QPushButton { font-size: 15px; font-weight: 800; border-radius: 14px; }"));
-    m_confirmSpinner = new SpinnerWidget(Qt::white, 18, m_confirmButton);
+    m_confirmSpinner = new BusySpinner(18, Qt::white, m_confirmButton);
+    m_confirmSpinner->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_confirmSpinner->hide();
     footer->addWidget(m_confirmButton);
     root->addLayout(footer);
@@ -460,8 +444,8 @@ void CheckoutDialog::refresh()
         const bool enough = given >= total;
         m_changeCaption->setText(enough ? kCustomerChange : kAmountShort);
         m_changeValue->setText(formatMoney(enough ? given - total : total - given));
-        const QColor fg = enough ? DialogKit::positiveText() : DialogKit::errorText();
-        const QColor bg = enough ? DialogKit::positiveBackground() : DialogKit::errorBackground();
+        const QColor fg = enough ? kervoColor(KervoColors::successText) : kervoColor(KervoColors::errorText);
+        const QColor bg = enough ? kervoColor(KervoColors::successBackground) : kervoColor(KervoColors::errorBackground);
         m_changeBox->setStyleSheet(QStringLiteral("#changeBox { background: %1; border-radius: 12px; }"
                                                   "QLabel { color: %2; font-size: 15px; font-weight: 700; }"
                                                   "#changeValue { font-size: 19px; font-weight: 800; }")
@@ -496,7 +480,7 @@ void CheckoutDialog::fitToContent()
 void CheckoutDialog::setError(const QString& message)
 {
     m_error = message;
-    DialogKit::showError(m_errorBox, message);
+    m_errorBox->setMessage(message);
     fitToContent();
 }
 
@@ -513,7 +497,7 @@ void CheckoutDialog::setProcessing(bool on)
         m_confirmSpinner->show();
     } else {
         m_confirmSpinner->hide();
-        m_confirmButton->setIcon(DialogKit::icon(DialogIcon::Check, Qt::white, 20));
+        m_confirmButton->setIcon(kervoIcon(KervoIcon::Tick, Qt::white, 20, true));
     }
     for (QPushButton* b : std::as_const(m_methodButtons))
         b->setEnabled(!on);

@@ -20,6 +20,8 @@ class QWidget;
 
 namespace tavrin {
 
+class ErrorBox;
+
 class PaymentQrView;
 
 // Takes payment for the cart: customer, priority number, discount, cash or e-wallet, then
@@ -78,7 +80,7 @@ private:
     QWidget* m_scroll = nullptr;
     QWidget* m_body = nullptr;
     int m_maxHeight = 0;
-    QLabel* m_errorBox = nullptr;
+    ErrorBox* m_errorBox = nullptr;
     QLineEdit* m_customerInput = nullptr;
     QAbstractButton* m_prioritySwitch = nullptr;
     QLabel* m_subtotalLabel = nullptr;

@@ -4,8 +4,12 @@
 #include "core/format.h"
 #include "core/platform/async.h"
 #include "core/services/thermal_printer_service.h"
+#include "core/theme/kervo_icons.h"
+#include "core/theme/kervo_theme.h"
+#include "core/widgets/busy_spinner.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/error_box.h"
 #include "features/reports/repositories/report_repository.h"
-#include "features/sales/widgets/dialog_kit.h"
 #include "features/shifts/repositories/shift_repository.h"
 
 #include <QCloseEvent>
@@ -45,31 +49,13 @@ const QString kPrintQuestion = QStringLiteral("Would you like to print the 58mm 
 const QString kSkip = QStringLiteral("Skip");
 const QString kPrint = QStringLiteral("Print 58mm Report");
 
-const QRgb kDifferencePositive = 0xFF0F5132;
-const QRgb kDifferenceNegative = 0xFF842029;
-
-QLabel* label(const QString& text, const QString& role, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    if (!role.isEmpty())
-        l->setProperty("dialogRole", role);
-    return l;
-}
-
-QFrame* box(QWidget* parent)
-{
-    auto* frame = new QFrame(parent);
-    frame->setProperty("dialogRole", QStringLiteral("box"));
-    return frame;
-}
-
 // "label ........ value" row of the info and summary boxes.
 QLabel* addRow(QGridLayout* grid, int row, const QString& caption, const QString& valueName, bool bold,
                QWidget* parent)
 {
-    auto* c = label(caption, QString(), parent);
-    c->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(DialogKit::secondaryText().name()));
-    auto* v = label(QString(), QString(), parent);
+    auto* c = DialogParts::label(caption, QString(), parent);
+    c->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(kervoColor(KervoColors::secondaryText).name()));
+    auto* v = DialogParts::label(QString(), QString(), parent);
     v->setObjectName(valueName);
     v->setStyleSheet(bold ? QStringLiteral("font-size: 16px; font-weight: 800;")
                           : QStringLiteral("font-size: 14px; font-weight: 600;"));
@@ -86,7 +72,7 @@ CloseShiftDialog::CloseShiftDialog(const Shift& shift, std::function<void()> onS
     setObjectName(QStringLiteral("closeShiftDialog"));
     setWindowTitle(kTitle);
     setModal(true);
-    setStyleSheet(DialogKit::styleSheet());
+    setStyleSheet(DialogParts::styleSheet());
     buildUi();
 
     // The frame's copy of the shift is stale: every cash sale has raised the stored expected cash.
@@ -119,7 +105,7 @@ void CloseShiftDialog::buildUi()
     auto* loading = new QWidget(m_pages);
     auto* ll = new QVBoxLayout(loading);
     ll->setContentsMargins(0, 60, 0, 60);
-    auto* spinner = new SpinnerWidget(DialogKit::brandBlue(), 36, loading);
+    auto* spinner = new BusySpinner(36, kervoColor(KervoColors::brandBlue), loading);
     spinner->setObjectName(QStringLiteral("loadingIndicator"));
     ll->addWidget(spinner, 0, Qt::AlignCenter);
     m_pages->addWidget(loading);
@@ -131,13 +117,13 @@ void CloseShiftDialog::buildUi()
     fl->setSpacing(12);
     auto* header = new QHBoxLayout();
     header->setSpacing(12);
-    header->addWidget(DialogKit::iconTile(DialogIcon::Clipboard, QColor::fromRgba(0xFF8A6D00),
-                                          DialogKit::paleYellow(), 46, form));
+    header->addWidget(DialogParts::iconTile(KervoIcon::Clipboard, kervoColor(KervoColors::warningText),
+                                          kervoColor(KervoColors::warningBackground), 46, form));
     auto* titles = new QVBoxLayout();
     titles->setSpacing(2);
-    auto* title = label(kTitle, QStringLiteral("title"), form);
+    auto* title = DialogParts::label(kTitle, QStringLiteral("title"), form);
     title->setObjectName(QStringLiteral("titleLabel"));
-    m_cashierLabel = label(kCashierPrefix + m_given.cashierName, QStringLiteral("caption"), form);
+    m_cashierLabel = DialogParts::label(kCashierPrefix + m_given.cashierName, QStringLiteral("caption"), form);
     m_cashierLabel->setObjectName(QStringLiteral("cashierLabel"));
     m_cashierLabel->setStyleSheet(QStringLiteral("font-size: 13px;"));
     titles->addWidget(title);
@@ -145,28 +131,28 @@ void CloseShiftDialog::buildUi()
     header->addLayout(titles, 1);
     fl->addLayout(header);
 
-    auto* info = box(form);
+    auto* info = DialogParts::box(form);
     auto* ig = new QGridLayout(info);
     ig->setContentsMargins(16, 12, 16, 12);
     ig->setVerticalSpacing(8);
     m_startingValue = addRow(ig, 0, kStartingFloat, QStringLiteral("startingValue"), false, info);
     m_expectedValue = addRow(ig, 1, kCurrentExpected, QStringLiteral("expectedValue"), true, info);
     m_expectedValue->setStyleSheet(m_expectedValue->styleSheet()
-                                   + QStringLiteral("color: %1;").arg(DialogKit::brandBlue().name()));
+                                   + QStringLiteral("color: %1;").arg(kervoColor(KervoColors::brandBlue).name()));
     fl->addWidget(info);
 
-    m_errorBox = DialogKit::errorBox(form);
+    m_errorBox = new ErrorBox(form);
     fl->addWidget(m_errorBox);
 
-    fl->addWidget(label(kActualLabel, QStringLiteral("section"), form));
+    fl->addWidget(DialogParts::label(kActualLabel, QStringLiteral("section"), form));
     m_actualInput = new QLineEdit(form);
     m_actualInput->setObjectName(QStringLiteral("actualCashInput"));
     m_actualInput->setPlaceholderText(kActualHint);
-    m_actualInput->addAction(DialogKit::icon(DialogIcon::Banknotes, DialogKit::secondaryText(), 18),
+    m_actualInput->addAction(kervoIcon(KervoIcon::Banknotes, kervoColor(KervoColors::secondaryText), 18, true),
                              QLineEdit::LeadingPosition);
     m_actualInput->setStyleSheet(QStringLiteral("QLineEdit { font-size: 16px; font-weight: 600; }"));
     fl->addWidget(m_actualInput);
-    fl->addWidget(label(kNotesLabel, QStringLiteral("section"), form));
+    fl->addWidget(DialogParts::label(kNotesLabel, QStringLiteral("section"), form));
     m_notesInput = new QLineEdit(form);
     m_notesInput->setObjectName(QStringLiteral("notesInput"));
     m_notesInput->setPlaceholderText(kNotesHint);
@@ -181,11 +167,12 @@ void CloseShiftDialog::buildUi()
     m_cancelButton->setProperty("dialogRole", QStringLiteral("outlined"));
     m_cancelButton->setAutoDefault(false);
     // "&" would be read as a keyboard mnemonic marker.
-    m_confirmButton = new QPushButton(DialogKit::icon(DialogIcon::Check, Qt::white, 18),
+    m_confirmButton = new QPushButton(kervoIcon(KervoIcon::Tick, Qt::white, 18, true),
                                       QString(kConfirm).replace(QLatin1Char('&'), QStringLiteral("&&")), form);
     m_confirmButton->setObjectName(QStringLiteral("confirmButton"));
     m_confirmButton->setAutoDefault(false);
-    m_confirmSpinner = new SpinnerWidget(Qt::white, 16, m_confirmButton);
+    m_confirmSpinner = new BusySpinner(16, Qt::white, m_confirmButton);
+    m_confirmSpinner->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_confirmSpinner->move(18, 0);
     m_confirmSpinner->hide();
     buttons->addWidget(m_cancelButton);
@@ -198,14 +185,14 @@ void CloseShiftDialog::buildUi()
     auto* sl = new QVBoxLayout(summary);
     sl->setContentsMargins(24, 24, 24, 22);
     sl->setSpacing(12);
-    auto* tile = DialogKit::iconTile(DialogIcon::Check, DialogKit::positiveText(),
-                                     DialogKit::positiveBackground(), 56, summary);
+    auto* tile = DialogParts::iconTile(KervoIcon::Tick, kervoColor(KervoColors::successText),
+                                     kervoColor(KervoColors::successBackground), 56, summary);
     sl->addWidget(tile, 0, Qt::AlignHCenter);
-    auto* summaryTitle = label(kSummaryTitle, QStringLiteral("title"), summary);
+    auto* summaryTitle = DialogParts::label(kSummaryTitle, QStringLiteral("title"), summary);
     summaryTitle->setObjectName(QStringLiteral("summaryTitle"));
     summaryTitle->setAlignment(Qt::AlignCenter);
     sl->addWidget(summaryTitle);
-    auto* figures = box(summary);
+    auto* figures = DialogParts::box(summary);
     auto* sg = new QGridLayout(figures);
     sg->setContentsMargins(16, 12, 16, 12);
     sg->setVerticalSpacing(8);
@@ -216,13 +203,13 @@ void CloseShiftDialog::buildUi()
     sg->addWidget(line, 2, 0, 1, 2);
     m_summaryDifference = addRow(sg, 3, kCashDifference, QStringLiteral("summaryDifference"), true, figures);
     sl->addWidget(figures);
-    m_summaryError = DialogKit::errorBox(summary);
+    m_summaryError = new ErrorBox(summary);
     m_summaryError->setObjectName(QStringLiteral("summaryErrorBox"));
     sl->addWidget(m_summaryError);
-    auto* question = label(kPrintQuestion, QString(), summary);
+    auto* question = DialogParts::label(kPrintQuestion, QString(), summary);
     question->setWordWrap(true);
     question->setAlignment(Qt::AlignCenter);
-    question->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(DialogKit::secondaryText().name()));
+    question->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(kervoColor(KervoColors::secondaryText).name()));
     sl->addWidget(question);
     auto* summaryButtons = new QHBoxLayout();
     summaryButtons->setSpacing(10);
@@ -230,7 +217,7 @@ void CloseShiftDialog::buildUi()
     m_skipButton->setObjectName(QStringLiteral("skipButton"));
     m_skipButton->setProperty("dialogRole", QStringLiteral("outlined"));
     m_skipButton->setAutoDefault(false);
-    m_printButton = new QPushButton(DialogKit::icon(DialogIcon::Print, Qt::white, 18), kPrint, summary);
+    m_printButton = new QPushButton(kervoIcon(KervoIcon::Print, Qt::white, 18, true), kPrint, summary);
     m_printButton->setObjectName(QStringLiteral("printButton"));
     m_printButton->setAutoDefault(false);
     summaryButtons->addWidget(m_skipButton, 2);
@@ -264,7 +251,7 @@ void CloseShiftDialog::loaded()
 void CloseShiftDialog::setError(const QString& message)
 {
     m_error = message;
-    DialogKit::showError(m_errorBox, message);
+    m_errorBox->setMessage(message);
     adjustSize();
 }
 
@@ -281,7 +268,7 @@ void CloseShiftDialog::setClosing(bool on)
         m_confirmSpinner->show();
     } else {
         m_confirmSpinner->hide();
-        m_confirmButton->setIcon(DialogKit::icon(DialogIcon::Check, Qt::white, 18));
+        m_confirmButton->setIcon(kervoIcon(KervoIcon::Tick, Qt::white, 18, true));
     }
 }
 
@@ -332,8 +319,8 @@ void CloseShiftDialog::showSummary(const ShiftReportData& report)
     const bool over = difference.startsWith(QLatin1Char('+'));
     m_summaryDifference->setText(difference);
     m_summaryDifference->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 800; color: %1;")
-                                           .arg(QColor::fromRgba(over ? kDifferencePositive
-                                                                      : kDifferenceNegative).name()));
+                                           .arg(kervoColor(over ? KervoColors::successText
+                                                                : KervoColors::errorText).name()));
     m_summaryDifference->setProperty("positive", over);
     m_pages->setCurrentIndex(2);
     adjustSize();
@@ -356,7 +343,7 @@ void CloseShiftDialog::printSlip()
     m_printing = true;
     m_printButton->setEnabled(false);
     m_skipButton->setEnabled(false);
-    DialogKit::showError(m_summaryError, QString());
+    m_summaryError->clear();
     QPointer<CloseShiftDialog> self(this);
     auto done = [self](bool, const QString& error) {
         if (!self)
@@ -367,7 +354,7 @@ void CloseShiftDialog::printSlip()
         if (!error.isEmpty()) {
             // The shift is closed either way; the cashier can retry or skip.
             self->m_error = error;
-            DialogKit::showError(self->m_summaryError, error);
+            self->m_summaryError->setMessage(error);
             self->adjustSize();
             return;
         }

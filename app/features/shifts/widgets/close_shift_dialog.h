@@ -17,6 +17,8 @@ class QWidget;
 
 namespace tavrin {
 
+class ErrorBox;
+
 // Counts the drawer at the end of a shift: shows the expected cash (re-read from the store),
 // closes the shift with the counted cash, shows the difference and offers the slip.
 class CloseShiftDialog : public QDialog {
@@ -62,7 +64,7 @@ private:
     QLabel* m_startingValue = nullptr;
     QLabel* m_expectedValue = nullptr;
     QLabel* m_cashierLabel = nullptr;
-    QLabel* m_errorBox = nullptr;
+    ErrorBox* m_errorBox = nullptr;
     QLineEdit* m_actualInput = nullptr;
     QLineEdit* m_notesInput = nullptr;
     QPushButton* m_cancelButton = nullptr;
@@ -71,7 +73,7 @@ private:
     QLabel* m_summaryExpected = nullptr;
     QLabel* m_summaryActual = nullptr;
     QLabel* m_summaryDifference = nullptr;
-    QLabel* m_summaryError = nullptr;
+    ErrorBox* m_summaryError = nullptr;
     QPushButton* m_skipButton = nullptr;
     QPushButton* m_printButton = nullptr;
 };

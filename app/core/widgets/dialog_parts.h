@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/theme/kervo_icons.h"
+
+#include <QColor>
+#include <QString>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace tavrin {
+
+// Pieces of the small modal dialogs (payment, scanner, close shift): their stylesheet and the
+// widgets it styles through the "dialogRole" property.
+class DialogParts {
+public:
+    // The stylesheet every one of these dialogs carries, so it looks the same with or without
+    // the application theme.
+    static QString styleSheet();
+
+    // Close (x) button for a dialog header; objectName "closeButton".
+    static QPushButton* closeButton(QWidget* parent);
+    // The icon centred on a rounded square of `background`.
+    static QLabel* iconTile(KervoIcon icon, const QColor& color, const QColor& background, int side,
+                            QWidget* parent);
+    // A label in one of the sheet's roles ("title", "section", "caption"; empty for none).
+    static QLabel* label(const QString& text, const QString& role, QWidget* parent);
+    // The light grey rounded box grouping a few rows.
+    static QFrame* box(QWidget* parent);
+    // A one-pixel horizontal rule.
+    static QFrame* divider(QWidget* parent);
+};
+
+} // namespace tavrin
