@@ -1,30 +1,16 @@
 // The tavrin program: opens the main window, hosts the app and registers the platform plug-ins.
 #include "host_window.h"
+#include "plugins/qt_camera_plugin.h"
 #include "plugins/qt_file_picker_plugin.h"
+#include "plugins/qt_print_plugin.h"
 #include "plugins/qt_process_launcher_plugin.h"
+#include "plugins/qt_share_plugin.h"
 #include "plugins/qt_url_launcher_plugin.h"
 #include "tavrin_app.h"
 
 #include "core/platform/plugins.h"
 
 #include <QApplication>
-
-// ---- Plug-ins written elsewhere: registered as soon as their header exists. ---------------
-// Expected classes: QtCameraPlugin (plugins/qt_camera_plugin.h), QtPrintPlugin
-// (plugins/qt_print_plugin.h), QtSharePlugin (plugins/qt_share_plugin.h), each default
-// constructible.
-#if __has_include("plugins/qt_camera_plugin.h")
-#include "plugins/qt_camera_plugin.h"
-#define TAVRIN_HAS_CAMERA_PLUGIN 1
-#endif
-#if __has_include("plugins/qt_print_plugin.h")
-#include "plugins/qt_print_plugin.h"
-#define TAVRIN_HAS_PRINT_PLUGIN 1
-#endif
-#if __has_include("plugins/qt_share_plugin.h")
-#include "plugins/qt_share_plugin.h"
-#define TAVRIN_HAS_SHARE_PLUGIN 1
-#endif
 
 #ifdef Q_OS_WIN
 #define NOMINMAX
@@ -42,16 +28,10 @@ namespace {
 void registerPlugins()
 {
     using namespace tavrin;
-#ifdef TAVRIN_HAS_CAMERA_PLUGIN
     plugins().setCamera(std::make_shared<QtCameraPlugin>());
-#endif
     plugins().setFilePicker(std::make_shared<QtFilePickerPlugin>());
-#ifdef TAVRIN_HAS_PRINT_PLUGIN
     plugins().setPrinter(std::make_shared<QtPrintPlugin>());
-#endif
-#ifdef TAVRIN_HAS_SHARE_PLUGIN
     plugins().setShare(std::make_shared<QtSharePlugin>());
-#endif
     plugins().setUrlLauncher(std::make_shared<QtUrlLauncherPlugin>());
     plugins().setProcessLauncher(std::make_shared<QtProcessLauncherPlugin>());
 }
