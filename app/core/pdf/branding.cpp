@@ -34,4 +34,9 @@ Branding Branding::load()
     return b;
 }
 
+QString Branding::heading() const
+{
+    return (storeName.isEmpty() ? StoreSettingsService::kDefaultStoreName : storeName).toUpper();
+}
+
 } // namespace tavrin::pdf

@@ -14,6 +14,8 @@ struct Branding {
     QImage logo; // null when there is none or it cannot be read or decoded
 
     static Branding load();
+    // The store name as a document's heading: upper case, the default name when blank.
+    QString heading() const;
 };
 
 // The picture of a file, or a null image when the path is blank, missing or not an image.

@@ -13,7 +13,6 @@ using namespace pdf;
 namespace {
 
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd hh:mm a");
-const QString kFallbackStoreName = QStringLiteral("Tavrin");
 const QString kReceiptTitle = QStringLiteral("OFFICIAL SALES RECEIPT");
 const QString kClaimNo = QStringLiteral("Claim No.");
 const QString kInvoiceLabel = QStringLiteral("Inv #:");
@@ -115,7 +114,7 @@ QByteArray ThermalPrinterService::buildReceiptDocument(const QString& cashierNam
     const Branding brand = Branding::load();
     auto col = std::make_shared<pdf::Column>();
     addLogo(*col, brand.logo, 38);
-    col->add(centred((brand.storeName.isEmpty() ? kFallbackStoreName : brand.storeName).toUpper(), 11, true));
+    col->add(centred(brand.heading(), 11, true));
     if (!brand.tagline.isEmpty())
         col->add(centred(brand.tagline, 8));
     if (!brand.address.isEmpty())
@@ -225,7 +224,7 @@ QByteArray ThermalPrinterService::buildShiftReportDocument(const ShiftReportData
     const Branding brand = Branding::load();
     auto col = std::make_shared<pdf::Column>();
     addLogo(*col, brand.logo, 36);
-    col->add(centred((brand.storeName.isEmpty() ? kFallbackStoreName : brand.storeName).toUpper(), 11, true));
+    col->add(centred(brand.heading(), 11, true));
     if (!brand.tagline.isEmpty())
         col->add(centred(brand.tagline, 8));
     col->add(spacer(2));

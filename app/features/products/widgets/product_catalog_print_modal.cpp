@@ -29,7 +29,6 @@ const QString kScanHint = QStringLiteral("  |  Scan QR code with POS scanner or 
 const QString kNoProducts = QStringLiteral("No products selected for catalog.");
 const QString kNoImage = QStringLiteral("No Image");
 const QString kPriceLabel = QStringLiteral("PRICE");
-const QString kFallbackStoreName = QStringLiteral("Tavrin");
 
 const QColor kGrey(0x75, 0x75, 0x75);
 const QColor kLightGrey(0xD0, 0xD0, 0xD0);
@@ -59,11 +58,6 @@ TextStyle ts(qreal size, bool bold = false, QColor color = Qt::black,
              Qt::Alignment align = Qt::AlignHCenter, int maxLines = 0)
 {
     return TextStyle{size, bold, std::move(color), align, maxLines};
-}
-
-QString storeTitle(const Branding& b)
-{
-    return (b.storeName.isEmpty() ? kFallbackStoreName : b.storeName).toUpper();
 }
 
 ElementPtr sheetCard(const CatalogItem& item, int perRow, const CardMetrics& m)
@@ -121,7 +115,7 @@ ElementPtr sheetPage(const Branding& brand, const QList<CatalogItem>& chunk, int
         col->add(std::make_shared<Center>(std::make_shared<pdf::Image>(brand.logo, 48, 48, pdf::Image::Mode::Fit)));
         col->add(spacer(4));
     }
-    col->add(text(storeTitle(brand), ts(16, true)));
+    col->add(text(brand.heading(), ts(16, true)));
     if (!brand.tagline.isEmpty())
         col->add(text(brand.tagline, ts(9.5)));
     QStringList contact;
@@ -164,7 +158,7 @@ ElementPtr rollPage(const Branding& brand, const QList<CatalogItem>& items)
         col->add(std::make_shared<Center>(std::make_shared<pdf::Image>(brand.logo, 48, 48, pdf::Image::Mode::Fit)));
         col->add(spacer(4));
     }
-    col->add(text(storeTitle(brand), ts(12, true)));
+    col->add(text(brand.heading(), ts(12, true)));
     if (!brand.tagline.isEmpty())
         col->add(text(brand.tagline, ts(8)));
     QStringList contact;

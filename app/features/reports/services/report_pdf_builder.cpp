@@ -12,7 +12,6 @@ using namespace pdf;
 
 namespace {
 
-const QString kFallbackStoreName = QStringLiteral("Tavrin");
 const QString kPeriodTitle = QStringLiteral("FINANCIAL & SALES AUDIT REPORT");
 const QString kShiftTitle = QStringLiteral("CASHIER SHIFT SALES REPORT");
 const QString kNoAllocations = QStringLiteral("No profit sharing allocations recorded in this date range.");
@@ -46,7 +45,7 @@ QList<ElementPtr> header(const Branding& brand, const QString& title, QList<Elem
         col->add(std::make_shared<pdf::Center>(std::make_shared<pdf::Image>(brand.logo, 52, 52, pdf::Image::Mode::Fit)));
         col->add(spacer(6));
     }
-    col->add(text((brand.storeName.isEmpty() ? kFallbackStoreName : brand.storeName).toUpper(), centredStyle(18, true)));
+    col->add(text(brand.heading(), centredStyle(18, true)));
     if (!brand.tagline.isEmpty())
         col->add(text(brand.tagline, centredStyle(10)));
     QStringList contact;
