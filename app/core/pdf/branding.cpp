@@ -39,4 +39,24 @@ QString Branding::heading() const
     return (storeName.isEmpty() ? StoreSettingsService::kDefaultStoreName : storeName).toUpper();
 }
 
+void addLetterhead(Column& col, const Branding& brand, const LetterheadStyle& style)
+{
+    auto centred = [](qreal size, bool bold) { return TextStyle{size, bold, Qt::black, Qt::AlignHCenter, 0}; };
+    if (!brand.logo.isNull()) {
+        col.add(std::make_shared<Center>(
+            std::make_shared<Image>(brand.logo, style.logoSide, style.logoSide, Image::Mode::Fit)));
+        col.add(spacer(style.logoGap));
+    }
+    col.add(text(brand.heading(), centred(style.nameSize, true)));
+    if (!brand.tagline.isEmpty())
+        col.add(text(brand.tagline, centred(style.taglineSize, false)));
+    QStringList contact;
+    if (!brand.address.isEmpty())
+        contact << brand.address;
+    if (!brand.phone.isEmpty())
+        contact << (style.phoneLabel ? QStringLiteral("Tel: ") + brand.phone : brand.phone);
+    if (!contact.isEmpty())
+        col.add(text(contact.join(QStringLiteral(" | ")), centred(style.contactSize, false)));
+}
+
 } // namespace tavrin::pdf

@@ -111,20 +111,7 @@ ElementPtr sheetPage(const Branding& brand, const QList<CatalogItem>& chunk, int
                      int perRow, const CardMetrics& m)
 {
     auto col = std::make_shared<pdf::Column>();
-    if (!brand.logo.isNull()) {
-        col->add(std::make_shared<Center>(std::make_shared<pdf::Image>(brand.logo, 48, 48, pdf::Image::Mode::Fit)));
-        col->add(spacer(4));
-    }
-    col->add(text(brand.heading(), ts(16, true)));
-    if (!brand.tagline.isEmpty())
-        col->add(text(brand.tagline, ts(9.5)));
-    QStringList contact;
-    if (!brand.address.isEmpty())
-        contact << brand.address;
-    if (!brand.phone.isEmpty())
-        contact << QStringLiteral("Tel: ") + brand.phone;
-    if (!contact.isEmpty())
-        col->add(text(contact.join(QStringLiteral(" | ")), ts(8)));
+    addLetterhead(*col, brand, LetterheadStyle{48, 4, 16, 9.5, 8});
     col->add(spacer(2));
     col->add(text(kCatalogTitle, ts(11, true)));
     col->add(text(QStringLiteral("Page %1 of %2").arg(page).arg(pages) + kScanHint, ts(8)));
@@ -154,20 +141,8 @@ ElementPtr sheetPage(const Branding& brand, const QList<CatalogItem>& chunk, int
 ElementPtr rollPage(const Branding& brand, const QList<CatalogItem>& items)
 {
     auto col = std::make_shared<pdf::Column>();
-    if (!brand.logo.isNull()) {
-        col->add(std::make_shared<Center>(std::make_shared<pdf::Image>(brand.logo, 48, 48, pdf::Image::Mode::Fit)));
-        col->add(spacer(4));
-    }
-    col->add(text(brand.heading(), ts(12, true)));
-    if (!brand.tagline.isEmpty())
-        col->add(text(brand.tagline, ts(8)));
-    QStringList contact;
-    if (!brand.address.isEmpty())
-        contact << brand.address;
-    if (!brand.phone.isEmpty())
-        contact << brand.phone;
-    if (!contact.isEmpty())
-        col->add(text(contact.join(QStringLiteral(" | ")), ts(7.5)));
+    // The roll prints the bare phone number.
+    addLetterhead(*col, brand, LetterheadStyle{48, 4, 12, 8, 7.5, false});
     col->add(spacer(2));
     col->add(text(kCatalogTitle, ts(9, true)));
     col->add(spacer(4));

@@ -41,20 +41,7 @@ QString timeText(const QVariant& v)
 QList<ElementPtr> header(const Branding& brand, const QString& title, QList<ElementPtr> subtitles)
 {
     auto col = std::make_shared<pdf::Column>();
-    if (!brand.logo.isNull()) {
-        col->add(std::make_shared<pdf::Center>(std::make_shared<pdf::Image>(brand.logo, 52, 52, pdf::Image::Mode::Fit)));
-        col->add(spacer(6));
-    }
-    col->add(text(brand.heading(), centredStyle(18, true)));
-    if (!brand.tagline.isEmpty())
-        col->add(text(brand.tagline, centredStyle(10)));
-    QStringList contact;
-    if (!brand.address.isEmpty())
-        contact << brand.address;
-    if (!brand.phone.isEmpty())
-        contact << QStringLiteral("Tel: ") + brand.phone;
-    if (!contact.isEmpty())
-        col->add(text(contact.join(QStringLiteral(" | ")), centredStyle(8.5)));
+    addLetterhead(*col, brand, LetterheadStyle{52, 6, 18, 10, 8.5});
     col->add(spacer(4));
     col->add(text(title, centredStyle(12, true)));
     col->add(spacer(2));
