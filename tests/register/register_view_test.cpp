@@ -436,6 +436,31 @@ TEST_F(RegisterViewTest, CheckoutFromTheSheetClosesItFirst)
     EXPECT_EQ(state()->cart().size(), 1);
 }
 
+TEST_F(RegisterViewTest, CheckoutFromTheSidePanelGetsTheCartAndClearsItWhenDone)
+{
+    tapTile("BEV-001");
+    tapTile("BEV-001");
+    QTest::mouseClick(view()->sidePanel()->checkoutButton(), Qt::LeftButton);
+    QPointer<CheckoutDialog> checkout = frame->findChild<CheckoutDialog*>();
+    ASSERT_TRUE(checkout);
+    EXPECT_DOUBLE_EQ(checkout->subtotal(), 40);
+    // Cash of exactly the total: the sale is recorded, then "Skip" runs the completion action.
+    checkout->selectPaymentMethod(QStringLiteral("CASH"));
+    QTest::mouseClick(checkout->findChild<QPushButton*>(QStringLiteral("confirmButton")), Qt::LeftButton);
+    QPushButton* skip = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            for (auto* b : w->findChildren<QPushButton*>())
+                if (b->isVisible() && b->text() == QStringLiteral("Skip"))
+                    skip = b;
+        return skip != nullptr;
+    }));
+    QTest::mouseClick(skip, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return state()->cart().isEmpty() && !state()->isLoading(); }));
+    // Reloaded: the stock on the tile is fresh.
+    EXPECT_EQ(view()->gridModel()->productAt(rowOf("BEV-001")).stockQuantity, 22);
+}
+
 TEST_F(RegisterViewTest, CancellingEndShiftLeavesTheFrame)
 {
     tapTile("BEV-001");
