@@ -8,6 +8,8 @@
 
 #ifdef Q_OS_WIN
 #include <QSettings>
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #endif
 

@@ -27,6 +27,8 @@
 #endif
 
 #ifdef Q_OS_WIN
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #include <cstdio>
 #include <iostream>

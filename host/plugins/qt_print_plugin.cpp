@@ -16,7 +16,11 @@ namespace tavrin {
 
 namespace {
 
-void printPdf(QPrinter& printer, const QByteArray& bytes)
+constexpr int kMaxRenderDpi = 600;
+
+} // namespace
+
+void QtPrintPlugin::printPdf(QPrinter& printer, const QByteArray& bytes)
 {
     QByteArray data = bytes;
     QBuffer buffer(&data);
@@ -37,22 +41,22 @@ void printPdf(QPrinter& printer, const QByteArray& bytes)
         } else {
             printer.newPage();
         }
-        const QRectF target = printer.pageLayout().paintRectPixels(printer.resolution());
-        const qreal scale = std::min(target.width() / pt.width(), target.height() / pt.height());
-        const QSize pixels = (pt * scale).toSize();
-        const QImage image = document.render(i, pixels);
-        QImage paper(image.size(), QImage::Format_RGB32);
-        paper.fill(Qt::white);
+        // Rendered at the printer's resolution, bounded so that an A4 page stays near 140 MB.
+        const qreal deviceScale = printer.resolution() / 72.0;
+        const qreal renderScale = std::min<qreal>(printer.resolution(), kMaxRenderDpi) / 72.0;
+        QImage image = document.render(i, (pt * renderScale).toSize());
+        if (image.isNull())
+            throw AppError(QStringLiteral("The page could not be rendered for printing"));
         {
-            QPainter p(&paper);
-            p.drawImage(0, 0, image);
+            // Unpainted parts of a page are transparent: put them on white paper.
+            QPainter white(&image);
+            white.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+            white.fillRect(image.rect(), Qt::white);
         }
-        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(pixels)), paper);
+        painter.drawImage(QRectF(QPointF(0, 0), pt * deviceScale), image);
     }
     painter.end();
 }
-
-} // namespace
 
 void QtPrintPlugin::printDocument(QWidget* parent, const PageFormat& format, const QString& jobName,
                                   std::function<QByteArray()> producer,

@@ -2,6 +2,8 @@
 
 #include "core/platform/plugins.h"
 
+class QPrinter;
+
 namespace tavrin {
 
 // Printing through the system print dialog: the PDF is produced once a printer was chosen and
@@ -11,6 +13,9 @@ public:
     void printDocument(QWidget* parent, const PageFormat& format, const QString& jobName,
                        std::function<QByteArray()> producer,
                        std::function<void(bool printed, QString error)> done) override;
+
+    // Prints every page of the PDF on the chosen printer, each on paper of its own size.
+    static void printPdf(QPrinter& printer, const QByteArray& pdf);
 };
 
 } // namespace tavrin

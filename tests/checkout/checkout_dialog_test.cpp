@@ -285,8 +285,12 @@ TEST_F(CheckoutDialogTest, CannotBeClosedWhileThePaymentIsBeingRecorded)
 {
     CheckoutDialog* dialog = open();
     // Hold the background worker so the recording waits in the queue.
-    QSemaphore gate;
-    runAsync(dialog, [&gate] { gate.acquire(); }, [] {});
+    auto gate = std::make_shared<QSemaphore>();
+    struct Release {
+        std::shared_ptr<QSemaphore> gate;
+        ~Release() { if (gate->available() == 0) gate->release(); }
+    } release{gate};
+    runAsync(dialog, [gate] { gate->acquire(); }, [] {});
     QTest::mouseClick(child<QPushButton>(dialog, "confirmButton"), Qt::LeftButton);
     ASSERT_TRUE(dialog->isProcessing());
     EXPECT_FALSE(child<QPushButton>(dialog, "confirmButton")->isEnabled());
@@ -294,7 +298,7 @@ TEST_F(CheckoutDialogTest, CannotBeClosedWhileThePaymentIsBeingRecorded)
     dialog->close();
     dialog->reject();
     EXPECT_TRUE(dialog->isVisible());
-    gate.release();
+    gate->release();
     ASSERT_TRUE(waitUntil([] { return completionDialog() != nullptr; }));
     EXPECT_EQ(saleCount(), 1);
 

@@ -89,7 +89,10 @@ TEST(Database, NewFileHasTheWholeSchemaAtVersion3)
     EXPECT_EQ(names(db, "table"),
               (QStringList{"products", "shifts", "sales", "sale_items", "partners", "profit_sharing_rules",
                            "profit_sharing_logs", "partner_products"}));
-    EXPECT_EQ(names(db, "index"),
+    // Extra indexes made after opening, for speed only, are not part of the versioned schema.
+    QStringList indexes = names(db, "index");
+    indexes.removeAll(QStringLiteral("idx_sales_shift"));
+    EXPECT_EQ(indexes,
               (QStringList{"idx_products_code", "idx_products_category", "idx_shifts_status", "idx_sales_invoice",
                            "idx_sales_created_at", "idx_sale_items_sale", "idx_partner_products_partner",
                            "idx_partner_products_product"}));

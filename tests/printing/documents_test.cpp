@@ -11,6 +11,7 @@
 #include "features/reports/widgets/shift_pdf_report_viewer_modal.h"
 #include "support/test_env.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -260,6 +261,10 @@ TEST_F(DocumentsTest, CatalogueDialogOptionsAndPrint)
     dialog.show();
     auto* panel = dialog.previewPanel();
     ASSERT_TRUE(tavrin::test::waitUntil([&] { return !panel->isBusy() && panel->pageCount() == 1; }));
+    dialog.resize(1050, 780);
+    QApplication::processEvents();
+    const QImage page = panel->pageImages().first();
+    EXPECT_LE(page.width() / page.devicePixelRatio(), 700.5);
     auto* perRow = dialog.findChild<QComboBox*>("catalogPerRowBox");
     auto* paper = dialog.findChild<QComboBox*>("catalogPaperBox");
     perRow->setCurrentIndex(0);

@@ -3,6 +3,9 @@
 #include "features/profit_sharing/repositories/profit_sharing_repository.h"
 #include "features/profit_sharing/services/partner_share_calculator.h"
 
+#include <algorithm>
+#include <random>
+
 using namespace tavrin;
 using namespace tavrin::test;
 
@@ -265,4 +268,100 @@ TEST(PartnerShares, MalformedRowsFail)
     emptyMoney.insert("line_subtotal", QVariant());
     emptyMoney.insert("line_profit", QVariant());
     EXPECT_EQ(sharesOf(computePartnerShares(rules, Rows{emptyMoney}, {})), (QMap<qint64, double>{{1, 2}}));
+}
+
+// The computation caches its choice per product and per category; a plain reading of the
+// rules, line by line and partner by partner, must give exactly the same totals.
+namespace {
+
+QMap<qint64, double> referenceShares(const QList<ProfitSharingRule>& rules, const Rows& lines,
+                                     const PartnerProductMap& links)
+{
+    QList<qint64> order;
+    QMap<qint64, QList<ProfitSharingRule>> byPartner;
+    for (const auto& r : rules) {
+        if (!r.isActive)
+            continue;
+        if (!byPartner.contains(r.partnerId))
+            order << r.partnerId;
+        byPartner[r.partnerId] << r;
+    }
+    QMap<qint64, double> totals;
+    QMap<qint64, QSet<int>> lump;
+    for (const Row& row : lines) {
+        const QVariant pid = row.value("product_id");
+        const QVariant cat = row.value("category");
+        const qint64 q = row.value("quantity").toLongLong();
+        if (q < 1)
+            continue;
+        for (const qint64 partner : order) {
+            const auto& own = byPartner[partner];
+            QList<int> chosen;
+            auto pick = [&](auto pred) {
+                if (!chosen.isEmpty())
+                    return;
+                for (int i = 0; i < own.size(); ++i)
+                    if (pred(own[i]))
+                        chosen << i;
+            };
+            if (!pid.isNull())
+                pick([&](const ProfitSharingRule& r) { return r.ruleScope == kScopeProduct && r.targetId == pid.toLongLong(); });
+            if (!pid.isNull() && links.value(partner).contains(pid.toLongLong()))
+                pick([&](const ProfitSharingRule& r) { return r.ruleScope == kScopePartnerProducts; });
+            if (!cat.isNull())
+                pick([&](const ProfitSharingRule& r) { return r.ruleScope == kScopeCategory && r.categoryName == cat.toString(); });
+            pick([&](const ProfitSharingRule& r) { return r.ruleScope == kScopeGlobal; });
+            for (const int i : chosen) {
+                const auto& r = own[i];
+                double& t = totals[partner];
+                if (r.calculationType == kCalcFixed)
+                    t += r.shareValue * double(q);
+                else if (r.calculationType == kCalcPercentageRevenue)
+                    t += r.shareValue / 100.0 * row.value("line_subtotal").toDouble();
+                else if (r.calculationType == kCalcFixedOverall)
+                    lump[partner].insert(i);
+                else
+                    t += r.shareValue / 100.0 * row.value("line_profit").toDouble();
+            }
+        }
+    }
+    for (auto it = lump.cbegin(); it != lump.cend(); ++it) {
+        QList<int> ids(it.value().begin(), it.value().end());
+        std::sort(ids.begin(), ids.end());
+        for (const int i : ids)
+            totals[it.key()] += byPartner[it.key()][i].shareValue;
+    }
+    return totals;
+}
+
+} // namespace
+
+TEST(PartnerShares, AgreesWithAPlainReadingOnRandomSetups)
+{
+    std::mt19937 rng(7);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const QString scopes[] = {kScopeProduct, kScopePartnerProducts, kScopeCategory, kScopeGlobal};
+    const QString types[] = {kCalcFixed, kCalcPercentageRevenue, kCalcFixedOverall, kCalcPercentage};
+    for (int round = 0; round < 200; ++round) {
+        QList<ProfitSharingRule> rules;
+        for (int i = pick(0, 12); i > 0; --i) {
+            ProfitSharingRule r = makeRule(pick(1, 5), scopes[pick(0, 3)], types[pick(0, 3)], pick(-50, 500) / 10.0,
+                                           pick(1, 8), QStringLiteral("C%1").arg(pick(1, 3)));
+            r.isActive = pick(0, 9) > 0;
+            rules << r;
+        }
+        PartnerProductMap links;
+        for (int i = pick(0, 8); i > 0; --i)
+            links[pick(1, 5)].insert(pick(1, 8));
+        Rows lines;
+        for (int i = pick(0, 30); i > 0; --i)
+            lines.push_back(line(pick(0, 8) ? std::optional<qint64>(pick(1, 8)) : std::nullopt,
+                                 pick(0, 5) ? std::optional<QString>(QStringLiteral("C%1").arg(pick(1, 3))) : std::nullopt,
+                                 pick(-1, 4), pick(0, 9999) / 7.0, pick(-999, 9999) / 3.0));
+        const QMap<qint64, double> want = referenceShares(rules, lines, links);
+        const QList<PartnerShare> got = computePartnerShares(rules, lines, links);
+        ASSERT_EQ(sharesOf(got), want) << "round " << round;
+        for (int i = 1; i < got.size(); ++i)
+            ASSERT_GE(got[i - 1].value("total_share").toDouble(), got[i].value("total_share").toDouble());
+    }
 }

@@ -1,6 +1,10 @@
 #include "kervo_theme.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
 #include <QFontDatabase>
 #include <QGraphicsDropShadowEffect>
 #include <QPushButton>
@@ -16,6 +20,44 @@ QString hex(QRgb c)
 {
     // Stylesheets take #RRGGBB; alpha is always opaque for these colours.
     return QColor::fromRgba(c).name(QColor::HexRgb);
+}
+
+// Stylesheets take arrows and ticks only as image files: draw them once per process into a
+// private temporary folder (1x and @2x).
+QString themeImageDir()
+{
+    static QTemporaryDir dir;
+    static bool drawn = false;
+    if (!dir.isValid())
+        return QString();
+    if (!drawn) {
+        drawn = true;
+        auto save = [&](const QString& name, int size, const QColor& color, auto paint) {
+            for (int scale : {1, 2}) {
+                QImage img(size * scale, size * scale, QImage::Format_ARGB32_Premultiplied);
+                img.fill(Qt::transparent);
+                QPainter p(&img);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.scale(scale * size / 12.0, scale * size / 12.0);
+                p.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                paint(p);
+                p.end();
+                img.save(dir.filePath(scale == 1 ? name + QStringLiteral(".png")
+                                                 : name + QStringLiteral("@2x.png")));
+            }
+        };
+        const QColor grey = kervoColor(KervoColors::secondaryText);
+        save(QStringLiteral("down"), 12, grey, [](QPainter& p) {
+            p.drawPolyline(QPolygonF({QPointF(2.5, 4.5), QPointF(6, 8), QPointF(9.5, 4.5)}));
+        });
+        save(QStringLiteral("up"), 12, grey, [](QPainter& p) {
+            p.drawPolyline(QPolygonF({QPointF(2.5, 7.5), QPointF(6, 4), QPointF(9.5, 7.5)}));
+        });
+        save(QStringLiteral("check"), 12, Qt::white, [](QPainter& p) {
+            p.drawPolyline(QPolygonF({QPointF(2.5, 6.2), QPointF(5, 8.7), QPointF(9.7, 3.6)}));
+        });
+    }
+    return QDir::fromNativeSeparators(dir.path());
 }
 
 // Font family, size and text colour come from the application font and palette, not from
@@ -45,7 +87,19 @@ QComboBox:focus, QDateEdit:focus {
     border: 2px solid %BLUE%; padding: 8px 11px;
 }
 QLineEdit:disabled, QPlainTextEdit:disabled, QComboBox:disabled { color: %HINT%; }
-QComboBox::drop-down { border: none; width: 28px; }
+QComboBox::drop-down, QDateEdit::drop-down {
+    subcontrol-origin: padding; subcontrol-position: center right; width: 28px; border: none; background: transparent;
+}
+QComboBox::down-arrow, QDateEdit::down-arrow { image: url(%IMG%/down.png); width: 12px; height: 12px; }
+QAbstractSpinBox::up-button {
+    subcontrol-origin: border; subcontrol-position: top right; width: 26px; border: none; background: transparent;
+}
+QAbstractSpinBox::down-button {
+    subcontrol-origin: border; subcontrol-position: bottom right; width: 26px; border: none; background: transparent;
+}
+QAbstractSpinBox::up-arrow { image: url(%IMG%/up.png); width: 10px; height: 10px; }
+QAbstractSpinBox::down-arrow { image: url(%IMG%/down.png); width: 10px; height: 10px; }
+QAbstractSpinBox::up-arrow:disabled, QAbstractSpinBox::down-arrow:disabled { image: none; }
 QComboBox QAbstractItemView { background: %SURFACE%; border: 1px solid %BORDER%; selection-background-color: %LIGHTBLUE%; selection-color: %TEXT%; outline: 0; }
 
 QPushButton {
@@ -86,7 +140,18 @@ QTabBar::tab:selected { color: %BLUE%; border-bottom: 2px solid %BLUE%; }
 QTabWidget::pane { border: none; }
 
 QCheckBox, QRadioButton { spacing: 8px; background: transparent; }
+QCheckBox::indicator { width: 14px; height: 14px; border: 2px solid %SECONDARY%; border-radius: 4px; background: %SURFACE%; }
+QCheckBox::indicator:checked { border-color: %BLUE%; background: %BLUE%; image: url(%IMG%/check.png); }
+QCheckBox::indicator:disabled { border-color: %HINT%; }
+QRadioButton::indicator { width: 14px; height: 14px; border: 2px solid %SECONDARY%; border-radius: 9px; background: %SURFACE%; }
+QRadioButton::indicator:checked {
+    border-color: %BLUE%;
+    background: qradialgradient(cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5,
+                                stop: 0 %BLUE%, stop: 0.55 %BLUE%, stop: 0.62 %SURFACE%, stop: 1 %SURFACE%);
+}
 QTableView, QListView, QTreeView { background: %SURFACE%; border: 1px solid %BORDER%; border-radius: 12px; gridline-color: %BORDER%; selection-background-color: %LIGHTBLUE%; selection-color: %TEXT%; }
+QHeaderView { background: %FIELD%; border: none; }
+QTableCornerButton::section { background: %FIELD%; border: none; }
 QHeaderView::section { background: %FIELD%; color: %SECONDARY%; border: none; border-bottom: 1px solid %BORDER%; padding: 8px; font-weight: 600; }
 QProgressBar { background: %LIGHTBLUE%; border: none; border-radius: 3px; height: 6px; text-align: center; }
 QProgressBar::chunk { background: %BLUE%; border-radius: 3px; }
@@ -94,6 +159,7 @@ QMenu { background: %SURFACE%; border: 1px solid %BORDER%; padding: 4px; }
 QMenu::item { padding: 8px 20px; border-radius: 6px; }
 QMenu::item:selected { background: %LIGHTBLUE%; }
 )");
+    css.replace(QStringLiteral("%IMG%"), themeImageDir());
     css.replace(QStringLiteral("%TEXT%"), hex(C::primaryText));
     css.replace(QStringLiteral("%SURFACE%"), hex(C::surface));
     css.replace(QStringLiteral("%BORDER%"), hex(C::border));

@@ -268,9 +268,8 @@ ProductCatalogPrintModal::ProductCatalogPrintModal(QList<Product> selectedProduc
 {
     setObjectName(QStringLiteral("productCatalogPrintModal"));
     setStyleSheet(QStringLiteral("QDialog#productCatalogPrintModal { background: white; }"));
-    const QRect avail = (parent && parent->screen() ? parent->screen() : QApplication::primaryScreen())
-                            ? (parent && parent->screen() ? parent->screen() : QApplication::primaryScreen())->availableGeometry()
-                            : QRect(0, 0, 1280, 800);
+    QScreen* screen = parent && parent->screen() ? parent->screen() : QApplication::primaryScreen();
+    const QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
     resize(std::min(1050, avail.width() - 40), std::min(780, avail.height() - 40));
     const bool narrow = width() < 600;
 

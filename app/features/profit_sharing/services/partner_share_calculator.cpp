@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace tavrin {
@@ -34,13 +35,30 @@ struct PartnerRules {
     const QSet<qint64>* links = nullptr;
 };
 
-// For one kind of line: which partners apply which rules, in first-met partner order.
-using Applied = std::vector<std::pair<int, const std::vector<int>*>>;
+// One chosen rule for one kind of line.
+struct Step {
+    int partner;
+    Kind kind;
+    double value;
+    int rule;
+};
+
+// For one kind of line: the chosen rules, partner by partner in first-met order and each
+// partner's rules in its order, flattened so the per-line loop touches one array.
+struct Applied {
+    std::vector<Step> steps;
+    std::vector<int> partners;
+    bool used = false; // some counted line took these rules
+};
 
 struct Calculator {
     std::vector<const ProfitSharingRule*> rules; // active rules in the given order
     std::vector<Kind> kinds;
     std::vector<PartnerRules> partners;
+
+    // Products for which some partner has a product rule or a linked-products rule with a link:
+    // only those need a choice of their own; every other line's choice depends on its category.
+    std::unordered_set<qint64> specific;
 
     Calculator(const QList<ProfitSharingRule>& all, const PartnerProductMap& partnerProducts)
     {
@@ -75,6 +93,13 @@ struct Calculator {
                 p.global.push_back(r);
             }
         }
+        for (const PartnerRules& p : partners) {
+            for (const auto& [productId, rules] : p.product)
+                specific.insert(productId);
+            if (!p.linked.empty() && p.links)
+                for (const qint64 productId : *p.links)
+                    specific.insert(productId);
+        }
     }
 
     // Per partner the first level that yields rules: product, linked products, category, global.
@@ -96,8 +121,11 @@ struct Calculator {
             }
             if (!chosen && !p.global.empty())
                 chosen = &p.global;
-            if (chosen)
-                applied.emplace_back(int(i), chosen);
+            if (!chosen)
+                continue;
+            applied.partners.push_back(int(i));
+            for (const int r : *chosen)
+                applied.steps.push_back({int(i), kinds[size_t(r)], rules[size_t(r)]->shareValue, r});
         }
         return applied;
     }
@@ -147,15 +175,15 @@ QList<PartnerShare> computePartnerShares(const QList<ProfitSharingRule>& rules,
     std::vector<bool> lumpSum(calc.rules.size(), false);
 
     std::unordered_map<qint64, ProductChoice> byProduct;
-    QHash<QString, Applied> byCategory; // lines without a product
-    std::optional<Applied> bare;        // lines with neither product nor category
+    QHash<QString, Applied> byCategory; // lines whose product has no rule or link of its own
+    std::optional<Applied> bare;        // the same without a category
 
     for (const ShareLine& line : saleLines) {
         if (line.quantity < 1)
             continue;
-        const Applied* applied = nullptr;
+        Applied* applied = nullptr;
         Applied uncached;
-        if (line.productId) {
+        if (line.productId && calc.specific.count(*line.productId)) {
             auto [it, added] = byProduct.try_emplace(*line.productId);
             if (added) {
                 it->second.category = line.category;
@@ -178,25 +206,27 @@ QList<PartnerShare> computePartnerShares(const QList<ProfitSharingRule>& rules,
             applied = &*bare;
         }
 
-        for (const auto& [partner, chosen] : *applied) {
-            earned[size_t(partner)] = true;
-            double& total = totals[size_t(partner)];
-            for (const int r : *chosen) {
-                const double value = calc.rules[size_t(r)]->shareValue;
-                switch (calc.kinds[size_t(r)]) {
-                case Kind::Fixed:
-                    total += value * double(line.quantity);
-                    break;
-                case Kind::PercentageRevenue:
-                    total += value / 100.0 * line.lineSubtotal;
-                    break;
-                case Kind::FixedOverall:
-                    lumpSum[size_t(r)] = true;
-                    break;
-                case Kind::PercentageProfit:
-                    total += value / 100.0 * line.lineProfit;
-                    break;
-                }
+        if (!applied->used) {
+            applied->used = true;
+            for (const int partner : applied->partners)
+                earned[size_t(partner)] = true;
+        }
+        const double quantity = double(line.quantity);
+        for (const Step& step : applied->steps) {
+            double& total = totals[size_t(step.partner)];
+            switch (step.kind) {
+            case Kind::Fixed:
+                total += step.value * quantity;
+                break;
+            case Kind::PercentageRevenue:
+                total += step.value / 100.0 * line.lineSubtotal;
+                break;
+            case Kind::FixedOverall:
+                lumpSum[size_t(step.rule)] = true;
+                break;
+            case Kind::PercentageProfit:
+                total += step.value / 100.0 * line.lineProfit;
+                break;
             }
         }
     }

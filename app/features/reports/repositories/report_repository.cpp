@@ -7,8 +7,11 @@
 #include "features/sales/models/sale.h"
 #include "features/shifts/models/shift.h"
 
+#include <QHash>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -31,9 +34,10 @@ const QString kSaleLines = QStringLiteral(
     "FROM sale_items si JOIN sales s ON si.sale_id = s.id LEFT JOIN products p ON si.product_id = p.id "
     "WHERE s.created_at BETWEEN ? AND ? AND s.status = 'COMPLETED'");
 
+// Ordered by id, highest first, in readTransactionsNewestFirst.
 const QString kRangeTransactions = QStringLiteral(
     "SELECT %1 FROM sales s JOIN shifts sh ON s.shift_id = sh.id "
-    "WHERE s.created_at BETWEEN ? AND ? ORDER BY s.id DESC").arg(kTransactionColumns);
+    "WHERE s.created_at BETWEEN ? AND ?").arg(kTransactionColumns);
 
 const QString kShiftTransactions = QStringLiteral(
     "SELECT %1 FROM sales s JOIN shifts sh ON s.shift_id = sh.id "
@@ -61,6 +65,10 @@ public:
         const int n = sqlite3_column_count(m_stmt);
         for (int c = 0; c < n; ++c)
             m_names.append(QString::fromUtf8(sqlite3_column_name(m_stmt, c)));
+        // Rows are built with their keys in map order, so every insert lands at the end.
+        for (int c = 0; c < n; ++c)
+            m_sorted.push_back(c);
+        std::sort(m_sorted.begin(), m_sorted.end(), [&](int a, int b) { return m_names[a] < m_names[b]; });
     }
     ~Statement() { sqlite3_finalize(m_stmt); }
     Statement(const Statement&) = delete;
@@ -95,13 +103,14 @@ public:
     }
     sqlite3_stmt* handle() const { return m_stmt; }
 
-    // The current row as the generic readers of the connection give it.
-    Row row() const
+    // The current row with the value types of the connection's generic reader. Columns listed
+    // in `repeated` hold few distinct texts (status, method, cashier): those share one string.
+    Row row(const QList<int>& repeated = {})
     {
-        Row row;
-        for (int c = 0; c < m_names.size(); ++c)
-            row.insert(m_names.at(c), value(c));
-        return row;
+        std::map<QString, QVariant> values;
+        for (const int c : m_sorted)
+            values.emplace_hint(values.end(), m_names.at(c), repeated.contains(c) ? interned(c) : value(c));
+        return Row(std::move(values));
     }
     QVariant value(int c) const
     {
@@ -127,16 +136,55 @@ private:
         throw AppError(QStringLiteral("SQL error: %1").arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
     }
 
+public:
+    // A text column as a string shared with earlier rows of the same text.
+    QVariant interned(int c)
+    {
+        if (sqlite3_column_type(m_stmt, c) != SQLITE_TEXT)
+            return value(c);
+        const QByteArray bytes = QByteArray::fromRawData(
+            reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, c)), sqlite3_column_bytes(m_stmt, c));
+        auto it = m_texts.constFind(bytes);
+        if (it == m_texts.constEnd())
+            it = m_texts.insert(QByteArray(bytes.constData(), bytes.size()), QString::fromUtf8(bytes));
+        return it.value();
+    }
+    QString internedText(int c)
+    {
+        return interned(c).toString();
+    }
+
+private:
     sqlite3* m_db;
     sqlite3_stmt* m_stmt = nullptr;
     QStringList m_names;
+    std::vector<int> m_sorted;
+    QHash<QByteArray, QVariant> m_texts;
 };
+
+// Columns of kTransactionColumns with few distinct values: status, payment_method, cashier_name.
+const QList<int> kRepeatedTransactionColumns = {4, 6, 10};
 
 QList<TransactionRow> readTransactions(Statement& stmt)
 {
     QList<TransactionRow> rows;
     while (stmt.next())
-        rows.append(stmt.row());
+        rows.append(stmt.row(kRepeatedTransactionColumns));
+    return rows;
+}
+
+// The range's sales come in date order from the created_at index; they are put in id order
+// here, which is much cheaper than having SQLite sort whole rows.
+QList<TransactionRow> readTransactionsNewestFirst(Statement& stmt)
+{
+    std::vector<std::pair<qint64, TransactionRow>> read;
+    while (stmt.next())
+        read.emplace_back(sqlite3_column_int64(stmt.handle(), 0), stmt.row(kRepeatedTransactionColumns));
+    std::sort(read.begin(), read.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QList<TransactionRow> rows;
+    rows.reserve(qsizetype(read.size()));
+    for (auto& entry : read)
+        rows.append(std::move(entry.second));
     return rows;
 }
 
@@ -244,16 +292,16 @@ OverallReportData ReportRepository::getOverallSalesReport(const QDateTime& start
         Statement lineQuery(d.handle(), kSaleLines);
         lineQuery.bind({from, to});
         sqlite3_stmt* s = lineQuery.handle();
+        lines.reserve(size_t(r.totalCount) * 4);
         while (lineQuery.next()) {
-            ShareLine line;
+            ShareLine& line = lines.emplace_back();
             if (sqlite3_column_type(s, 0) != SQLITE_NULL)
                 line.productId = sqlite3_column_int64(s, 0);
             line.quantity = sqlite3_column_int64(s, 1);
             line.lineSubtotal = sqlite3_column_double(s, 2);
             line.lineProfit = sqlite3_column_double(s, 3);
             if (sqlite3_column_type(s, 4) != SQLITE_NULL)
-                line.category = lineQuery.value(4).toString();
-            lines.push_back(std::move(line));
+                line.category = lineQuery.internedText(4);
         }
     }
 
@@ -266,7 +314,7 @@ OverallReportData ReportRepository::getOverallSalesReport(const QDateTime& start
     std::lock_guard lock(d.mutex());
     Statement transactions(d.handle(), kRangeTransactions);
     transactions.bind({from, to});
-    r.allTransactions = readTransactions(transactions);
+    r.allTransactions = readTransactionsNewestFirst(transactions);
     const QString statusKey = QStringLiteral("status");
     for (const TransactionRow& row : std::as_const(r.allTransactions))
         if (row.value(statusKey).toString() == kSaleCompleted)

@@ -509,11 +509,12 @@ void BarcodeScannerModal::shutDown()
     m_closed = true;
     if (m_scanTimer)
         m_scanTimer->stop();
+    // The camera goes first so it never draws into a deleted preview.
+    m_camera.reset();
     if (m_preview) {
         delete m_preview;
         m_preview = nullptr;
     }
-    m_camera.reset();
     if (m_codeInput)
         m_codeInput->clearFocus();
 }
