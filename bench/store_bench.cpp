@@ -235,7 +235,8 @@ int main(int argc, char** argv)
         QFile::copy(db().path(), keepCopy);
     }
     if (withoutExtraIndexes) {
-        exec("DROP INDEX IF EXISTS idx_sales_shift");
+        for (const auto& [name, sql] : tavrin::DatabaseHelper::kExtraIndexes)
+            exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(name)).toUtf8().constData());
         std::printf("extra indexes dropped\n");
     }
     std::fflush(stdout);

@@ -91,7 +91,8 @@ TEST(Database, NewFileHasTheWholeSchemaAtVersion3)
                            "profit_sharing_logs", "partner_products"}));
     // Extra indexes made after opening, for speed only, are not part of the versioned schema.
     QStringList indexes = names(db, "index");
-    indexes.removeAll(QStringLiteral("idx_sales_shift"));
+    for (const auto& [name, sql] : DatabaseHelper::kExtraIndexes)
+        indexes.removeAll(QString::fromLatin1(name));
     EXPECT_EQ(indexes,
               (QStringList{"idx_products_code", "idx_products_category", "idx_shifts_status", "idx_sales_invoice",
                            "idx_sales_created_at", "idx_sale_items_sale", "idx_partner_products_partner",

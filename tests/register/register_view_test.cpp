@@ -11,6 +11,9 @@
 #include "features/sales/widgets/product_grid_view.h"
 #include "features/sales/widgets/product_tile_delegate.h"
 #include "features/sales/widgets/register_view.h"
+#include "core/widgets/screen_host.h"
+#include "features/shifts/repositories/shift_repository.h"
+#include "features/shifts/screens/shift_gate_screen.h"
 #include "features/shifts/widgets/close_shift_dialog.h"
 
 #include <QApplication>
@@ -433,6 +436,31 @@ TEST_F(RegisterViewTest, CheckoutFromTheSheetClosesItFirst)
     EXPECT_EQ(state()->cart().size(), 1);
 }
 
+TEST_F(RegisterViewTest, CheckoutFromTheSidePanelGetsTheCartAndClearsItWhenDone)
+{
+    tapTile("BEV-001");
+    tapTile("BEV-001");
+    QTest::mouseClick(view()->sidePanel()->checkoutButton(), Qt::LeftButton);
+    QPointer<CheckoutDialog> checkout = frame->findChild<CheckoutDialog*>();
+    ASSERT_TRUE(checkout);
+    EXPECT_DOUBLE_EQ(checkout->subtotal(), 40);
+    // Cash of exactly the total: the sale is recorded, then "Skip" runs the completion action.
+    checkout->selectPaymentMethod(QStringLiteral("CASH"));
+    QTest::mouseClick(checkout->findChild<QPushButton*>(QStringLiteral("confirmButton")), Qt::LeftButton);
+    QPushButton* skip = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            for (auto* b : w->findChildren<QPushButton*>())
+                if (b->isVisible() && b->text() == QStringLiteral("Skip"))
+                    skip = b;
+        return skip != nullptr;
+    }));
+    QTest::mouseClick(skip, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return state()->cart().isEmpty() && !state()->isLoading(); }));
+    // Reloaded: the stock on the tile is fresh.
+    EXPECT_EQ(view()->gridModel()->productAt(rowOf("BEV-001")).stockQuantity, 22);
+}
+
 TEST_F(RegisterViewTest, CancellingEndShiftLeavesTheFrame)
 {
     tapTile("BEV-001");
@@ -444,4 +472,30 @@ TEST_F(RegisterViewTest, CancellingEndShiftLeavesTheFrame)
     EXPECT_TRUE(waitGone(dialog));
     EXPECT_EQ(frame->selectedSection(), 2);
     EXPECT_EQ(state()->cart().size(), 1);
+}
+
+TEST_F(RegisterFixture, ClosingTheShiftReturnsToTheGate)
+{
+    const qint64 id = ShiftRepository().startShift(QStringLiteral("Maria Santos"), QString(), 1000);
+    ScreenHost host;
+    host.resize(1280, 800);
+    host.show();
+    host.replace(new PosTerminalScreen(*ShiftRepository().getShiftById(id)));
+    QPointer<PosTerminalScreen> frame = qobject_cast<PosTerminalScreen*>(host.current());
+    ASSERT_TRUE(frame);
+    frame->endShift();
+    auto* dialog = frame->findChild<CloseShiftDialog*>();
+    ASSERT_TRUE(dialog);
+    auto* input = dialog->findChild<QLineEdit*>(QStringLiteral("actualCashInput"));
+    ASSERT_TRUE(waitUntil([&] { return input->isVisible(); }));
+    input->setText(QStringLiteral("1000"));
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("confirmButton")), Qt::LeftButton);
+    auto* skip = dialog->findChild<QPushButton*>(QStringLiteral("skipButton"));
+    ASSERT_TRUE(waitUntil([&] { return skip->isVisible(); }));
+    QTest::mouseClick(skip, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return qobject_cast<ShiftGateScreen*>(host.current()) != nullptr && frame.isNull();
+    }));
+    EXPECT_FALSE(ShiftRepository().getActiveShift().has_value());
 }

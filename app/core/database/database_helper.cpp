@@ -161,15 +161,14 @@ void upgradeSchema(SqliteDatabase& db, int oldVersion)
     }
 }
 
-// Indexes beyond the schema, made on every open and never part of the versioned schema.
-// sales(shift_id): the shift reports total and list each shift's sales; without it every
-// shift scans the whole sales table.
 void createExtraIndexes(SqliteDatabase& db)
 {
-    try {
-        db.executeScript(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sales_shift ON sales(shift_id)"));
-    } catch (const AppError&) {
-        // Only speed depends on it; the data is usable without.
+    for (const auto& [name, sql] : DatabaseHelper::kExtraIndexes) {
+        try {
+            db.executeScript(QString::fromLatin1(sql));
+        } catch (const AppError&) {
+            // Only speed depends on it; the data is usable without.
+        }
     }
 }
 

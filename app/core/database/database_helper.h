@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace tavrin {
 
@@ -14,6 +15,17 @@ namespace tavrin {
 class DatabaseHelper {
 public:
     static constexpr int kSchemaVersion = 3;
+
+    // Indexes beyond the versioned schema, made on every open (IF NOT EXISTS), for speed only:
+    // sales(shift_id): each shift report totals and lists one shift's sales; without it every
+    //   shift scans the whole sales table.
+    // products(is_active, category): the register's category list reads only this index
+    //   instead of every product row.
+    static constexpr std::pair<const char*, const char*> kExtraIndexes[] = {
+        {"idx_sales_shift", "CREATE INDEX IF NOT EXISTS idx_sales_shift ON sales(shift_id)"},
+        {"idx_products_active_category",
+         "CREATE INDEX IF NOT EXISTS idx_products_active_category ON products(is_active, category)"},
+    };
 
     static DatabaseHelper& instance();
 

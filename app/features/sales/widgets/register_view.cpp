@@ -177,6 +177,7 @@ RegisterView::RegisterView(RegisterState* state, QWidget* parent) : QWidget(pare
     m_sidePanel->setFixedWidth(kCartPanelWidth);
     body->addWidget(m_sidePanel);
     connectPanel(m_sidePanel);
+    connect(m_sidePanel, &CartPanel::checkoutRequested, this, &RegisterView::openCheckout);
 
     // Bottom bar (narrow windows).
     m_bottomBar = new QFrame;
