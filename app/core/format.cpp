@@ -39,20 +39,63 @@ QString toIsoLocal(const QDateTime& dt)
     return dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
 }
 
+namespace {
+
+// The form toIsoLocal writes ("2024-01-31T09:05:00.250", or without the fraction) read
+// without the regular expression: rows carry two of these each, thousands at a time.
+// Anything else returns false and takes the lenient path.
+bool parseCanonicalIso(const QString& raw, QDate* date, QTime* time)
+{
+    const qsizetype n = raw.size();
+    if (n != 19 && n != 23)
+        return false;
+    const QChar* s = raw.constData();
+    auto digits = [s](int from, int count, int* out) {
+        int v = 0;
+        for (int i = from; i < from + count; ++i) {
+            const char16_t c = s[i].unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            v = v * 10 + (c - u'0');
+        }
+        *out = v;
+        return true;
+    };
+    if (s[4] != u'-' || s[7] != u'-' || (s[10] != u'T' && s[10] != u' ') || s[13] != u':'
+        || s[16] != u':' || (n == 23 && s[19] != u'.' && s[19] != u','))
+        return false;
+    int y, mo, d, h, mi, sec, ms = 0;
+    if (!digits(0, 4, &y) || !digits(5, 2, &mo) || !digits(8, 2, &d) || !digits(11, 2, &h)
+        || !digits(14, 2, &mi) || !digits(17, 2, &sec) || (n == 23 && !digits(20, 3, &ms)))
+        return false;
+    *date = QDate(y, mo, d);
+    *time = QTime(h, mi, sec, ms);
+    return true;
+}
+
+} // namespace
+
 std::optional<QDateTime> parseIsoLocal(const QString& raw)
 {
+    QDate date;
+    QTime time;
+    if (parseCanonicalIso(raw, &date, &time)) {
+        if (!date.isValid() || !time.isValid())
+            return std::nullopt;
+        return QDateTime(date, time);
+    }
     static const QRegularExpression re(QStringLiteral(
         R"(^\s*(\d{4})-(\d{2})-(\d{2})(?:[T ](\d{2}):(\d{2})(?::(\d{2})(?:[.,](\d{1,9}))?)?)?\s*(?:Z|[+-]\d{2}:?\d{2})?\s*$)"));
     const auto m = re.match(raw);
     if (!m.hasMatch())
         return std::nullopt;
-    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    date = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
     if (!date.isValid())
         return std::nullopt;
     int ms = 0;
     if (const QString frac = m.captured(7); !frac.isEmpty())
         ms = (frac + QStringLiteral("00")).left(3).toInt();
-    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), ms);
+    time = QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), ms);
     if (!time.isValid())
         return std::nullopt;
     return QDateTime(date, time);

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 
 #include <QByteArray>
+#include <QStringList>
 #include <sqlite3.h>
 
 namespace tavrin {
@@ -98,6 +99,7 @@ void SqliteDatabase::bind(sqlite3_stmt* stmt, const QVariantList& args)
 
 void SqliteDatabase::step(sqlite3_stmt* stmt, const QString& sql, Rows* rows, bool firstOnly)
 {
+    QStringList names;
     for (;;) {
         const int rc = sqlite3_step(stmt);
         if (rc == SQLITE_DONE)
@@ -109,10 +111,17 @@ void SqliteDatabase::step(sqlite3_stmt* stmt, const QString& sql, Rows* rows, bo
         }
         if (!rows)
             continue;
+        // Column names are decoded once per statement run; every row shares them.
+        if (names.isEmpty()) {
+            const int count = sqlite3_column_count(stmt);
+            names.reserve(count);
+            for (int c = 0; c < count; ++c)
+                names.append(QString::fromUtf8(sqlite3_column_name(stmt, c)));
+        }
         Row row;
-        const int n = sqlite3_column_count(stmt);
+        const int n = int(names.size());
         for (int c = 0; c < n; ++c) {
-            const QString name = QString::fromUtf8(sqlite3_column_name(stmt, c));
+            const QString& name = names.at(c);
             switch (sqlite3_column_type(stmt, c)) {
             case SQLITE_INTEGER:
                 row.insert(name, qint64(sqlite3_column_int64(stmt, c)));

@@ -1,6 +1,7 @@
 #include "product_image_cache.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
@@ -64,38 +65,76 @@ QImage ProductImageCache::decode(const QString& path, int maxSide)
     return readImage(packaged, maxSide);
 }
 
-void ProductImageCache::queue(const QString& path)
+ProductImageCache::Stamp ProductImageCache::stampOf(const QString& path)
+{
+    QFileInfo file(path);
+    if (!file.exists()) {
+        // Packaged images never change; only whether one is there matters.
+        QString resource = path;
+        while (resource.startsWith(QLatin1Char('/')))
+            resource.remove(0, 1);
+        return {QFileInfo::exists(QStringLiteral(":/") + resource), -1, 0};
+    }
+    return {true, file.isFile() ? file.size() : -1,
+            file.lastModified().toMSecsSinceEpoch()};
+}
+
+void ProductImageCache::queue(const QString& path, const std::optional<Stamp>& known)
 {
     if (m_pending.contains(path))
         return;
     m_pending.insert(path);
+    const quint64 generation = m_generation;
     QPointer<ProductImageCache> self(this);
-    m_pool.start([self, path] {
+    m_pool.start([self, path, known, generation] {
+        const Stamp stamp = stampOf(path);
+        if (!self)
+            return;
+        if (known && *known == stamp) {
+            // Unchanged on disk: the cached picture stands, nothing to decode or repaint.
+            QMetaObject::invokeMethod(
+                self.data(), [self, path, generation] {
+                    if (self)
+                        self->confirm(path, generation);
+                },
+                Qt::QueuedConnection);
+            return;
+        }
         QImage image = decode(path, kMaxSourceSide);
         if (!self)
             return;
         QMetaObject::invokeMethod(
-            self.data(), [self, path, image = std::move(image)] {
+            self.data(), [self, path, image = std::move(image), stamp, generation] {
                 if (self)
-                    self->store(path, image);
+                    self->store(path, image, stamp, generation);
             },
             Qt::QueuedConnection);
     });
 }
 
-void ProductImageCache::store(const QString& path, const QImage& image)
+void ProductImageCache::store(const QString& path, const QImage& image, const Stamp& stamp,
+                              quint64 generation)
 {
     if (!m_pending.remove(path))
         return; // cleared meanwhile
     auto* source = new Source;
-    source->generation = m_generation;
+    source->generation = generation;
     source->version = m_nextVersion++;
+    source->stamp = stamp;
     if (image.isNull())
         source->failed = true;
     else
         source->pixmap = QPixmap::fromImage(image);
     m_sources.insert(path, source, source->failed ? 1 : pixmapCost(source->pixmap));
     Q_EMIT pictureReady(path);
+}
+
+void ProductImageCache::confirm(const QString& path, quint64 generation)
+{
+    if (!m_pending.remove(path))
+        return; // cleared meanwhile
+    if (Source* source = m_sources.object(path))
+        source->generation = qMax(source->generation, generation);
 }
 
 ProductImageCache::Status ProductImageCache::status(const QString& path)
@@ -106,7 +145,7 @@ ProductImageCache::Status ProductImageCache::status(const QString& path)
         return Status::Pending;
     }
     if (source->generation < m_generation)
-        queue(path);
+        queue(path, source->stamp);
     return source->failed ? Status::Failed : Status::Ready;
 }
 

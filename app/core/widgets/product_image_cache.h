@@ -9,6 +9,8 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <optional>
+
 namespace tavrin {
 
 // Product pictures decoded and reduced off the user-interface thread, then kept as pixmaps.
@@ -49,14 +51,26 @@ Q_SIGNALS:
 
 private:
     explicit ProductImageCache(QObject* parent = nullptr);
+    // What the file looked like when it was decoded: a re-check that finds it unchanged keeps
+    // the picture instead of decoding it again.
+    struct Stamp {
+        bool exists = false;
+        qint64 size = -1;
+        qint64 modifiedMs = 0;
+        bool operator==(const Stamp&) const = default;
+    };
     struct Source {
         QPixmap pixmap; // null when decoding failed
         bool failed = false;
         quint64 generation = 0;
         quint64 version = 0;
+        Stamp stamp;
     };
-    void queue(const QString& path);
-    void store(const QString& path, const QImage& image);
+    static Stamp stampOf(const QString& path);
+    // `known` is the stamp of the cached picture being re-checked, if any.
+    void queue(const QString& path, const std::optional<Stamp>& known = std::nullopt);
+    void store(const QString& path, const QImage& image, const Stamp& stamp, quint64 generation);
+    void confirm(const QString& path, quint64 generation);
 
     QCache<QString, Source> m_sources;
     QCache<QString, QPixmap> m_scaled;

@@ -12,7 +12,7 @@ Product::Product() : createdAt(tavrin::now()), updatedAt(createdAt) {}
 
 Product Product::fromMap(const Row& row)
 {
-    Product p;
+    Product p{Unstamped{}};
     p.id = optInt(row, QStringLiteral("id"));
     p.code = requireText(row, QStringLiteral("code"));
     p.name = requireText(row, QStringLiteral("name"));
@@ -24,7 +24,12 @@ Product Product::fromMap(const Row& row)
     p.category = optText(row, QStringLiteral("category")).value_or(QStringLiteral("General"));
     p.isActive = flag(row, QStringLiteral("is_active"));
     p.createdAt = requireDateTime(row, QStringLiteral("created_at"));
-    p.updatedAt = requireDateTime(row, QStringLiteral("updated_at"));
+    // Never edited since it was added: one parse serves both.
+    const QString updatedText = requireText(row, QStringLiteral("updated_at"));
+    if (updatedText == row.value(QStringLiteral("created_at")).toString())
+        p.updatedAt = p.createdAt;
+    else
+        p.updatedAt = requireDateTime(row, QStringLiteral("updated_at"));
     return p;
 }
 

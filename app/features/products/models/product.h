@@ -36,6 +36,11 @@ struct Product {
                      std::optional<qint64> stockQuantity = {}) const;
 
     double profitMarginPercentage() const;
+
+private:
+    // For fromMap, which reads both times from the row: no clock reading to throw away.
+    struct Unstamped {};
+    explicit Product(Unstamped) {}
 };
 
 } // namespace tavrin
