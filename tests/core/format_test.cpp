@@ -34,6 +34,8 @@ TEST(Format, IsoLocalRoundTripAndLenientReading)
         {"2026-12-15T09:05:07", QTime(9, 5, 7)},
         {"2026-12-15T09:05", QTime(9, 5)},
         {"2026-12-15T09:05:07.5", QTime(9, 5, 7, 500)},
+        {"2026-12-15T09:05:07,042", QTime(9, 5, 7, 42)},
+        {" 2026-12-15T09:05:07.042Z", QTime(9, 5, 7, 42)},
     };
     for (const auto& c : ok) {
         const auto got = parseIsoLocal(QString::fromLatin1(c.text));
@@ -41,7 +43,8 @@ TEST(Format, IsoLocalRoundTripAndLenientReading)
         EXPECT_EQ(got->time(), c.want) << c.text;
         EXPECT_EQ(got->date(), QDate(2026, 12, 15));
     }
-    for (const char* bad : {"", "yesterday", "2026-13-01T00:00:00", "2026-12-15T25:00:00"})
+    for (const char* bad : {"", "yesterday", "2026-13-01T00:00:00", "2026-12-15T25:00:00",
+                            "2026-02-30T10:00:00.000", "2026-12-15T09:05:07.04x"})
         EXPECT_FALSE(parseIsoLocal(QString::fromLatin1(bad))) << bad;
 }
 

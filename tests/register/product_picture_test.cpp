@@ -5,6 +5,7 @@
 #include "features/products/widgets/product_qr_dialog.h"
 #include "support/test_env.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -91,6 +92,35 @@ TEST(ProductImage, DeletedFileFallsBackToThePlaceholder)
     ProductImageWidget w(path, 48, 10, QIcon()); // a new widget looks at the file again
     EXPECT_FALSE(settledShowsPicture(w));
     EXPECT_NE(QColor(centrePixel(w)), QColor(Qt::green));
+}
+
+TEST(ProductImage, RecheckDecodesOnlyFilesThatChanged)
+{
+    const QString path = writePicture("recheck.png", Qt::blue);
+    ProductImageWidget w(path, 48, 10, QIcon());
+    ASSERT_TRUE(settledShowsPicture(w));
+    int decoded = 0;
+    QObject counter;
+    QObject::connect(&ProductImageCache::instance(), &ProductImageCache::pictureReady, &counter,
+                     [&](const QString& p) { decoded += p == path ? 1 : 0; });
+
+    // Unchanged on disk: the re-check keeps the picture without decoding it again.
+    ProductImageCache::instance().refresh();
+    EXPECT_TRUE(settledShowsPicture(w));
+    EXPECT_EQ(decoded, 0);
+    EXPECT_EQ(QColor(centrePixel(w)), QColor(Qt::blue));
+
+    // Replaced (a solid picture of the same size may well have the same byte count, so the
+    // time stamp moves on explicitly): the new picture is decoded and shown.
+    writePicture("recheck.png", Qt::yellow);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+    file.close();
+    ProductImageCache::instance().refresh();
+    EXPECT_TRUE(settledShowsPicture(w));
+    EXPECT_EQ(decoded, 1);
+    EXPECT_EQ(QColor(centrePixel(w)), QColor(Qt::yellow));
 }
 
 TEST(ProductQr, EncodesTheCodeExactlyAsStored)

@@ -30,6 +30,21 @@ enum class KervoIcon {
     Clipboard,
     ArrowRight,
     Receipt,     // slip with a torn edge
+    Menu,        // three bars
+    QrScanner,   // scan corners around a code
+    Inventory,   // box with a lid
+    PieChart,    // profit split
+    Analytics,   // bar chart on a sheet
+    QrCode,      // three finder squares
+    Logout,      // arrow out of a door
+    Fastfood,    // burger and cup
+    Edit,        // pencil
+    Add,         // plus
+    Remove,      // minus
+    Payment,     // card, a little taller than Card
+    BoldTick,    // Tick with a heavier stroke, for small badges
+    ShoppingBag,
+    Cart,
 };
 
 // The icon at `size` logical pixels in `color`, sharp at the screen's device pixel ratio.
@@ -37,5 +52,8 @@ QPixmap kervoIconPixmap(KervoIcon icon, const QColor& color, int size, qreal dev
 // Qt greys an icon out on a disabled button; keepColorWhenDisabled keeps it as it is, for
 // buttons whose disabled look already says so (white icons on the filled buttons).
 QIcon kervoIcon(KervoIcon icon, const QColor& color, int size = 24, bool keepColorWhenDisabled = false);
+// The same, but a disabled button shows the icon in its own colour at `disabledOpacity`.
+QIcon kervoIconFadedWhenDisabled(KervoIcon icon, const QColor& color, int size = 24,
+                                 qreal disabledOpacity = 0.45);
 
 } // namespace tavrin

@@ -1,8 +1,8 @@
 #include "navigation_sidebar.h"
 
+#include "core/theme/kervo_icons.h"
 #include "core/theme/kervo_theme.h"
 #include "features/sales/screens/pos_terminal_screen.h"
-#include "features/sales/widgets/register_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,9 +37,9 @@ QPushButton#endShiftButton:hover { background: rgba(239, 68, 68, 0.12); }
 )");
 }
 
-const RegisterIcon kSectionIcons[] = {RegisterIcon::PointOfSale, RegisterIcon::Inventory,
-                                      RegisterIcon::PieChart, RegisterIcon::Analytics,
-                                      RegisterIcon::QrCode};
+const KervoIcon kSectionIcons[] = {KervoIcon::PointOfSale, KervoIcon::Inventory,
+                                      KervoIcon::PieChart, KervoIcon::Analytics,
+                                      KervoIcon::QrCode};
 
 QFrame* divider()
 {
@@ -78,7 +78,7 @@ NavigationSidebar::NavigationSidebar(const QStringList& sections, QWidget* paren
         scaled.setDevicePixelRatio(dpr);
         logo->setPixmap(scaled);
     } else {
-        logo->setPixmap(registerIconPixmap(RegisterIcon::PointOfSale, kervoColor(KervoColors::brandBlue), 26));
+        logo->setPixmap(kervoIconPixmap(KervoIcon::PointOfSale, kervoColor(KervoColors::brandBlue), 26));
     }
     logoLayout->addWidget(logo);
     auto* names = new QVBoxLayout;
@@ -114,7 +114,7 @@ NavigationSidebar::NavigationSidebar(const QStringList& sections, QWidget* paren
     root->addSpacing(10);
     m_endShift = new QPushButton(kEndShiftText);
     m_endShift->setObjectName(QStringLiteral("endShiftButton"));
-    m_endShift->setIcon(registerIcon(RegisterIcon::Logout, kEndShiftPink, 18));
+    m_endShift->setIcon(kervoIconFadedWhenDisabled(KervoIcon::Logout, kEndShiftPink, 18));
     m_endShift->setIconSize(QSize(18, 18));
     m_endShift->setCursor(Qt::PointingHandCursor);
     connect(m_endShift, &QPushButton::clicked, this, &NavigationSidebar::endShiftClicked);
@@ -137,9 +137,9 @@ void NavigationSidebar::restyle()
         QPushButton* entry = m_entries.at(i);
         const bool selected = i == m_selected;
         entry->setProperty("selected", selected);
-        const RegisterIcon icon = i < int(std::size(kSectionIcons)) ? kSectionIcons[i]
-                                                                    : RegisterIcon::QrCode;
-        entry->setIcon(registerIcon(icon, selected ? QColor(Qt::white) : kEntryGrey, 20));
+        const KervoIcon icon = i < int(std::size(kSectionIcons)) ? kSectionIcons[i]
+                                                                    : KervoIcon::QrCode;
+        entry->setIcon(kervoIconFadedWhenDisabled(icon, selected ? QColor(Qt::white) : kEntryGrey, 20));
         KervoTheme::repolish(entry);
     }
 }

@@ -1,13 +1,13 @@
 #include "pos_terminal_screen.h"
 
 #include "core/format.h"
+#include "core/theme/kervo_icons.h"
 #include "core/theme/kervo_theme.h"
 #include "core/widgets/screen_host.h"
 #include "features/sales/models/register_state.h"
 #include "features/sales/screens/navigation_sidebar.h"
 #include "features/sales/widgets/elided_label.h"
 #include "features/sales/widgets/modal_overlay.h"
-#include "features/sales/widgets/register_icons.h"
 #include "features/sales/widgets/register_view.h"
 
 #include "features/shifts/screens/shift_gate_screen.h"
@@ -100,7 +100,7 @@ PosTerminalScreen::PosTerminalScreen(const Shift& shift, QWidget* parent)
     m_menuButton = new QToolButton;
     m_menuButton->setObjectName(QStringLiteral("menuButton"));
     m_menuButton->setToolTip(kMenuTooltip);
-    m_menuButton->setIcon(registerIcon(RegisterIcon::Menu, QColor::fromRgba(0xFFF8FAFC), 24));
+    m_menuButton->setIcon(kervoIconFadedWhenDisabled(KervoIcon::Menu, QColor::fromRgba(0xFFF8FAFC), 24));
     m_menuButton->setIconSize(QSize(24, 24));
     m_menuButton->setFixedSize(40, 40);
     m_menuButton->setCursor(Qt::PointingHandCursor);

@@ -1,10 +1,10 @@
 #include "cart_panel.h"
 
 #include "core/format.h"
+#include "core/theme/kervo_icons.h"
 #include "core/theme/kervo_theme.h"
 #include "features/sales/models/register_state.h"
 #include "features/sales/widgets/elided_label.h"
-#include "features/sales/widgets/register_icons.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -52,11 +52,11 @@ QFrame#dragHandle { background: #D0D5DD; border-radius: 2px; }
 )");
 }
 
-QToolButton* roundButton(const QString& name, RegisterIcon icon)
+QToolButton* roundButton(const QString& name, KervoIcon icon)
 {
     auto* b = new QToolButton;
     b->setObjectName(name);
-    b->setIcon(registerIcon(icon, QColor::fromRgba(0xFF0B57D0), 16));
+    b->setIcon(kervoIconFadedWhenDisabled(icon, QColor::fromRgba(0xFF0B57D0), 16));
     b->setIconSize(QSize(16, 16));
     b->setFixedSize(28, 28);
     b->setCursor(Qt::PointingHandCursor);
@@ -91,7 +91,7 @@ CartPanel::CartPanel(RegisterState* state, bool inSheet, QWidget* parent)
     auto* header = new QHBoxLayout;
     header->setContentsMargins(20, inSheet ? 10 : 18, 14, 10);
     auto* icon = new QLabel;
-    icon->setPixmap(registerIconPixmap(RegisterIcon::Cart, kervoColor(KervoColors::brandBlue), 22));
+    icon->setPixmap(kervoIconPixmap(KervoIcon::Cart, kervoColor(KervoColors::brandBlue), 22));
     auto* title = new QLabel(kCurrentOrderTitle);
     title->setObjectName(QStringLiteral("cartTitle"));
     m_clear = new QPushButton(kClearCartText);
@@ -141,7 +141,7 @@ CartPanel::CartPanel(RegisterState* state, bool inSheet, QWidget* parent)
     footerLayout->addLayout(totalRow);
     m_checkout = new QPushButton(kProceedToCheckoutText);
     m_checkout->setObjectName(QStringLiteral("checkoutButton"));
-    m_checkout->setIcon(registerIcon(RegisterIcon::Payment, Qt::white, 20));
+    m_checkout->setIcon(kervoIconFadedWhenDisabled(KervoIcon::Payment, Qt::white, 20));
     m_checkout->setIconSize(QSize(20, 20));
     m_checkout->setCursor(Qt::PointingHandCursor);
     footerLayout->addWidget(m_checkout);
@@ -184,7 +184,7 @@ QWidget* CartPanel::buildLine(int index)
     price->setFocusPolicy(Qt::NoFocus);
     auto* pencil = new QToolButton;
     pencil->setObjectName(QStringLiteral("pricePencil"));
-    pencil->setIcon(registerIcon(RegisterIcon::Edit, kervoColor(KervoColors::brandBlue), 14));
+    pencil->setIcon(kervoIconFadedWhenDisabled(KervoIcon::Edit, kervoColor(KervoColors::brandBlue), 14));
     pencil->setIconSize(QSize(13, 13));
     pencil->setCursor(Qt::PointingHandCursor);
     pencil->setFocusPolicy(Qt::NoFocus);
@@ -195,14 +195,14 @@ QWidget* CartPanel::buildLine(int index)
     priceRow->addStretch();
     grid->addLayout(priceRow, 1, 0);
 
-    auto* minus = roundButton(QStringLiteral("minusButton"), RegisterIcon::Remove);
+    auto* minus = roundButton(QStringLiteral("minusButton"), KervoIcon::Remove);
     auto* qty = new QToolButton;
     qty->setObjectName(QStringLiteral("quantityButton"));
     qty->setText(QString::number(item.quantity));
     qty->setMinimumSize(40, 30);
     qty->setCursor(Qt::PointingHandCursor);
     qty->setFocusPolicy(Qt::NoFocus);
-    auto* plus = roundButton(QStringLiteral("plusButton"), RegisterIcon::Add);
+    auto* plus = roundButton(QStringLiteral("plusButton"), KervoIcon::Add);
     grid->addWidget(minus, 1, 1);
     grid->addWidget(qty, 1, 2);
     grid->addWidget(plus, 1, 3);

@@ -1,10 +1,10 @@
 #include "product_tile_delegate.h"
 
 #include "core/format.h"
+#include "core/theme/kervo_icons.h"
 #include "core/theme/kervo_theme.h"
 #include "core/widgets/product_image_widget.h"
 #include "features/sales/widgets/product_grid_model.h"
-#include "features/sales/widgets/register_icons.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -25,8 +25,8 @@ ProductTileDelegate::ProductTileDelegate(QObject* parent) : QAbstractItemDelegat
     m_stockFont = KervoTheme::font(12, QFont::Medium);
     m_nameFont = KervoTheme::font(14, QFont::DemiBold);
     m_priceFont = KervoTheme::font(15, QFont::Bold);
-    m_fallback = registerIcon(RegisterIcon::Fastfood, kervoColor(KervoColors::hintText), 24);
-    m_tick = registerIconPixmap(RegisterIcon::Tick, Qt::white, 12);
+    m_fallback = kervoIconFadedWhenDisabled(KervoIcon::Fastfood, kervoColor(KervoColors::hintText), 24);
+    m_tick = kervoIconPixmap(KervoIcon::BoldTick, Qt::white, 12);
 }
 
 QString ProductTileDelegate::cartBadgeText(qint64 quantity)

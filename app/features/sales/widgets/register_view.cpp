@@ -1,12 +1,13 @@
 #include "register_view.h"
 
 #include "core/format.h"
+#include "core/theme/kervo_icons.h"
 #include "core/theme/kervo_theme.h"
+#include "core/widgets/busy_spinner.h"
 #include "core/widgets/product_image_cache.h"
 #include "core/widgets/snack_bar.h"
 #include "features/sales/models/register_state.h"
 #include "features/sales/widgets/barcode_scanner_modal.h"
-#include "features/sales/widgets/busy_indicator.h"
 #include "features/sales/widgets/cart_line_dialogs.h"
 #include "features/sales/widgets/cart_panel.h"
 #include "features/sales/widgets/checkout_dialog.h"
@@ -14,7 +15,6 @@
 #include "features/sales/widgets/product_grid_model.h"
 #include "features/sales/widgets/product_grid_view.h"
 #include "features/sales/widgets/product_tile_delegate.h"
-#include "features/sales/widgets/register_icons.h"
 
 
 #include <QAction>
@@ -119,12 +119,12 @@ RegisterView::RegisterView(RegisterState* state, QWidget* parent) : QWidget(pare
     codeRow->setSpacing(10);
     m_codeEntry = new QLineEdit;
     m_codeEntry->setObjectName(QStringLiteral("codeEntry"));
-    m_codeEntry->addAction(registerIcon(RegisterIcon::QrScanner, kervoColor(KervoColors::secondaryText), 20),
+    m_codeEntry->addAction(kervoIconFadedWhenDisabled(KervoIcon::QrScanner, kervoColor(KervoColors::secondaryText), 20),
                            QLineEdit::LeadingPosition);
     m_codeEntry->setClearButtonEnabled(true);
     m_scanButton = new QPushButton;
     m_scanButton->setObjectName(QStringLiteral("scanButton"));
-    m_scanButton->setIcon(registerIcon(RegisterIcon::QrScanner, Qt::white, 20));
+    m_scanButton->setIcon(kervoIconFadedWhenDisabled(KervoIcon::QrScanner, Qt::white, 20));
     m_scanButton->setIconSize(QSize(20, 20));
     m_scanButton->setToolTip(kScanButtonText);
     m_scanButton->setCursor(Qt::PointingHandCursor);
@@ -155,7 +155,8 @@ RegisterView::RegisterView(RegisterState* state, QWidget* parent) : QWidget(pare
     m_productStack->setObjectName(QStringLiteral("productStack"));
     auto* loadingPage = new QWidget;
     auto* loadingLayout = new QVBoxLayout(loadingPage);
-    m_busy = new BusyIndicator(40, 4);
+    m_busy = new BusySpinner(40, 4.0);
+    m_busy->setObjectName(QStringLiteral("busyIndicator"));
     loadingLayout->addStretch();
     loadingLayout->addWidget(m_busy, 0, Qt::AlignCenter);
     loadingLayout->addStretch();
@@ -197,7 +198,7 @@ RegisterView::RegisterView(RegisterState* state, QWidget* parent) : QWidget(pare
     summaryLayout->addWidget(m_bottomTotal);
     m_viewCart = new QPushButton(kViewCartText);
     m_viewCart->setObjectName(QStringLiteral("viewCartButton"));
-    m_viewCart->setIcon(registerIcon(RegisterIcon::Cart, Qt::white, 20));
+    m_viewCart->setIcon(kervoIconFadedWhenDisabled(KervoIcon::Cart, Qt::white, 20));
     m_viewCart->setIconSize(QSize(20, 20));
     m_viewCart->setCursor(Qt::PointingHandCursor);
     barLayout->addWidget(summary, 1);

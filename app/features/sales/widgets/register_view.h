@@ -16,7 +16,7 @@ class QStackedWidget;
 
 namespace tavrin {
 
-class BusyIndicator;
+class BusySpinner;
 class CartPanel;
 
 class ProductGridModel;
@@ -86,7 +86,7 @@ private:
     QButtonGroup* m_chipGroup;
     QStringList m_chipCategories;
     QStackedWidget* m_productStack;
-    BusyIndicator* m_busy;
+    BusySpinner* m_busy;
     QLabel* m_emptyLabel;
     ProductGridView* m_grid;
     ProductGridModel* m_model;
