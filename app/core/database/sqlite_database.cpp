@@ -21,6 +21,9 @@ SqliteDatabase::SqliteDatabase(const QString& path) : m_path(path)
     }
     sqlite3_busy_timeout(m_db, 5000);
     sqlite3_extended_result_codes(m_db, 1);
+    // A page cache that holds a large catalogue (16 MiB instead of 2): listing the products
+    // again reads its pages from memory instead of from the file, page by page.
+    sqlite3_exec(m_db, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
 }
 
 SqliteDatabase::~SqliteDatabase()
