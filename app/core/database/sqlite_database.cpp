@@ -100,19 +100,25 @@ void SqliteDatabase::bind(sqlite3_stmt* stmt, const QVariantList& args)
     }
 }
 
-void SqliteDatabase::step(sqlite3_stmt* stmt, const QString& sql, Rows* rows, bool firstOnly)
+void SqliteDatabase::step(sqlite3_stmt* stmt, const QString& sql, Rows* rows, bool firstOnly,
+                          const std::function<void(const Row&)>* each)
 {
     QStringList names;
+    // The statement is reset however this ends, a throwing callback included.
+    struct Reset {
+        sqlite3_stmt* stmt;
+        ~Reset() { sqlite3_reset(stmt); }
+    } reset{stmt};
+    Row reused;
     for (;;) {
         const int rc = sqlite3_step(stmt);
         if (rc == SQLITE_DONE)
             break;
         if (rc != SQLITE_ROW) {
             const QString msg = QString::fromUtf8(sqlite3_errmsg(m_db));
-            sqlite3_reset(stmt);
             throw AppError(QStringLiteral("SQL error: %1 (%2)").arg(msg, sql.simplified().left(120)));
         }
-        if (!rows)
+        if (!rows && !each)
             continue;
         // Column names are decoded once per statement run; every row shares them.
         if (names.isEmpty()) {
@@ -121,7 +127,8 @@ void SqliteDatabase::step(sqlite3_stmt* stmt, const QString& sql, Rows* rows, bo
             for (int c = 0; c < count; ++c)
                 names.append(QString::fromUtf8(sqlite3_column_name(stmt, c)));
         }
-        Row row;
+        Row fresh;
+        Row& row = each ? reused : fresh;
         const int n = int(names.size());
         for (int c = 0; c < n; ++c) {
             const QString& name = names.at(c);
@@ -144,11 +151,23 @@ void SqliteDatabase::step(sqlite3_stmt* stmt, const QString& sql, Rows* rows, bo
                 row.insert(name, QVariant());
             }
         }
+        if (each) {
+            (*each)(row);
+            continue;
+        }
         rows->push_back(std::move(row));
         if (firstOnly)
             break;
     }
-    sqlite3_reset(stmt);
+}
+
+void SqliteDatabase::forEachRow(const QString& sql, const QVariantList& args,
+                                const std::function<void(const Row&)>& fn)
+{
+    std::lock_guard lock(m_mutex);
+    sqlite3_stmt* stmt = prepare(sql);
+    bind(stmt, args);
+    step(stmt, sql, nullptr, false, &fn);
 }
 
 Rows SqliteDatabase::query(const QString& sql, const QVariantList& args)

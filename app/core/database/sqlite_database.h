@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -30,6 +31,11 @@ public:
 
     Rows query(const QString& sql, const QVariantList& args = {});
     std::optional<Row> queryOne(const QString& sql, const QVariantList& args = {});
+    // Calls `fn` with each row in turn, without collecting them: the row passed is reused for
+    // the next one (same keys, new values), so a large listing allocates no map per row.
+    // The database stays locked until the last row; `fn` must not run statements itself.
+    void forEachRow(const QString& sql, const QVariantList& args,
+                    const std::function<void(const Row&)>& fn);
     // First column of the first row, or a null QVariant.
     QVariant scalar(const QString& sql, const QVariantList& args = {});
     // Runs a statement; returns the number of rows changed.
@@ -74,7 +80,8 @@ public:
 private:
     sqlite3_stmt* prepare(const QString& sql);
     void bind(sqlite3_stmt* stmt, const QVariantList& args);
-    void step(sqlite3_stmt* stmt, const QString& sql, Rows* rows, bool firstOnly);
+    void step(sqlite3_stmt* stmt, const QString& sql, Rows* rows, bool firstOnly,
+              const std::function<void(const Row&)>* each = nullptr);
     [[noreturn]] void fail(const QString& what);
     void begin();
     void commit();

@@ -35,12 +35,10 @@ QList<Product> ProductRepository::getProducts(const QString& category, const QSt
         where += QStringLiteral(" AND category = ?");
         args << category;
     }
-    const Rows rows =
-        db().query(QStringLiteral("SELECT * FROM products WHERE %1 ORDER BY name ASC").arg(where), args);
+    // Read row by row: a catalogue of many thousands is never held twice (rows, then products).
     QList<Product> products;
-    products.reserve(qsizetype(rows.size()));
-    for (const Row& row : rows)
-        products.append(Product::fromMap(row));
+    db().forEachRow(QStringLiteral("SELECT * FROM products WHERE %1 ORDER BY name ASC").arg(where), args,
+                    [&products](const Row& row) { products.append(Product::fromMap(row)); });
     return products;
 }
 
