@@ -294,3 +294,29 @@ TEST(Database, ResetKeepsCatalogueAndRestartsIds)
     // The catalogue's counter is untouched.
     EXPECT_EQ(db.insert("products", {{"code", "P2"}, {"name", "Rice"}, {"created_at", ts}, {"updated_at", ts}}), 2);
 }
+
+TEST(Database, ForEachRowStreamsRowsAndSurvivesAThrowingCallback)
+{
+    QTemporaryDir dir;
+    SqliteDatabase db(dir.filePath("each.db"));
+    db.execute(QStringLiteral("CREATE TABLE t (id INTEGER, label TEXT)"));
+    db.execute(QStringLiteral("INSERT INTO t VALUES (1, 'one'), (2, NULL), (3, 'three')"));
+    const QString sql = QStringLiteral("SELECT id, label FROM t WHERE id >= ? ORDER BY id");
+
+    // The row is reused between calls: a NULL after a text must not show the old text.
+    QStringList seen;
+    db.forEachRow(sql, {1}, [&](const Row& r) {
+        seen << QStringLiteral("%1:%2").arg(r.value("id").toLongLong()).arg(
+            r.value("label").isNull() ? QStringLiteral("null") : r.value("label").toString());
+    });
+    EXPECT_EQ(seen, QStringList({"1:one", "2:null", "3:three"}));
+
+    // A callback that throws leaves the cached statement reset, ready for the next run.
+    EXPECT_THROW(db.forEachRow(sql, {1}, [](const Row&) { throw FormatError(QStringLiteral("bad row")); }),
+                 FormatError);
+    EXPECT_EQ(db.query(sql, {2}).size(), 2u);
+    db.execute(QStringLiteral("INSERT INTO t VALUES (4, 'four')")); // not left locked mid-read
+    int count = 0;
+    db.forEachRow(sql, {3}, [&](const Row&) { ++count; });
+    EXPECT_EQ(count, 2);
+}
