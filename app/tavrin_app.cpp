@@ -1,5 +1,7 @@
 #include "tavrin_app.h"
 
+#include "core/database/database_helper.h"
+#include "core/platform/async.h"
 #include "core/theme/kervo_theme.h"
 #include "core/widgets/screen_host.h"
 #include "features/splash/splash_screen.h"
@@ -15,6 +17,13 @@ void TavrinApp::install(QApplication& app)
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     KervoTheme::install(app);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [] { shutdown(); });
+}
+
+void TavrinApp::shutdown()
+{
+    async::shutdown();
+    DatabaseHelper::instance().close();
 }
 
 ScreenHost* TavrinApp::createFrame(QWidget* parent) const

@@ -20,8 +20,11 @@ public:
 
     explicit TavrinApp(QStringList arguments = {});
 
-    // Theme and English (United States) locale on the running application.
+    // Theme and English (United States) locale on the running application; on quit, shutdown().
     static void install(QApplication& app);
+    // Stops the background lanes (queued jobs dropped, running ones finished) and closes the
+    // database. Safe to call more than once.
+    static void shutdown();
     // The application frame with the splash as its home screen.
     ScreenHost* createFrame(QWidget* parent = nullptr) const;
 

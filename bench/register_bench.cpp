@@ -248,6 +248,6 @@ int main(int argc, char** argv)
     if (paint > 0)
         std::printf("paint one screen of tiles              = %.2f ms (goal < 16 ms, ratio %.2f)\n", paint,
                     paint / 16.0);
-    waitForBackgroundIdle();
+    async::waitForIdle();
     return 0;
 }

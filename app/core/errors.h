@@ -6,14 +6,17 @@
 namespace tavrin {
 
 // Errors carry the English message a screen shows; what() is that message in UTF-8.
+// `detail` is for logs and tests only (the statement that failed, a path): never shown.
 class AppError : public std::runtime_error {
 public:
-    explicit AppError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit AppError(const QString& message, const QString& detail = {})
+        : std::runtime_error(message.toStdString()), m_message(message), m_detail(detail) {}
     const QString& message() const noexcept { return m_message; }
+    const QString& detail() const noexcept { return m_detail; }
 
 private:
     QString m_message;
+    QString m_detail;
 };
 
 // Bad data: a value of the wrong type in a row, an unreadable bundle.

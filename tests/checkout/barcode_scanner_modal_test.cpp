@@ -33,7 +33,7 @@ protected:
     void TearDown() override
     {
         delete modal;
-        waitForBackgroundIdle();
+        async::waitForIdle();
         QCoreApplication::processEvents();
         plugins().clear();
     }
@@ -83,7 +83,7 @@ TEST_F(ScannerModalTest, MirroredQrFromTheCameraAddsTheProductOnceAndCloses)
     EXPECT_EQ(camera->stats->sessionsAlive, 0);
     const int pictures = camera->stats->pictures;
     QTest::qWait(1300);
-    waitForBackgroundIdle();
+    async::waitForIdle();
     QCoreApplication::processEvents();
     EXPECT_EQ(camera->stats->pictures, pictures);
     EXPECT_EQ(found.size(), 1);
@@ -172,6 +172,42 @@ TEST_F(ScannerModalTest, ClosingWhileTheCameraOpensReleasesItWhenReady)
     EXPECT_EQ(camera->stats->sessionsAlive, 0);
     EXPECT_EQ(camera->stats->pictures, 0);
     EXPECT_TRUE(found.isEmpty());
+}
+
+TEST_F(ScannerModalTest, CameraFailingAfterItOpenedKeepsTryingAndLeavesManualEntry)
+{
+    auto camera = std::make_shared<test::FakeCamera>();
+    camera->picture = mirroredQrPicture(QStringLiteral("PRD-1001"));
+    camera->stats->pictureFailure = QStringLiteral("Camera disconnected");
+    plugins().setCamera(camera);
+    open();
+    ASSERT_TRUE(waitUntil([&] { return modal->isCameraReady(); }));
+    ASSERT_TRUE(waitUntil([&] { return camera->stats->pictures >= 2; }, 3000));
+    // Failed stills are skipped: nothing decoded, no error in the way, scanning goes on.
+    EXPECT_EQ(modal->framesProcessed(), 0);
+    EXPECT_TRUE(modal->errorMessage().isEmpty());
+    EXPECT_FALSE(modal->isClosed());
+
+    // The camera comes back: the next still is read.
+    camera->stats->pictureFailure.clear();
+    ASSERT_TRUE(waitUntil([&] { return !found.isEmpty(); }, 4000));
+    EXPECT_EQ(found.first().code, QStringLiteral("PRD-1001"));
+    EXPECT_EQ(camera->stats->sessionsAlive, 0);
+}
+
+TEST_F(ScannerModalTest, ManualCodeWorksWhileTheCameraFails)
+{
+    auto camera = std::make_shared<test::FakeCamera>();
+    camera->picture = mirroredQrPicture(QStringLiteral("PRD-1001"));
+    camera->stats->pictureFailure = QStringLiteral("Camera disconnected");
+    plugins().setCamera(camera);
+    open();
+    ASSERT_TRUE(waitUntil([&] { return modal->isCameraReady(); }));
+    QTest::keyClicks(codeInput(), QStringLiteral("PRD-1001"));
+    QTest::keyClick(codeInput(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !found.isEmpty(); }));
+    EXPECT_EQ(found.size(), 1);
+    EXPECT_TRUE(modal->isClosed());
 }
 
 } // namespace

@@ -51,7 +51,7 @@ protected:
     {
         for (QWidget* w : QApplication::topLevelWidgets())
             delete w;
-        waitForBackgroundIdle();
+        async::waitForIdle();
         plugins().clear();
     }
 
@@ -226,7 +226,7 @@ TEST_F(CheckoutDialogTest, ShortCashIsRefusedBeforeAnythingIsRecorded)
     QTest::mouseClick(child<QPushButton>(dialog, "confirmButton"), Qt::LeftButton);
     EXPECT_EQ(dialog->errorMessage(), QStringLiteral("Amount tendered is less than total amount!"));
     EXPECT_TRUE(child<ErrorBox>(dialog, "errorBox")->isVisible());
-    waitForBackgroundIdle();
+    async::waitForIdle();
     QCoreApplication::processEvents();
     EXPECT_EQ(saleCount(), 0);
     EXPECT_TRUE(dialog->isVisible());
@@ -291,7 +291,8 @@ TEST_F(CheckoutDialogTest, CannotBeClosedWhileThePaymentIsBeingRecorded)
         std::shared_ptr<QSemaphore> gate;
         ~Release() { if (gate->available() == 0) gate->release(); }
     } release{gate};
-    runAsync(dialog, [gate] { gate->acquire(); }, [] {});
+    async::run(Lane::Database, dialog, [gate] { gate->acquire(); }, [] {},
+               async::ignoreErrors(QStringLiteral("test gate")));
     QTest::mouseClick(child<QPushButton>(dialog, "confirmButton"), Qt::LeftButton);
     ASSERT_TRUE(dialog->isProcessing());
     EXPECT_FALSE(child<QPushButton>(dialog, "confirmButton")->isEnabled());
@@ -313,7 +314,7 @@ TEST_F(CheckoutDialogTest, ClosingBeforeConfirmingRecordsNothing)
     CheckoutDialog* dialog = open();
     QTest::mouseClick(child<QPushButton>(dialog, "closeButton"), Qt::LeftButton);
     EXPECT_FALSE(dialog->isVisible());
-    waitForBackgroundIdle();
+    async::waitForIdle();
     QCoreApplication::processEvents();
     EXPECT_EQ(saleCount(), 0);
     EXPECT_EQ(completed, 0);

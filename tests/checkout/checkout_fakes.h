@@ -42,6 +42,8 @@ struct FakeCameraStats {
     int opens = 0;
     int pictures = 0;
     int sessionsAlive = 0;
+    // Set after the camera opened: every picture fails with this text (the camera went away).
+    QString pictureFailure;
 };
 
 class FakeCameraSession : public CameraSession {
@@ -58,6 +60,11 @@ public:
     void takePicture(std::function<void(std::optional<QString>, QString)> done) override
     {
         ++m_stats->pictures;
+        if (!m_stats->pictureFailure.isEmpty()) {
+            const QString error = m_stats->pictureFailure;
+            QTimer::singleShot(5, this, [done, error] { done(std::nullopt, error); });
+            return;
+        }
         const QString path = QDir::temp().filePath(
             QStringLiteral("fake_frame_%1.png").arg(QUuid::createUuid().toString(QUuid::Id128)));
         QFile::copy(m_source, path);

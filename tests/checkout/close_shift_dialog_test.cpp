@@ -1,6 +1,7 @@
 #include "checkout_fakes.h"
 #include "support/test_env.h"
 
+#include "core/database/database_helper.h"
 #include "core/platform/async.h"
 #include "core/widgets/error_box.h"
 #include "features/sales/repositories/sale_repository.h"
@@ -30,7 +31,7 @@ protected:
     void TearDown() override
     {
         delete dialog;
-        waitForBackgroundIdle();
+        async::waitForIdle();
         plugins().clear();
     }
 
@@ -130,7 +131,7 @@ TEST_F(CloseShiftDialogTest, ValidatesTheCountedCash)
         EXPECT_EQ(dialog->errorMessage(), QStringLiteral("Please enter a valid actual cash amount")) << bad.toStdString();
         EXPECT_TRUE(child<ErrorBox>("errorBox")->isVisible());
     }
-    waitForBackgroundIdle();
+    async::waitForIdle();
     EXPECT_EQ(ShiftRepository().getShiftById(*shift.id)->status, QStringLiteral("OPEN"));
 
     count(QStringLiteral("0"));
@@ -193,6 +194,24 @@ TEST_F(CloseShiftDialogTest, ShiftWithoutIdAndNoOpenShift)
     open(none);
     count(QStringLiteral("100"));
     EXPECT_EQ(dialog->errorMessage(), QStringLiteral("No active shift identifier found."));
+}
+
+TEST_F(CloseShiftDialogTest, FailedCloseShowsTheWholeReasonAndLeavesTheShiftOpen)
+{
+    const Shift shift = shiftWithSales();
+    open(shift);
+    // The store refuses the write the way a full disk or a locked file would.
+    DatabaseHelper::instance().database().executeScript(QStringLiteral(
+        "CREATE TRIGGER refuse_close BEFORE UPDATE ON shifts "
+        "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+    count(QStringLiteral("1175"));
+    ASSERT_TRUE(waitUntil([&] { return !dialog->isClosing(); }));
+    EXPECT_EQ(dialog->errorMessage(), QStringLiteral("Failed to close shift: database or disk is full"));
+    EXPECT_TRUE(child<ErrorBox>("errorBox")->isVisible());
+    EXPECT_FALSE(dialog->isSummaryShown());
+    EXPECT_TRUE(child<QPushButton>("confirmButton")->isEnabled());
+    EXPECT_EQ(closedCalls, 0);
+    EXPECT_EQ(ShiftRepository().getShiftById(*shift.id)->status, QStringLiteral("OPEN"));
 }
 
 } // namespace

@@ -320,3 +320,56 @@ TEST(Database, ForEachRowStreamsRowsAndSurvivesAThrowingCallback)
     db.forEachRow(sql, {3}, [&](const Row&) { ++count; });
     EXPECT_EQ(count, 2);
 }
+
+TEST(Database, SavepointRolledBackInsideACommittedTransaction)
+{
+    QTemporaryDir dir;
+    SqliteDatabase db(dir.filePath("nested.db"));
+    db.execute(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, label TEXT)"));
+    db.transaction([&] {
+        db.execute(QStringLiteral("INSERT INTO t VALUES (1, 'outer before')"));
+        EXPECT_THROW(db.transaction([&] {
+                         db.execute(QStringLiteral("INSERT INTO t VALUES (2, 'inner')"));
+                         throw StateError(QStringLiteral("inner unit fails"));
+                     }),
+                     StateError);
+        // The inner unit's row is gone; the outer one goes on and commits.
+        db.execute(QStringLiteral("INSERT INTO t VALUES (3, 'outer after')"));
+    });
+    QStringList labels;
+    for (const Row& r : db.query(QStringLiteral("SELECT label FROM t ORDER BY id")))
+        labels << r.value("label").toString();
+    EXPECT_EQ(labels, QStringList({"outer before", "outer after"}));
+    // Nothing is left open: a new transaction starts and commits.
+    db.transaction([&] { db.execute(QStringLiteral("INSERT INTO t VALUES (4, 'next')")); });
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 3);
+}
+
+TEST(Database, ErrorsReadWellAndKeepTheStatementApart)
+{
+    QTemporaryDir dir;
+    SqliteDatabase db(dir.filePath("errors.db"));
+    db.execute(QStringLiteral("CREATE TABLE products (id INTEGER PRIMARY KEY, code TEXT UNIQUE)"));
+    db.insert(QStringLiteral("products"), {{"code", "P1"}});
+    const auto failure = [](const std::function<void()>& fn) -> std::pair<QString, QString> {
+        try {
+            fn();
+        } catch (const AppError& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), e.message());
+            return {e.message(), e.detail()};
+        }
+        return {};
+    };
+    const auto [duplicate, statement] = failure([&] { db.insert(QStringLiteral("products"), {{"code", "P1"}}); });
+    EXPECT_EQ(QStringLiteral("Failed to save product: ") + duplicate,
+              QStringLiteral("Failed to save product: UNIQUE constraint failed: products.code"));
+    EXPECT_EQ(statement, QStringLiteral("INSERT INTO products (code) VALUES (?)"));
+
+    const auto [typo, typoStatement] = failure([&] { db.query(QStringLiteral("SELECT nope FROM products")); });
+    EXPECT_EQ(typo, QStringLiteral("no such column: nope"));
+    EXPECT_EQ(typoStatement, QStringLiteral("SELECT nope FROM products"));
+
+    const auto [script, scriptStatement] = failure([&] { db.executeScript(QStringLiteral("DROP TABLE missing")); });
+    EXPECT_EQ(script, QStringLiteral("no such table: missing"));
+    EXPECT_EQ(scriptStatement, QStringLiteral("DROP TABLE missing"));
+}

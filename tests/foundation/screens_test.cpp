@@ -82,7 +82,7 @@ TEST(ShiftGate, ValidatesNameBeforeAmount)
         EXPECT_TRUE(errorBox->isVisible());
         EXPECT_TRUE(f.formShown());
     }
-    waitForBackgroundIdle();
+    async::waitForIdle();
     EXPECT_EQ(shiftCount(), 0);
 
     // Enter in any input does nothing, even with valid values; the error stays until the next press.
@@ -90,7 +90,7 @@ TEST(ShiftGate, ValidatesNameBeforeAmount)
     for (const char* name : {"cashierNameInput", "startingCashInput", "shiftNotesInput"})
         QTest::keyClick(f.input(name), Qt::Key_Return);
     QTest::qWait(50);
-    waitForBackgroundIdle();
+    async::waitForIdle();
     EXPECT_EQ(shiftCount(), 0);
     EXPECT_EQ(f.gate->errorMessage(), cashError);
 }

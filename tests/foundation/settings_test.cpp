@@ -4,6 +4,10 @@
 #include "core/services/store_settings_service.h"
 #include "support/test_env.h"
 
+#include "core/errors.h"
+
+#include <QDir>
+#include <QFile>
 #include <QUrl>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
@@ -133,4 +137,31 @@ TEST_F(SettingsTest, PaymentSettingsAreTrimmedAndEmptyStaysEmpty)
     EXPECT_EQ(pay.value("mayaName").toString(), "Maya Shop");
     EXPECT_EQ(pay.value("mayaNumber").toString(), "");
     EXPECT_EQ(pay.value("mayaQrData").toString(), "");
+}
+
+TEST_F(SettingsTest, SaveThatCannotBeWrittenRaisesInsteadOfReportingSuccess)
+{
+    // A folder where the settings file belongs: the store cannot be written, even by root.
+    const QString file = openAppSettings()->fileName();
+    QFile::remove(file);
+    ASSERT_TRUE(QDir().mkpath(file));
+    struct Cleanup {
+        QString path;
+        ~Cleanup() { QDir(path).removeRecursively(); }
+    } cleanup{file};
+
+    const auto messageOf = [](const std::function<void()>& save) {
+        try {
+            save();
+        } catch (const AppError& e) {
+            return e.message();
+        }
+        return QStringLiteral("(no error)");
+    };
+    EXPECT_EQ(messageOf([] { saveLimit(5); }),
+              "The settings could not be saved: the settings file cannot be written.");
+    EXPECT_EQ(messageOf([] { StoreSettingsService::getNextPriorityNumber(); }),
+              AppSettingsTexts::kNotWritable);
+    EXPECT_EQ(messageOf([] { PaymentSettingsService::saveSettings("A", "1", "", "B", "2", ""); }),
+              AppSettingsTexts::kNotWritable);
 }

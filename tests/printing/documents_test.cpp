@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace tavrin;
@@ -263,7 +264,9 @@ TEST_F(DocumentsTest, CatalogueDialogOptionsAndPrint)
     ASSERT_TRUE(tavrin::test::waitUntil([&] { return !panel->isBusy() && panel->pageCount() == 1; }));
     dialog.resize(1050, 780);
     QApplication::processEvents();
-    const QImage page = panel->pageImages().first();
+    QTest::qWait(PdfPreviewPanel::kResizeSettleMs + 50);
+    ASSERT_TRUE(tavrin::test::waitUntil([&] { return !panel->pageImage(0).isNull(); }));
+    const QImage page = panel->pageImage(0);
     EXPECT_LE(page.width() / page.devicePixelRatio(), 700.5);
     auto* perRow = dialog.findChild<QComboBox*>("catalogPerRowBox");
     auto* paper = dialog.findChild<QComboBox*>("catalogPaperBox");

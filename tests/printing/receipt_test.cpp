@@ -182,6 +182,9 @@ TEST_F(ReceiptTest, PrintReceiptSendsJobNameAndBytes)
                                         [&](bool printed, const QString& error) {
                                             completed = printed && error.isEmpty();
                                         });
+    // Built off the interface thread first: nothing is printed before the bytes are ready.
+    EXPECT_TRUE(printer->jobs.isEmpty());
+    ASSERT_TRUE(tavrin::test::waitUntil([&] { return completed; }));
     ASSERT_EQ(printer->jobs.size(), 1);
     EXPECT_TRUE(completed);
     EXPECT_EQ(printer->jobs[0].jobName, "Receipt_INV-20261215-0042");
@@ -192,6 +195,12 @@ TEST_F(ReceiptTest, PrintReceiptSendsJobNameAndBytes)
     bool called = false;
     ThermalPrinterService::printReceipt("Jo", sampleSale(std::nullopt, std::nullopt, 0),
                                         [&](bool printed, const QString&) { called = !printed; });
-    EXPECT_TRUE(called);
+    EXPECT_TRUE(tavrin::test::waitUntil([&] { return called; }));
+
+    // No printer: the failure reaches the callback instead of being thrown.
     plugins().clear();
+    QString error;
+    ThermalPrinterService::printReceipt("Jo", sampleSale(std::nullopt, std::nullopt, 0),
+                                        [&](bool, const QString& e) { error = e; });
+    EXPECT_TRUE(tavrin::test::waitUntil([&] { return !error.isEmpty(); }));
 }

@@ -53,7 +53,7 @@ protected:
         retired.isActive = false;
         storeProduct(retired);
     }
-    void TearDown() override { waitForBackgroundIdle(); }
+    void TearDown() override { async::waitForIdle(); }
 
     Product cola, water, chips;
 };

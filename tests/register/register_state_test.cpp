@@ -147,7 +147,7 @@ TEST_F(RegisterStateStore, OnlyTheLastOfQuickCategorySwitchesIsShown)
     state.selectCategory("Beverages");
     state.selectCategory("Snacks");
     ASSERT_TRUE(waitUntil([&] { return !state.isLoading(); }));
-    waitForBackgroundIdle();
+    async::waitForIdle();
     QCoreApplication::processEvents();
     EXPECT_EQ(shown, 1);
     ASSERT_EQ(state.products().size(), 1);
@@ -175,7 +175,7 @@ TEST_F(RegisterStateStore, CodeEntryFindsExactCodeAndKeepsUnknownText)
     EXPECT_EQ(state.cart().size(), 1);
 
     state.handleBarcodeSubmitted("   "); // blank: nothing asked
-    waitForBackgroundIdle();
+    async::waitForIdle();
     QCoreApplication::processEvents();
     EXPECT_TRUE(notFound.isEmpty());
 }
@@ -186,7 +186,7 @@ TEST_F(RegisterStateStore, LookupAnsweringAfterTheRegisterWentAwayDoesNothing)
     auto* shown = new QObject;
     state.handleBarcodeSubmitted("BEV-001", shown);
     delete shown;
-    waitForBackgroundIdle();
+    async::waitForIdle();
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_TRUE(state.cart().isEmpty());

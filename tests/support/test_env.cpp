@@ -16,7 +16,7 @@ QString testHome()
 
 void freshDatabase()
 {
-    waitForBackgroundIdle();
+    async::waitForIdle();
     DatabaseHelper::instance().resetForTesting();
     QDir(QFileInfo(DatabaseHelper::databasePath()).absolutePath()).removeRecursively();
 }

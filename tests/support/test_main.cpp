@@ -11,7 +11,9 @@ int main(int argc, char** argv)
     static QTemporaryDir home(QDir::tempPath() + QStringLiteral("/tavrin-test-XXXXXX"));
     if (!home.isValid())
         return 2;
-    const QByteArray h = home.path().toUtf8();
+    // A test that starts this binary again as a child hands it its own HOME to share files.
+    const QByteArray given = qgetenv("TAVRIN_TEST_HOME");
+    const QByteArray h = given.isEmpty() ? home.path().toUtf8() : given;
     qputenv("HOME", h);
     qputenv("XDG_CONFIG_HOME", h + "/.config");
     qputenv("XDG_DATA_HOME", h + "/.local/share");
@@ -20,7 +22,7 @@ int main(int argc, char** argv)
     qputenv("TMPDIR", h);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QDir().mkpath(home.path() + QStringLiteral("/Documents"));
+    QDir().mkpath(QString::fromUtf8(h) + QStringLiteral("/Documents"));
 
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

@@ -212,9 +212,13 @@ std::unique_ptr<SqliteDatabase> DatabaseHelper::openAt(const QString& path)
     return db;
 }
 
+const QString DatabaseHelper::kClosedMessage = QStringLiteral("The database is closed");
+
 SqliteDatabase& DatabaseHelper::database()
 {
     std::lock_guard lock(m_openMutex);
+    if (m_closed)
+        throw AppError(kClosedMessage);
     if (!m_db)
         m_db = openAt(databasePath());
     return *m_db;
@@ -236,10 +240,25 @@ void DatabaseHelper::resetTransactionData()
     });
 }
 
+void DatabaseHelper::close()
+{
+    std::shared_ptr<SqliteDatabase> db;
+    {
+        std::lock_guard lock(m_openMutex);
+        m_closed = true;
+        db = std::move(m_db);
+    }
+    if (db) {
+        // Waits for a statement still running elsewhere, then closes the file.
+        std::lock_guard lock(db->mutex());
+    }
+}
+
 void DatabaseHelper::resetForTesting()
 {
     std::lock_guard lock(m_openMutex);
     m_db.reset();
+    m_closed = false;
 }
 
 } // namespace tavrin

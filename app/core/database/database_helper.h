@@ -42,13 +42,20 @@ public:
     // Opens (creating or upgrading) the file at `path`; used by database() and by tests.
     static std::unique_ptr<SqliteDatabase> openAt(const QString& path);
 
+    // Closes the connection for good (on quit, after the background lanes have stopped):
+    // database() throws from then on instead of opening the file again.
+    void close();
+
     // Tests only: drops the cached connection so the next database() opens afresh.
     void resetForTesting();
+
+    static const QString kClosedMessage;
 
 private:
     DatabaseHelper() = default;
     std::mutex m_openMutex;
     std::shared_ptr<SqliteDatabase> m_db;
+    bool m_closed = false;
 };
 
 } // namespace tavrin

@@ -33,9 +33,11 @@ SqliteDatabase::~SqliteDatabase()
     sqlite3_close_v2(m_db);
 }
 
-void SqliteDatabase::fail(const QString& what)
+void SqliteDatabase::fail(const QString& sql)
 {
-    throw AppError(QStringLiteral("%1: %2").arg(what, QString::fromUtf8(sqlite3_errmsg(m_db))));
+    // The database's own message reads well ("UNIQUE constraint failed: products.code"); the
+    // statement goes to the detail, for logs.
+    throw AppError(QString::fromUtf8(sqlite3_errmsg(m_db)), sql.simplified());
 }
 
 sqlite3_stmt* SqliteDatabase::prepare(const QString& sql)
@@ -49,7 +51,7 @@ sqlite3_stmt* SqliteDatabase::prepare(const QString& sql)
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v3(m_db, key.c_str(), int(key.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
                            nullptr) != SQLITE_OK)
-        fail(QStringLiteral("SQL error"));
+        fail(sql);
     m_statements.emplace(key, stmt);
     return stmt;
 }
@@ -57,8 +59,9 @@ sqlite3_stmt* SqliteDatabase::prepare(const QString& sql)
 void SqliteDatabase::bind(sqlite3_stmt* stmt, const QVariantList& args)
 {
     if (sqlite3_bind_parameter_count(stmt) != args.size())
-        throw AppError(QStringLiteral("SQL error: %1 values for %2 parameters")
-                           .arg(args.size()).arg(sqlite3_bind_parameter_count(stmt)));
+        throw AppError(QStringLiteral("Internal error: %1 values for %2 parameters")
+                           .arg(args.size()).arg(sqlite3_bind_parameter_count(stmt)),
+                       QString::fromUtf8(sqlite3_sql(stmt)).simplified());
     for (int i = 0; i < args.size(); ++i) {
         const QVariant& v = args.at(i);
         const int idx = i + 1;
@@ -96,7 +99,7 @@ void SqliteDatabase::bind(sqlite3_stmt* stmt, const QVariantList& args)
             }
         }
         if (rc != SQLITE_OK)
-            fail(QStringLiteral("SQL bind error"));
+            fail(QString::fromUtf8(sqlite3_sql(stmt)));
     }
 }
 
@@ -115,8 +118,7 @@ void SqliteDatabase::step(sqlite3_stmt* stmt, const QString& sql, Rows* rows, bo
         if (rc == SQLITE_DONE)
             break;
         if (rc != SQLITE_ROW) {
-            const QString msg = QString::fromUtf8(sqlite3_errmsg(m_db));
-            throw AppError(QStringLiteral("SQL error: %1 (%2)").arg(msg, sql.simplified().left(120)));
+            fail(sql);
         }
         if (!rows && !each)
             continue;
@@ -220,7 +222,7 @@ void SqliteDatabase::executeScript(const QString& sql)
     if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
         const QString msg = QString::fromUtf8(err ? err : "unknown");
         sqlite3_free(err);
-        throw AppError(QStringLiteral("SQL error: %1").arg(msg));
+        throw AppError(msg, sql.simplified());
     }
 }
 

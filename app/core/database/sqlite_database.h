@@ -82,7 +82,7 @@ private:
     void bind(sqlite3_stmt* stmt, const QVariantList& args);
     void step(sqlite3_stmt* stmt, const QString& sql, Rows* rows, bool firstOnly,
               const std::function<void(const Row&)>* each = nullptr);
-    [[noreturn]] void fail(const QString& what);
+    [[noreturn]] void fail(const QString& sql);
     void begin();
     void commit();
     void rollback();

@@ -1,32 +1,126 @@
 #include "async.h"
 
+#include <QHash>
+#include <QLoggingCategory>
 #include <QThreadPool>
 
-namespace tavrin::detail {
+namespace tavrin {
 
 namespace {
-QThreadPool& worker()
+
+Q_LOGGING_CATEGORY(lcAsync, "tavrin.async")
+
+std::atomic_bool g_shutDown{false};
+
+QThreadPool* makePool(int threads)
 {
-    // One thread: jobs run one at a time in the order they were queued.
+    auto* pool = new QThreadPool();
+    pool->setMaxThreadCount(threads);
+    return pool;
+}
+
+QThreadPool* databasePool()
+{
+    // One thread: jobs run one at a time in the order they were queued. Kept for the
+    // process's life (its thread is idle between jobs).
     static QThreadPool* pool = [] {
-        auto* p = new QThreadPool();
-        p->setMaxThreadCount(1);
+        QThreadPool* p = makePool(1);
         p->setExpiryTimeout(-1);
         return p;
     }();
-    return *pool;
+    return pool;
 }
+
+QThreadPool* filesPool()
+{
+    static QThreadPool* pool = makePool(qBound(2, QThread::idealThreadCount(), 4));
+    return pool;
+}
+
+// The receiver's "latest" jobs by key; a child of the receiver, so it goes with it.
+class LatestJobs : public QObject {
+public:
+    using QObject::QObject;
+    QHash<QString, QFuture<void>> jobs;
+};
+
+const char* const kLatestJobsName = "tavrin_async_latest";
+
 } // namespace
 
-void enqueueBackground(std::function<void()> job)
+const QString CancelledError::kMessage = QStringLiteral("Cancelled");
+
+CancelledError::CancelledError() : AppError(kMessage) {}
+
+void TaskControl::throwIfCancelled() const
 {
-    worker().start(std::move(job));
+    if (isCancelled())
+        throw CancelledError();
+}
+
+void TaskControl::setProgress(qint64 done, qint64 total)
+{
+    if (m_report)
+        m_report(done, total);
+}
+
+namespace async {
+
+ErrorHandler ignoreErrors(const QString& why)
+{
+    return [why](const QString& message) {
+        qCWarning(lcAsync).noquote() << why << "failed (ignored):" << message;
+    };
+}
+
+void shutdown()
+{
+    g_shutDown.store(true);
+    for (QThreadPool* pool : {databasePool(), filesPool()})
+        pool->clear();
+    for (QThreadPool* pool : {databasePool(), filesPool()})
+        pool->waitForDone(-1);
+}
+
+bool isShutDown()
+{
+    return g_shutDown.load();
+}
+
+void restartAfterShutdown()
+{
+    g_shutDown.store(false);
+}
+
+void waitForIdle(Lane lane)
+{
+    detail::pool(lane)->waitForDone(-1);
+}
+
+void waitForIdle()
+{
+    // A job on one lane may queue one on the other: wait until both are quiet together.
+    do {
+        waitForIdle(Lane::Files);
+        waitForIdle(Lane::Database);
+    } while (filesPool()->activeThreadCount() > 0 || databasePool()->activeThreadCount() > 0);
+}
+
+namespace detail {
+
+QThreadPool* pool(Lane lane)
+{
+    return lane == Lane::Database ? databasePool() : filesPool();
 }
 
 QString currentExceptionText()
 {
     try {
         throw;
+    } catch (const AppError& e) {
+        if (!e.detail().isEmpty())
+            qCWarning(lcAsync).noquote() << e.message() << "|" << e.detail();
+        return e.message();
     } catch (const std::exception& e) {
         return errorText(e);
     } catch (...) {
@@ -34,13 +128,40 @@ QString currentExceptionText()
     }
 }
 
-} // namespace tavrin::detail
+bool checkReceiver(QObject* receiver)
+{
+    if (!receiver) {
+        qCCritical(lcAsync) << "background job without a receiver dropped";
+        return false;
+    }
+    if (receiver->thread() != QThread::currentThread()) {
+        qCCritical(lcAsync) << "background job dropped: its receiver lives on another thread";
+        return false;
+    }
+    return true;
+}
 
-namespace tavrin {
+void replaceLatest(QObject* receiver, const QString& key, const QFuture<void>& future)
+{
+    auto* table = receiver->findChild<LatestJobs*>(QLatin1String(kLatestJobsName),
+                                                   Qt::FindDirectChildrenOnly);
+    if (!table) {
+        table = new LatestJobs(receiver);
+        table->setObjectName(QLatin1String(kLatestJobsName));
+    }
+    auto it = table->jobs.find(key);
+    if (it != table->jobs.end())
+        it->cancel();
+    table->jobs.insert(key, future);
+}
+
+} // namespace detail
+
+} // namespace async
 
 void waitForBackgroundIdle()
 {
-    detail::worker().waitForDone(-1);
+    async::waitForIdle();
 }
 
 } // namespace tavrin

@@ -9,4 +9,14 @@ namespace tavrin {
 // each operation reads the store afresh.
 std::unique_ptr<QSettings> openAppSettings();
 
+// Writes pending changes to the store; throws AppError when the store could not be written
+// (or read back), so a failed save is never reported as done.
+void saveAppSettings(QSettings& settings);
+
+// What saveAppSettings() reports.
+struct AppSettingsTexts {
+    static const QString kNotWritable;
+    static const QString kDamaged;
+};
+
 } // namespace tavrin

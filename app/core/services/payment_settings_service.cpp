@@ -39,7 +39,7 @@ void PaymentSettingsService::saveSettings(const QString& gcashName, const QStrin
     s->setValue(kMayaName, mayaName.trimmed());
     s->setValue(kMayaNumber, mayaNumber.trimmed());
     s->setValue(kMayaQr, mayaQrData.trimmed());
-    s->sync();
+    saveAppSettings(*s);
 }
 
 } // namespace tavrin

@@ -44,7 +44,7 @@ void StoreSettingsService::saveSettings(const QString& address, const QString& l
     s->setValue(kAddress, address.trimmed());
     if (priorityResetLimit)
         s->setValue(kLimit, *priorityResetLimit < 1 ? kDefaultPriorityResetLimit : *priorityResetLimit);
-    s->sync();
+    saveAppSettings(*s);
 }
 
 int StoreSettingsService::getNextPriorityNumber()
@@ -62,7 +62,7 @@ int StoreSettingsService::getNextPriorityNumber()
     if (next > limit)
         next = 1;
     s->setValue(kCurrent, next);
-    s->sync();
+    saveAppSettings(*s);
     return next;
 }
 
@@ -71,7 +71,7 @@ void StoreSettingsService::resetPriorityNumber()
     auto s = openAppSettings();
     s->remove(kCurrent);
     s->remove(kLastDate);
-    s->sync();
+    saveAppSettings(*s);
 }
 
 } // namespace tavrin

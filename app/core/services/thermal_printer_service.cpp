@@ -1,10 +1,14 @@
 #include "thermal_printer_service.h"
 
+#include "core/errors.h"
 #include "core/format.h"
+#include "core/platform/async.h"
 #include "core/pdf/branding.h"
 #include "core/pdf/page_formats.h"
 #include "core/pdf/pdf_document_builder.h"
 #include "features/reports/services/report_pdf_builder.h"
+
+#include <QCoreApplication>
 
 namespace tavrin {
 
@@ -264,27 +268,49 @@ QByteArray ThermalPrinterService::buildShiftReportDocument(const ShiftReportData
     return builder.save();
 }
 
-void ThermalPrinterService::printReceipt(const QString& cashierName, const Sale& sale, PrintDone done,
-                                         QWidget* parent)
+namespace {
+
+// Builds the document on the files lane (settings read, logo decoded, layout), then opens the
+// print dialog with the finished bytes. When `receiver` is gone before the document is ready,
+// nothing is printed and `done` is not called; `parent` lives at least as long as it.
+void buildThenPrint(QObject* receiver, QWidget* parent, const QString& jobName,
+                    std::function<QByteArray()> build, const ThermalPrinterService::PrintDone& done)
 {
-    const QByteArray bytes = buildReceiptDocument(cashierName, sale);
-    plugins().printer().printDocument(
-        parent, page_formats::roll48mm(), receiptJobName(sale), [bytes] { return bytes; },
-        [done](bool printed, QString error) {
-            if (done)
-                done(printed, error);
-        });
+    Q_ASSERT(receiver || !parent);
+    if (!receiver)
+        receiver = QCoreApplication::instance();
+    const auto report = [done](bool printed, const QString& error) {
+        if (done)
+            done(printed, error);
+    };
+    async::run(
+        Lane::Files, receiver, std::move(build),
+        [parent, jobName, report](QByteArray bytes) {
+            try {
+                plugins().printer().printDocument(
+                    parent, page_formats::roll48mm(), jobName, [bytes] { return bytes; },
+                    [report](bool printed, QString error) { report(printed, error); });
+            } catch (const std::exception& e) {
+                report(false, errorText(e));
+            }
+        },
+        [report](const QString& error) { report(false, error); });
 }
 
-void ThermalPrinterService::printShiftReport(const ShiftReportData& report, PrintDone done, QWidget* parent)
+} // namespace
+
+void ThermalPrinterService::printReceipt(const QString& cashierName, const Sale& sale, PrintDone done,
+                                         QWidget* parent, QObject* receiver)
 {
-    plugins().printer().printDocument(
-        parent, page_formats::roll48mm(), shiftReportJobName(report),
-        [report] { return buildShiftReportDocument(report); },
-        [done](bool printed, QString error) {
-            if (done)
-                done(printed, error);
-        });
+    buildThenPrint(receiver, parent, receiptJobName(sale),
+                   [cashierName, sale] { return buildReceiptDocument(cashierName, sale); }, done);
+}
+
+void ThermalPrinterService::printShiftReport(const ShiftReportData& report, PrintDone done,
+                                             QWidget* parent, QObject* receiver)
+{
+    buildThenPrint(receiver, parent, shiftReportJobName(report),
+                   [report] { return buildShiftReportDocument(report); }, done);
 }
 
 QByteArray ThermalPrinterService::buildReportPdfDocument(const OverallReportData& report)

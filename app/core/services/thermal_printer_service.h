@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class QObject;
 class QWidget;
 
 namespace tavrin {
@@ -25,16 +26,18 @@ public:
     static const QString& dateFormat();
     static QString formatDate(const QDateTime& dt);
 
-    // Builds the receipt, then prints it through the print plug-in under "Receipt_" + invoice.
-    // Throws when the document cannot be built or no printer plug-in exists.
+    // Builds the receipt on the files lane, then prints it through the print plug-in under
+    // "Receipt_" + invoice. A build or plug-in failure reaches `done` as (false, message).
+    // `receiver` bounds the wait (usually the print dialog's `parent` itself, which must not
+    // outlive it): when it is gone first nothing is printed. Null: the application.
     static void printReceipt(const QString& cashierName, const Sale& sale, PrintDone done = {},
-                             QWidget* parent = nullptr);
+                             QWidget* parent = nullptr, QObject* receiver = nullptr);
     static QByteArray buildReceiptDocument(const QString& cashierName, const Sale& sale);
 
-    // Prints the end-of-shift slip under "Shift_Report_" + id; the slip is built once a printer
-    // was chosen. Throws when no printer plug-in exists.
+    // Builds the end-of-shift slip on the files lane, then prints it under "Shift_Report_" + id.
+    // Failures reach `done` as for printReceipt.
     static void printShiftReport(const ShiftReportData& report, PrintDone done = {},
-                                 QWidget* parent = nullptr);
+                                 QWidget* parent = nullptr, QObject* receiver = nullptr);
     static QByteArray buildShiftReportDocument(const ShiftReportData& report);
 
     // A4 report documents (see features/reports/services/report_pdf_builder.h).

@@ -3,8 +3,10 @@
 #include "core/platform/async.h"
 
 #include <QBuffer>
+#include <QTimer>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPointer>
 #include <QLabel>
 #include <QPdfDocument>
@@ -15,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
 
 namespace tavrin {
 
@@ -22,8 +25,43 @@ namespace {
 const QString kPrint = QStringLiteral("Print");
 const QString kShare = QStringLiteral("Share");
 const QString kGenerating = QStringLiteral("Generating document...");
+const QString kUnreadable = QStringLiteral("The document could not be shown");
 constexpr int kPageSpacing = 12;
 } // namespace
+
+// Paints the pages in view: each page's picture for this width, an older one stretched, or
+// blank paper until it arrives. One widget for any number of pages.
+class PdfPagesView : public QWidget {
+public:
+    PdfPagesView(PdfPreviewPanel* panel, QWidget* parent) : QWidget(parent), m_panel(panel)
+    {
+        setObjectName(QStringLiteral("pdfPages"));
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter p(this);
+        const QRect dirty = event->rect();
+        const QList<QRect>& rects = m_panel->m_pageRects;
+        const auto first = std::lower_bound(rects.cbegin(), rects.cend(), dirty.top(),
+                                            [](const QRect& r, int y) { return r.bottom() < y; });
+        for (auto it = first; it != rects.cend() && it->top() <= dirty.bottom(); ++it) {
+            const int i = int(it - rects.cbegin());
+            const auto picture = m_panel->m_pictures.constFind(i);
+            if (picture == m_panel->m_pictures.constEnd()) {
+                p.fillRect(*it, Qt::white);
+                continue;
+            }
+            p.setRenderHint(QPainter::SmoothPixmapTransform, picture->width != m_panel->m_layoutWidth);
+            p.drawImage(*it, picture->image);
+        }
+    }
+
+private:
+    PdfPreviewPanel* m_panel;
+};
 
 PdfPreviewPanel::PdfPreviewPanel(Producer producer, const PageFormat& initialFormat,
                                  const QString& fileName, std::optional<int> maxPageWidth, QWidget* parent)
@@ -51,23 +89,41 @@ PdfPreviewPanel::PdfPreviewPanel(Producer producer, const PageFormat& initialFor
     m_pagesHost = new QWidget;
     m_pagesHost->setStyleSheet(QStringLiteral("background: #E0E0E0;"));
     m_pagesLayout = new QVBoxLayout(m_pagesHost);
-    m_pagesLayout->setSpacing(kPageSpacing);
+    m_pagesLayout->setSpacing(0);
     m_pagesLayout->setContentsMargins(kPageSpacing, kPageSpacing, kPageSpacing, kPageSpacing);
     m_status = new QLabel(m_pagesHost);
     m_status->setObjectName(QStringLiteral("pdfStatusLabel"));
     m_status->setWordWrap(true);
     m_status->setAlignment(Qt::AlignCenter);
     m_pagesLayout->addWidget(m_status);
+    m_pagesView = new PdfPagesView(this, m_pagesHost);
+    m_pagesLayout->addWidget(m_pagesView, 0, Qt::AlignHCenter);
     m_pagesLayout->addStretch();
     m_scroll->setWidget(m_pagesHost);
     layout->addWidget(m_scroll, 1);
 
     connect(m_printButton, &QPushButton::clicked, this, &PdfPreviewPanel::print);
     connect(m_shareButton, &QPushButton::clicked, this, &PdfPreviewPanel::share);
+    m_resizeTimer = new QTimer(this);
+    m_resizeTimer->setSingleShot(true);
+    m_resizeTimer->setInterval(kResizeSettleMs);
+    connect(m_resizeTimer, &QTimer::timeout, this, [this] {
+        if (!m_pageSizes.isEmpty() && viewportWidth() != m_layoutWidth)
+            layoutPages();
+    });
+    m_scrollTimer = new QTimer(this);
+    m_scrollTimer->setSingleShot(true);
+    m_scrollTimer->setInterval(kScrollSettleMs);
+    connect(m_scrollTimer, &QTimer::timeout, this, &PdfPreviewPanel::renderVisible);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, m_scrollTimer,
+            qOverload<>(&QTimer::start));
     refresh();
 }
 
-PdfPreviewPanel::~PdfPreviewPanel() = default;
+PdfPreviewPanel::~PdfPreviewPanel()
+{
+    m_renderToken.cancel();
+}
 
 void PdfPreviewPanel::setPageFormat(const PageFormat& format)
 {
@@ -81,11 +137,30 @@ void PdfPreviewPanel::setBusy(bool busy)
     m_shareButton->setEnabled(!busy && m_error.isEmpty() && !m_bytes.isEmpty());
 }
 
+namespace {
+
+struct Produced {
+    QByteArray bytes;
+    QList<QSizeF> pageSizes;
+};
+
+// Opens PDF bytes on the calling thread; throws when they are not a readable document.
+void loadDocument(QPdfDocument& document, QBuffer& buffer)
+{
+    buffer.open(QIODevice::ReadOnly);
+    document.load(&buffer);
+    if (document.status() != QPdfDocument::Status::Ready)
+        throw AppError(kUnreadable);
+}
+
+} // namespace
+
 void PdfPreviewPanel::refresh()
 {
     const int generation = ++m_generation;
     if (!m_producer)
         return;
+    m_renderToken.cancel();
     m_bytes.clear();
     m_error.clear();
     m_status->setText(kGenerating);
@@ -94,11 +169,21 @@ void PdfPreviewPanel::refresh()
     setBusy(true);
     auto producer = m_producer;
     const PageFormat format = m_format;
-    runAsync(
-        this, [producer, format] { return producer(format); },
-        [this, generation](QByteArray bytes) {
+    async::run(
+        Lane::Files, this,
+        [producer, format] {
+            Produced out;
+            out.bytes = producer(format);
+            QBuffer buffer(&out.bytes);
+            QPdfDocument document;
+            loadDocument(document, buffer);
+            for (int i = 0; i < document.pageCount(); ++i)
+                out.pageSizes.append(document.pagePointSize(i));
+            return out;
+        },
+        [this, generation](Produced produced) {
             if (generation == m_generation)
-                showBytes(bytes);
+                showBytes(produced.bytes, produced.pageSizes);
         },
         [this, generation](const QString& error) {
             if (generation == m_generation)
@@ -106,22 +191,22 @@ void PdfPreviewPanel::refresh()
         });
 }
 
-void PdfPreviewPanel::showBytes(const QByteArray& bytes)
+void PdfPreviewPanel::showBytes(const QByteArray& bytes, const QList<QSizeF>& pageSizes)
 {
+    clearPages();
     m_bytes = bytes;
     m_error.clear();
-    m_renderedWidth = -1;
-    rebuildPages();
+    m_pageSizes = pageSizes;
+    m_status->hide();
     setBusy(false);
-    Q_EMIT rendered();
+    layoutPages();
 }
 
 void PdfPreviewPanel::showError(const QString& error)
 {
+    clearPages();
     m_bytes.clear();
     m_error = error;
-    m_pageImages.clear();
-    rebuildPages();
     m_status->setText(error);
     m_status->setStyleSheet(QStringLiteral("color: #B71C1C; background: #FFEBEE; padding: 12px; border-radius: 6px;"));
     m_status->show();
@@ -129,65 +214,172 @@ void PdfPreviewPanel::showError(const QString& error)
     Q_EMIT rendered();
 }
 
-void PdfPreviewPanel::rebuildPages()
+void PdfPreviewPanel::clearPages()
 {
-    // Drop the old page labels (everything but the status label and the stretch).
-    while (m_pagesLayout->count() > 2) {
-        QLayoutItem* item = m_pagesLayout->takeAt(1);
-        delete item->widget();
-        delete item;
-    }
-    m_pageImages.clear();
-    if (m_bytes.isEmpty())
+    m_renderToken.cancel();
+    m_rendering = false;
+    ++m_renderPass;
+    m_pageSizes.clear();
+    m_pageRects.clear();
+    m_pictures.clear();
+    m_layoutWidth = -1;
+    m_pagesView->setFixedSize(0, 0);
+}
+
+int PdfPreviewPanel::viewportWidth() const
+{
+    return std::max(120, m_scroll->viewport()->width() - 2 * kPageSpacing);
+}
+
+QImage PdfPreviewPanel::pageImage(int index) const
+{
+    const auto it = m_pictures.constFind(index);
+    if (it == m_pictures.constEnd() || it->width != m_layoutWidth)
+        return {};
+    return it->image;
+}
+
+void PdfPreviewPanel::layoutPages()
+{
+    if (m_pageSizes.isEmpty())
         return;
-    QBuffer buffer(&m_bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument document;
-    document.load(&buffer);
-    if (document.status() != QPdfDocument::Status::Ready) {
-        m_status->setText(QStringLiteral("The document could not be shown"));
-        m_status->show();
-        return;
-    }
-    m_status->hide();
-    const int viewport = std::max(120, m_scroll->viewport()->width() - 2 * kPageSpacing);
-    m_renderedWidth = viewport;
-    const qreal dpr = devicePixelRatioF();
-    for (int i = 0; i < document.pageCount(); ++i) {
-        const QSizeF pt = document.pagePointSize(i);
+    const int viewport = viewportWidth();
+    m_layoutWidth = viewport;
+    m_pageRects.clear();
+    int y = 0;
+    int widest = 0;
+    for (const QSizeF& pt : std::as_const(m_pageSizes)) {
         // Points shown at screen size (96 per inch), never wider than the limit or the view.
         qreal width = pt.width() * 96.0 / 72.0;
         if (m_maxPageWidth)
             width = std::min<qreal>(width, *m_maxPageWidth);
         width = std::min<qreal>(width, viewport);
-        const QSize logical(qRound(width), qRound(width * pt.height() / pt.width()));
-        QImage image = document.render(i, logical * dpr);
-        image.setDevicePixelRatio(dpr);
-        // Pages render transparent where nothing was drawn: put them on white paper.
-        QImage paper(image.size(), QImage::Format_RGB32);
-        paper.setDevicePixelRatio(dpr);
-        paper.fill(Qt::white);
-        {
-            QPainter p(&paper);
-            p.drawImage(QPoint(0, 0), image);
-        }
-        m_pageImages.append(paper);
-        auto* label = new QLabel(m_pagesHost);
-        label->setObjectName(QStringLiteral("pdfPage%1").arg(i + 1));
-        label->setPixmap(QPixmap::fromImage(paper));
-        label->setAlignment(Qt::AlignHCenter);
-        m_pagesLayout->insertWidget(m_pagesLayout->count() - 1, label, 0, Qt::AlignHCenter);
+        const QSize size(qRound(width), qRound(width * pt.height() / pt.width()));
+        m_pageRects.append(QRect(QPoint(0, y), size));
+        widest = std::max(widest, size.width());
+        y += size.height() + kPageSpacing;
     }
+    // Pages narrower than the widest are centred.
+    for (QRect& r : m_pageRects)
+        r.moveLeft((widest - r.width()) / 2);
+    m_pagesView->setFixedSize(widest, std::max(0, y - kPageSpacing));
+    m_pagesView->update();
+    renderVisible();
+}
+
+QList<int> PdfPreviewPanel::wantedPages() const
+{
+    // The view's top in page coordinates: the pages start below the margin.
+    const int top = m_scroll->verticalScrollBar()->value() - m_pagesView->y();
+    const int bottom = top + m_scroll->viewport()->height();
+    // Pages are in order: find the first and last in view by their rectangles.
+    const auto first = std::lower_bound(m_pageRects.cbegin(), m_pageRects.cend(), top,
+                                        [](const QRect& r, int y) { return r.bottom() < y; });
+    int from = int(first - m_pageRects.cbegin());
+    int to = from;
+    while (to + 1 < m_pageRects.size() && m_pageRects.at(to + 1).top() <= bottom)
+        ++to;
+    from = std::min(from, int(m_pageRects.size()) - 1);
+    QList<int> pages;
+    for (int i = from; i <= to; ++i)
+        pages.append(i);
+    for (int d = 1; d <= kPagesAround; ++d) {
+        if (to + d < m_pageRects.size())
+            pages.append(to + d);
+        if (from - d >= 0)
+            pages.append(from - d);
+    }
+    return pages;
+}
+
+void PdfPreviewPanel::renderVisible()
+{
+    if (m_pageRects.isEmpty() || m_bytes.isEmpty())
+        return;
+    const QList<int> wanted = wantedPages();
+    // Pictures far from view are let go: a long document never sits in memory whole.
+    const int keepFrom = wanted.isEmpty() ? 0 : *std::min_element(wanted.cbegin(), wanted.cend()) - 8;
+    const int keepTo = wanted.isEmpty() ? 0 : *std::max_element(wanted.cbegin(), wanted.cend()) + 8;
+    for (auto it = m_pictures.begin(); it != m_pictures.end();) {
+        if (it.key() < keepFrom || it.key() > keepTo)
+            it = m_pictures.erase(it);
+        else
+            ++it;
+    }
+    const qreal dpr = devicePixelRatioF();
+    QList<std::pair<int, QSize>> jobs; // page and its size in device pixels
+    for (int i : wanted) {
+        if (pageImage(i).isNull())
+            jobs.append({i, m_pageRects.at(i).size() * dpr});
+    }
+    if (jobs.isEmpty()) {
+        if (m_rendering) {
+            m_renderToken.cancel();
+            ++m_renderPass;
+        }
+        m_rendering = false;
+        Q_EMIT rendered();
+        return;
+    }
+    m_renderToken.cancel();
+    m_renderToken = CancelToken();
+    const int pass = ++m_renderPass;
+    const int width = m_layoutWidth;
+    m_rendering = true;
+
+    async::task(
+        Lane::Files, this, m_renderToken,
+        [bytes = m_bytes, jobs](TaskControl& control) {
+            QByteArray data = bytes;
+            QBuffer buffer(&data);
+            QPdfDocument document;
+            loadDocument(document, buffer);
+            std::vector<std::pair<int, QImage>> out;
+            qint64 done = 0;
+            for (const auto& [page, size] : jobs) {
+                control.throwIfCancelled();
+                const QImage image = document.render(page, size);
+                // Pages render transparent where nothing was drawn: put them on white paper.
+                QImage paper(image.size(), QImage::Format_RGB32);
+                paper.fill(Qt::white);
+                {
+                    QPainter p(&paper);
+                    p.drawImage(QPoint(0, 0), image);
+                }
+                out.emplace_back(page, std::move(paper));
+                control.setProgress(++done, jobs.size());
+            }
+            return out;
+        },
+        [](qint64, qint64) {},
+        [this, pass, width, dpr](std::vector<std::pair<int, QImage>> pages) {
+            // Pages of a replaced pass are still right for their width: keep them.
+            if (width == m_layoutWidth) {
+                for (auto& [i, image] : pages) {
+                    image.setDevicePixelRatio(dpr);
+                    m_pictures.insert(i, Picture{std::move(image), width});
+                    m_pagesView->update(m_pageRects.value(i));
+                }
+            }
+            if (pass != m_renderPass)
+                return;
+            m_rendering = false;
+            Q_EMIT rendered();
+        },
+        [this, pass, token = m_renderToken](const QString& error) {
+            // A pass replaced by a newer one ends quietly.
+            if (token.isCancelled() || pass != m_renderPass)
+                return;
+            m_rendering = false;
+            showError(error);
+        });
 }
 
 void PdfPreviewPanel::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (!m_bytes.isEmpty() && m_renderedWidth >= 0) {
-        const int viewport = std::max(120, m_scroll->viewport()->width() - 2 * kPageSpacing);
-        if (viewport != m_renderedWidth)
-            rebuildPages();
-    }
+    if (!m_pageSizes.isEmpty() && m_layoutWidth >= 0 && viewportWidth() != m_layoutWidth)
+        m_resizeTimer->start(); // restarts: lays out once the resizing pauses
 }
 
 void PdfPreviewPanel::print()

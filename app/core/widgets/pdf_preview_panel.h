@@ -1,9 +1,14 @@
 #pragma once
 
+#include "core/platform/async.h"
 #include "core/platform/plugins.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QImage>
 #include <QList>
+#include <QRect>
+#include <QSizeF>
 #include <QString>
 #include <QWidget>
 
@@ -13,12 +18,18 @@
 class QLabel;
 class QPushButton;
 class QScrollArea;
+class QTimer;
 class QVBoxLayout;
 
 namespace tavrin {
 
+class PdfPagesView;
+
 // Shows the pages of a PDF produced on demand, with Print and Share actions.
-// The producer runs on the background worker; its error replaces the pages.
+// The producer runs on the files lane; its error replaces the pages. Pages are rendered on the
+// files lane too, only those in or near view and those in view first; a long document is never
+// rendered whole. A width change re-renders once the resizing pauses (meanwhile the old
+// pictures are stretched), and scrolling renders what comes into view.
 class PdfPreviewPanel : public QWidget {
     Q_OBJECT
 public:
@@ -38,16 +49,27 @@ public:
     bool isBusy() const { return m_busy; }
     const QByteArray& bytes() const { return m_bytes; }
     const QString& errorText() const { return m_error; }
-    int pageCount() const { return m_pageImages.size(); }
-    // Rendered pages at screen size (logical pixels).
-    const QList<QImage>& pageImages() const { return m_pageImages; }
+    int pageCount() const { return m_pageSizes.size(); }
+    // Where page `index` sits in the scrolled view, in logical pixels.
+    QRect pageRect(int index) const { return m_pageRects.value(index); }
+    // Page `index` rendered for the current width, or a null image (not rendered yet, or out
+    // of view).
+    QImage pageImage(int index) const;
+    // True while pages in view are being rendered.
+    bool isRendering() const { return m_rendering; }
+
+    // Quiet time after the last width change (or scroll) before pages are rendered again.
+    static constexpr int kResizeSettleMs = 150;
+    static constexpr int kScrollSettleMs = 40;
+    // Pages rendered beyond the ones in view, on each side.
+    static constexpr int kPagesAround = 2;
 
 public Q_SLOTS:
     void print();
     void share();
 
 Q_SIGNALS:
-    void rendered();                 // pages or error shown
+    void rendered();                 // the pages in view (or the error) shown for this width
     void printFinished(bool printed, const QString& error);
     void shared(const QString& path); // empty when cancelled
 
@@ -55,9 +77,21 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void showBytes(const QByteArray& bytes);
+    friend class PdfPagesView;
+    struct Picture {
+        QImage image; // device pixels, white paper
+        int width = 0; // the layout width it was rendered for
+    };
+
+    void showBytes(const QByteArray& bytes, const QList<QSizeF>& pageSizes);
     void showError(const QString& error);
-    void rebuildPages();
+    void clearPages();
+    // Places the pages for the current width, then renders those in view.
+    void layoutPages();
+    // Renders the pages in or near view that lack a picture for this width; in view first.
+    void renderVisible();
+    QList<int> wantedPages() const;
+    int viewportWidth() const;
     void setBusy(bool busy);
 
     Producer m_producer;
@@ -66,14 +100,22 @@ private:
     std::optional<int> m_maxPageWidth;
     QByteArray m_bytes;
     QString m_error;
-    QList<QImage> m_pageImages;
+    QList<QSizeF> m_pageSizes; // points
+    QList<QRect> m_pageRects;  // logical pixels in the view
+    QHash<int, Picture> m_pictures;
     bool m_busy = false;
+    bool m_rendering = false;
     int m_generation = 0;
-    int m_renderedWidth = -1;
+    int m_renderPass = 0;
+    int m_layoutWidth = -1;
+    CancelToken m_renderToken;
+    QTimer* m_resizeTimer = nullptr;
+    QTimer* m_scrollTimer = nullptr;
 
     QScrollArea* m_scroll = nullptr;
     QWidget* m_pagesHost = nullptr;
     QVBoxLayout* m_pagesLayout = nullptr;
+    PdfPagesView* m_pagesView = nullptr;
     QLabel* m_status = nullptr;
     QPushButton* m_printButton = nullptr;
     QPushButton* m_shareButton = nullptr;

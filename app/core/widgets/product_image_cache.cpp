@@ -1,12 +1,13 @@
 #include "product_image_cache.h"
 
+#include "core/platform/async.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 
 namespace tavrin {
 
@@ -41,7 +42,6 @@ ProductImageCache::ProductImageCache(QObject* parent) : QObject(parent)
 {
     m_sources.setMaxCost(96 * 1024);
     m_scaled.setMaxCost(64 * 1024);
-    m_pool.setMaxThreadCount(2);
 }
 
 ProductImageCache& ProductImageCache::instance()
@@ -85,31 +85,30 @@ void ProductImageCache::queue(const QString& path, const std::optional<Stamp>& k
         return;
     m_pending.insert(path);
     const quint64 generation = m_generation;
-    QPointer<ProductImageCache> self(this);
-    m_pool.start([self, path, known, generation] {
-        const Stamp stamp = stampOf(path);
-        if (!self)
-            return;
-        if (known && *known == stamp) {
+    struct Decoded {
+        Stamp stamp;
+        bool unchanged = false;
+        QImage image;
+    };
+    async::run(
+        Lane::Files, this,
+        [path, known]() {
+            Decoded d;
+            d.stamp = stampOf(path);
             // Unchanged on disk: the cached picture stands, nothing to decode or repaint.
-            QMetaObject::invokeMethod(
-                self.data(), [self, path, generation] {
-                    if (self)
-                        self->confirm(path, generation);
-                },
-                Qt::QueuedConnection);
-            return;
-        }
-        QImage image = decode(path, kMaxSourceSide);
-        if (!self)
-            return;
-        QMetaObject::invokeMethod(
-            self.data(), [self, path, image = std::move(image), stamp, generation] {
-                if (self)
-                    self->store(path, image, stamp, generation);
-            },
-            Qt::QueuedConnection);
-    });
+            d.unchanged = known && *known == d.stamp;
+            if (!d.unchanged)
+                d.image = decode(path, kMaxSourceSide);
+            return d;
+        },
+        [this, path, generation](Decoded d) {
+            if (d.unchanged)
+                confirm(path, generation);
+            else
+                store(path, d.image, d.stamp, generation);
+        },
+        // An unreadable picture is drawn as "no picture".
+        [this, path, generation](const QString&) { store(path, QImage(), Stamp{}, generation); });
 }
 
 void ProductImageCache::store(const QString& path, const QImage& image, const Stamp& stamp,
@@ -207,18 +206,16 @@ void ProductImageCache::refresh(const QString& path)
 
 void ProductImageCache::waitForIdle()
 {
-    while (true) {
-        m_pool.waitForDone(-1);
-        QCoreApplication::sendPostedEvents(this);
+    while (!m_pending.isEmpty()) {
+        async::waitForIdle(Lane::Files);
+        QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
-        if (m_pending.isEmpty() && m_pool.activeThreadCount() == 0)
-            return;
     }
 }
 
 void ProductImageCache::clear()
 {
-    m_pool.waitForDone(-1);
+    async::waitForIdle(Lane::Files);
     m_pending.clear();
     m_sources.clear();
     m_scaled.clear();

@@ -7,15 +7,14 @@
 #include <QSet>
 #include <QSize>
 #include <QString>
-#include <QThreadPool>
 
 #include <optional>
 
 namespace tavrin {
 
 // Product pictures decoded and reduced off the user-interface thread, then kept as pixmaps.
-// A lookup never touches the file system: a miss queues the decode on a small worker pool of
-// its own (not the database worker) and answers "pending"; pictureReady() tells when to repaint.
+// A lookup never touches the file system: a miss queues the decode on the files lane (not the
+// database lane) and answers "pending"; pictureReady() tells when to repaint.
 class ProductImageCache : public QObject {
     Q_OBJECT
 public:
@@ -77,7 +76,6 @@ private:
     QSet<QString> m_pending;
     quint64 m_generation = 1;
     quint64 m_nextVersion = 1;
-    QThreadPool m_pool;
 };
 
 } // namespace tavrin

@@ -124,8 +124,7 @@ void RegisterState::handleBarcodeSubmitted(const QString& text, QObject* shownGu
         return;
     const bool guarded = shownGuard != nullptr;
     QPointer<QObject> guard(shownGuard);
-    runAsync(
-        this, [code] { return ProductRepository().getProductByCode(code); },
+    async::run(Lane::Database, this, [code] { return ProductRepository().getProductByCode(code); },
         [this, text, guard, guarded](std::optional<Product> product) {
             if (guarded && !guard)
                 return;
@@ -164,8 +163,7 @@ void RegisterState::loadProducts()
         QStringList categories;
     };
     const QString category = m_selectedCategory;
-    runAsync(
-        this,
+    async::run(Lane::Database, this,
         [category] {
             ProductRepository repo;
             Loaded loaded;

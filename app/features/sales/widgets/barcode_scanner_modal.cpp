@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/platform/async.h"
 #include "core/platform/plugins.h"
+#include "core/qr/camera_qr_scanner.h"
 #include "core/qr/qr_decoder.h"
 #include "core/theme/kervo_icons.h"
 #include "core/theme/kervo_theme.h"
@@ -11,15 +12,12 @@
 #include "core/widgets/error_box.h"
 #include "features/products/repositories/product_repository.h"
 
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -106,12 +104,6 @@ protected:
     }
 };
 
-void removeQuietly(const QString& path)
-{
-    if (!path.isEmpty())
-        QFile::remove(path);
-}
-
 } // namespace
 
 const QString& BarcodeScannerModal::scannerStillActiveText() { return kScannerStillActive; }
@@ -123,9 +115,19 @@ BarcodeScannerModal::BarcodeScannerModal(std::function<void(const Product&)> onP
     setWindowTitle(kTitle);
     setModal(true);
     setStyleSheet(DialogParts::styleSheet());
-    m_scanTimer = new QTimer(this);
-    m_scanTimer->setInterval(kScanIntervalMs);
-    connect(m_scanTimer, &QTimer::timeout, this, &BarcodeScannerModal::frameStep);
+    m_scanner = new CameraQrScanner(
+        kScanIntervalMs, [](const QByteArray& bytes) { return QrDecoder::decodeImageBytes(bytes); },
+        this);
+    connect(m_scanner, &CameraQrScanner::opened, this, &BarcodeScannerModal::cameraOpened);
+    connect(m_scanner, &CameraQrScanner::failed, this, &BarcodeScannerModal::cameraFailed);
+    connect(m_scanner, &CameraQrScanner::noCamera, this, [this] {
+        m_activating = false;
+        m_cameraMessage = kNoCameraHardware;
+        refreshCameraArea();
+    });
+    // The scanner has stopped; the lookup resumes it when nothing was added.
+    connect(m_scanner, &CameraQrScanner::codeFound, this,
+            [this](const QString& code) { lookUp(code, true); });
     buildUi();
     refreshCameraArea();
     startCamera();
@@ -134,6 +136,16 @@ BarcodeScannerModal::BarcodeScannerModal(std::function<void(const Product&)> onP
 BarcodeScannerModal::~BarcodeScannerModal()
 {
     shutDown();
+}
+
+bool BarcodeScannerModal::isCameraReady() const
+{
+    return m_scanner->isCameraReady();
+}
+
+int BarcodeScannerModal::framesProcessed() const
+{
+    return m_scanner->framesProcessed();
 }
 
 void BarcodeScannerModal::buildUi()
@@ -286,14 +298,14 @@ void BarcodeScannerModal::refreshCameraArea()
     // Over a live picture the aiming frame is on top; over a message it runs behind the text.
     if (auto* area = findChild<QFrame*>(QStringLiteral("cameraArea"))) {
         auto* overlay = static_cast<CameraArea*>(area)->overlay;
-        if (m_camera && !m_activating)
+        if (isCameraReady() && !m_activating)
             overlay->raise();
         else
             overlay->stackUnder(m_cameraStack);
     }
     if (m_activating) {
         m_cameraStack->setCurrentIndex(0);
-    } else if (m_camera) {
+    } else if (isCameraReady()) {
         m_cameraStack->setCurrentIndex(2);
     } else {
         m_cameraMessageLabel->setText(m_cameraMessage.isEmpty() ? kNoWebcam : m_cameraMessage);
@@ -303,65 +315,15 @@ void BarcodeScannerModal::refreshCameraArea()
 
 void BarcodeScannerModal::startCamera()
 {
-    QList<CameraDescription> cameras;
-    try {
-        if (plugins().hasCamera())
-            cameras = plugins().camera().availableCameras();
-    } catch (const std::exception& e) {
-        cameraFailed(errorText(e));
-        return;
-    }
-    if (cameras.isEmpty()) {
-        m_activating = false;
-        m_cameraMessage = kNoCameraHardware;
-        refreshCameraArea();
-        return;
-    }
-
-    const CameraDescription camera = cameras.first();
-    QPointer<BarcodeScannerModal> self(this);
-    auto openMedium = [self, camera] {
-        try {
-            plugins().camera().open(camera, CameraPlugin::Resolution::Medium,
-                                    [self](std::unique_ptr<CameraSession> session, QString error) {
-                                        if (!self)
-                                            return; // the session is released right here
-                                        if (session)
-                                            self->cameraOpened(std::move(session));
-                                        else
-                                            self->cameraFailed(error);
-                                    });
-        } catch (const std::exception& e) {
-            if (self)
-                self->cameraFailed(errorText(e));
-        }
-    };
-    try {
-        plugins().camera().open(camera, CameraPlugin::Resolution::High,
-                                [self, openMedium](std::unique_ptr<CameraSession> session, QString) {
-                                    if (!self)
-                                        return;
-                                    if (session) {
-                                        self->cameraOpened(std::move(session));
-                                        return;
-                                    }
-                                    // The failed high-resolution session is already gone.
-                                    if (self->m_closed)
-                                        return;
-                                    openMedium();
-                                });
-    } catch (const std::exception& e) {
-        cameraFailed(errorText(e));
-    }
+    m_scanner->open();
 }
 
-void BarcodeScannerModal::cameraOpened(std::unique_ptr<CameraSession> session)
+void BarcodeScannerModal::cameraOpened()
 {
     if (m_closed)
-        return; // `session` goes out of scope: the late camera is released
-    m_camera = std::move(session);
+        return;
     m_activating = false;
-    m_preview = m_camera->createPreview(m_previewHolder);
+    m_preview = m_scanner->session()->createPreview(m_previewHolder);
     if (m_preview)
         m_previewHolder->layout()->addWidget(m_preview);
     refreshCameraArea();
@@ -382,65 +344,14 @@ void BarcodeScannerModal::cameraFailed(const QString& error)
 
 void BarcodeScannerModal::startScanning()
 {
-    if (m_closed || !m_camera)
+    if (m_closed || !isCameraReady())
         return;
-    m_scanTimer->start(); // restarting cancels the previous period
+    m_scanner->start(); // restarting cancels the previous period
 }
 
 void BarcodeScannerModal::stopScanning()
 {
-    m_scanTimer->stop();
-}
-
-void BarcodeScannerModal::frameStep()
-{
-    if (m_closed || m_capturing || m_handling || !m_camera)
-        return;
-    m_capturing = true;
-    QPointer<BarcodeScannerModal> self(this);
-    m_camera->takePicture([self](std::optional<QString> path, QString) {
-        if (!self || self->m_closed || !path) {
-            if (path)
-                removeQuietly(*path);
-            if (self)
-                self->m_capturing = false;
-            return;
-        }
-        self->decodeFrame(*path);
-    });
-}
-
-void BarcodeScannerModal::decodeFrame(const QString& path)
-{
-    // A short-lived worker reads, deletes and decodes the picture; the interface never waits.
-    auto result = std::make_shared<std::optional<QString>>();
-    QThread* worker = QThread::create([path, result] {
-        QByteArray bytes;
-        {
-            QFile file(path);
-            if (file.open(QIODevice::ReadOnly))
-                bytes = file.readAll();
-        }
-        removeQuietly(path);
-        try {
-            *result = QrDecoder::decodeImageBytes(bytes);
-        } catch (...) {
-            // an unreadable picture is just a frame without a code
-        }
-    });
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    connect(worker, &QThread::finished, this, [this, result] {
-        m_capturing = false;
-        ++m_framesProcessed;
-        if (m_closed || !*result)
-            return;
-        const QString code = (*result)->trimmed();
-        if (code.isEmpty())
-            return;
-        stopScanning();
-        lookUp(code, true);
-    });
-    worker->start();
+    m_scanner->stop();
 }
 
 void BarcodeScannerModal::handleCode(const QString& code)
@@ -463,8 +374,7 @@ void BarcodeScannerModal::lookUp(const QString& rawCode, bool resumeScanning)
         if (resumeScanning && !m_closed)
             startScanning();
     };
-    runAsync(
-        this, [code] { return ProductRepository().getProductByCode(code); },
+    async::run(Lane::Database, this, [code] { return ProductRepository().getProductByCode(code); },
         [this, code, resume](std::optional<Product> product) {
             if (m_closed)
                 return;
@@ -504,6 +414,8 @@ void BarcodeScannerModal::setError(const QString& message)
 void BarcodeScannerModal::setHandling(bool on)
 {
     m_handling = on;
+    // No stills are taken while a code is being looked up.
+    m_scanner->setHeld(on);
     m_arrowButton->setVisible(!on);
     m_handlingSpinner->setVisible(on);
     m_addButton->setEnabled(!on);
@@ -512,10 +424,9 @@ void BarcodeScannerModal::setHandling(bool on)
 void BarcodeScannerModal::shutDown()
 {
     m_closed = true;
-    if (m_scanTimer)
-        m_scanTimer->stop();
     // The camera goes first so it never draws into a deleted preview.
-    m_camera.reset();
+    if (m_scanner)
+        m_scanner->close();
     if (m_preview) {
         delete m_preview;
         m_preview = nullptr;

@@ -13,15 +13,13 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
-class QTimer;
 class QWidget;
 
 namespace tavrin {
 
 class ErrorBox;
 
-class CameraSession;
-struct CameraDescription;
+class CameraQrScanner;
 
 // Adds a product by its QR code from the webcam, a handheld scanner typing into the code
 // input, or a typed code. Closes itself after the first product found.
@@ -36,12 +34,12 @@ public:
     static constexpr int kScanIntervalMs = 500;
 
     bool isActivating() const { return m_activating; }
-    bool isCameraReady() const { return bool(m_camera); }
+    bool isCameraReady() const;
     bool isClosed() const { return m_closed; }
     QString cameraMessage() const { return m_cameraMessage; }
     QString errorMessage() const { return m_error; }
     // Frames taken since opening (each one decoded once).
-    int framesProcessed() const { return m_framesProcessed; }
+    int framesProcessed() const;
 
     // Looks up a code as typed or scanned.
     void handleCode(const QString& code);
@@ -57,12 +55,10 @@ protected:
 private:
     void buildUi();
     void startCamera();
-    void cameraOpened(std::unique_ptr<CameraSession> session);
+    void cameraOpened();
     void cameraFailed(const QString& error);
     void startScanning();
     void stopScanning();
-    void frameStep();
-    void decodeFrame(const QString& path);
     void lookUp(const QString& code, bool resumeScanning);
     void setError(const QString& message);
     void setHandling(bool on);
@@ -71,16 +67,13 @@ private:
 
     std::function<void(const Product&)> m_onProduct;
 
-    std::unique_ptr<CameraSession> m_camera;
+    CameraQrScanner* m_scanner = nullptr;
     bool m_activating = true;
     QString m_cameraMessage;
-    bool m_capturing = false;
     bool m_handling = false;
     bool m_closed = false;
     QString m_error;
-    int m_framesProcessed = 0;
 
-    QTimer* m_scanTimer = nullptr;
     QStackedWidget* m_cameraStack = nullptr;
     QWidget* m_previewHolder = nullptr;
     QWidget* m_preview = nullptr;

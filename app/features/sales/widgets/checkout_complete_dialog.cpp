@@ -159,7 +159,7 @@ void CheckoutCompleteDialog::print()
             action();
     };
     try {
-        ThermalPrinterService::printReceipt(cashier, sale, finish, owner.data());
+        ThermalPrinterService::printReceipt(cashier, sale, finish, owner.data(), owner.data());
     } catch (const std::exception&) {
         finish(false, QString());
     }

@@ -134,12 +134,14 @@ CheckoutDialog::CheckoutDialog(const QList<SaleItem>& items, qint64 shiftId,
     m_tenderedInput->setText(formatAmount(totalPayable()));
     refresh();
 
-    runAsync(this, [] { return PaymentSettingsService::loadSettings(); },
+    async::run(Lane::Database, this, [] { return PaymentSettingsService::loadSettings(); },
              [this](OrderedMap settings) {
                  m_merchant = std::move(settings);
                  m_merchantLoaded = true;
                  refresh();
-             });
+             },
+             // The built-in merchant details stay shown.
+             async::ignoreErrors(QStringLiteral("Loading the merchant settings")));
 }
 
 CheckoutDialog::~CheckoutDialog() = default;
@@ -530,9 +532,9 @@ void CheckoutDialog::confirm()
     const QList<SaleItem> items = m_items;
     const qint64 shiftId = m_shiftId;
 
-    runAsync(
-        this,
-        [=]() -> std::optional<Sale> {
+    async::run(Lane::Database, this,
+        [wantsPriority, customer, items, method, shiftId, amountTendered,
+         discountAmount]() -> std::optional<Sale> {
             // Drawn before the sale is written: a failed recording still uses the number up.
             std::optional<qint64> priority;
             if (wantsPriority)

@@ -178,8 +178,7 @@ void ShiftGateScreen::showEvent(QShowEvent* event)
 void ShiftGateScreen::checkForOpenShift()
 {
     setLoading(true);
-    runAsync(
-        this, [] { return ShiftRepository().getActiveShift(); },
+    async::run(Lane::Database, this, [] { return ShiftRepository().getActiveShift(); },
         [this](std::optional<Shift> shift) {
             if (shift) {
                 enterRegister(*shift);
@@ -207,8 +206,7 @@ void ShiftGateScreen::openShift()
     setLoading(true);
     m_error->clear();
     m_errorGap->hide();
-    runAsync(
-        this,
+    async::run(Lane::Database, this,
         [name, notes, startingCash] {
             ShiftRepository repo;
             return repo.getShiftById(repo.startShift(name, notes, startingCash));

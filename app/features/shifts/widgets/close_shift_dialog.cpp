@@ -77,8 +77,7 @@ CloseShiftDialog::CloseShiftDialog(const Shift& shift, std::function<void()> onS
 
     // The frame's copy of the shift is stale: every cash sale has raised the stored expected cash.
     const std::optional<qint64> id = m_given.id;
-    runAsync(
-        this,
+    async::run(Lane::Database, this,
         [id]() -> std::optional<Shift> {
             ShiftRepository shifts;
             return id ? shifts.getShiftById(*id) : shifts.getActiveShift();
@@ -293,9 +292,8 @@ void CloseShiftDialog::confirm()
     const double actualCash = *actual;
     const double expected = shift.expectedCash;
     const QString notes = m_notesInput->text().trimmed();
-    runAsync(
-        this,
-        [=] {
+    async::run(Lane::Database, this,
+        [notes, id, actualCash, expected] {
             ShiftRepository().closeShift(notes, id, actualCash, expected);
             return ReportRepository().getShiftReport(id);
         },
@@ -361,7 +359,7 @@ void CloseShiftDialog::printSlip()
         self->finish();
     };
     try {
-        ThermalPrinterService::printShiftReport(*m_summary, done, this);
+        ThermalPrinterService::printShiftReport(*m_summary, done, this, this);
     } catch (const std::exception& e) {
         done(false, errorText(e));
     }
