@@ -1,6 +1,7 @@
 #include "printing_fakes.h"
 
 #include "core/errors.h"
+#include "core/platform/async.h"
 #include "core/platform/clock.h"
 #include "core/services/store_settings_service.h"
 #include "core/services/thermal_printer_service.h"
@@ -97,7 +98,13 @@ protected:
         tavrin::test::freshSettings();
         Clock::install(std::make_shared<FixedClock>(QDateTime(QDate(2026, 12, 16), QTime(9, 15))));
     }
-    void TearDown() override { plugins().clear(); }
+    void TearDown() override
+    {
+        // Nothing built for this test may reach the next one's printer.
+        async::waitForIdle();
+        QCoreApplication::processEvents();
+        plugins().clear();
+    }
 };
 
 } // namespace
@@ -122,11 +129,14 @@ TEST_F(DocumentsTest, ShiftSlipOpenAndClosed)
     EXPECT_TRUE(inOrder(over, {"Difference", "+PHP 25.00"}));
 }
 
-TEST_F(DocumentsTest, ShiftSlipJobNameAndBuiltOnlyWhenPrinted)
+TEST_F(DocumentsTest, ShiftSlipIsBuiltOffTheInterfaceThreadThenPrinted)
 {
     auto printer = std::make_shared<tavrin::test::FakePrintPlugin>();
     plugins().setPrinter(printer);
     ThermalPrinterService::printShiftReport(shiftData(true, 0));
+    // The print dialog opens only once the slip is built.
+    EXPECT_TRUE(printer->jobs.isEmpty());
+    ASSERT_TRUE(tavrin::test::waitUntil([&] { return !printer->jobs.isEmpty(); }));
     ASSERT_EQ(printer->jobs.size(), 1);
     EXPECT_EQ(printer->jobs[0].jobName, "Shift_Report_7");
     EXPECT_TRUE(tavrin::test::pdfText(printer->jobs[0].bytes).contains("END OF SHIFT REPORT"));
