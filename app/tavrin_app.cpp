@@ -2,7 +2,7 @@
 
 #include "core/theme/kervo_theme.h"
 #include "core/widgets/screen_host.h"
-#include "features/splash/splash_screen.h"
+#include "features/splash/screens/splash_screen.h"
 
 #include <QApplication>
 #include <QLocale>

@@ -4,9 +4,9 @@
 #include "core/widgets/screen_host.h"
 #include "core/widgets/snack_bar.h"
 #include "features/shifts/repositories/shift_repository.h"
-#include "features/sales/screens/pos_terminal_screen.h"
+#include "shell/pos_terminal_screen.h"
 #include "features/shifts/screens/shift_gate_screen.h"
-#include "features/splash/splash_screen.h"
+#include "features/splash/screens/splash_screen.h"
 #include "support/test_env.h"
 #include "tavrin_app.h"
 

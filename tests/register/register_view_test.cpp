@@ -2,8 +2,8 @@
 
 #include "core/widgets/snack_bar.h"
 #include "features/sales/models/register_state.h"
-#include "features/sales/screens/navigation_sidebar.h"
-#include "features/sales/screens/pos_terminal_screen.h"
+#include "shell/navigation_sidebar.h"
+#include "shell/pos_terminal_screen.h"
 #include "features/sales/widgets/cart_line_dialogs.h"
 #include "features/sales/widgets/cart_panel.h"
 #include "features/sales/widgets/checkout_dialog.h"

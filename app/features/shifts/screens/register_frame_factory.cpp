@@ -1,6 +1,6 @@
 #include "register_frame_factory.h"
 
-#include "features/sales/screens/pos_terminal_screen.h"
+#include "shell/pos_terminal_screen.h"
 
 namespace tavrin {
 

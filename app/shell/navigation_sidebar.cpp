@@ -2,7 +2,7 @@
 
 #include "core/theme/kervo_icons.h"
 #include "core/theme/kervo_theme.h"
-#include "features/sales/screens/pos_terminal_screen.h"
+#include "shell/pos_terminal_screen.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -5,9 +5,9 @@
 #include "core/theme/kervo_theme.h"
 #include "core/widgets/screen_host.h"
 #include "features/sales/models/register_state.h"
-#include "features/sales/screens/navigation_sidebar.h"
-#include "features/sales/widgets/elided_label.h"
-#include "features/sales/widgets/modal_overlay.h"
+#include "shell/navigation_sidebar.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/modal_overlay.h"
 #include "features/sales/widgets/register_view.h"
 
 #include "features/shifts/screens/shift_gate_screen.h"
