@@ -3,8 +3,8 @@
 #include "core/database/database_helper.h"
 #include "core/platform/async.h"
 #include "core/theme/kervo_theme.h"
-#include "core/widgets/screen_host.h"
-#include "features/splash/splash_screen.h"
+#include "features/splash/screens/splash_screen.h"
+#include "shell/app_shell.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -28,10 +28,10 @@ void TavrinApp::shutdown()
 
 ScreenHost* TavrinApp::createFrame(QWidget* parent) const
 {
-    auto* host = new ScreenHost(parent);
-    host->setWindowTitle(kTitle);
-    host->replace(new SplashScreen());
-    return host;
+    auto* shell = new AppShell(parent);
+    shell->setWindowTitle(kTitle);
+    shell->showSplash(new SplashScreen());
+    return shell;
 }
 
 } // namespace tavrin

@@ -10,7 +10,7 @@
 // Every call names
 //   receiver  a QObject living on the calling thread (usually the screen itself);
 //   work      runs on the lane. It never captures `this` or a widget: copy in what it needs
-//             (tests/lint/no_this_in_background.py checks this for every call in app/);
+//             (tests/checks/no_this_in_background.py checks this for every call in app/);
 //   done      runs on the receiver's thread with work's result, only while the receiver lives;
 //   onError   runs on the receiver's thread with the message of what work threw. Required:
 //             where a failure may pass unnoticed say so with async::ignoreErrors(u"why"), which

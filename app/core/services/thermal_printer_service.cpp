@@ -6,7 +6,6 @@
 #include "core/pdf/branding.h"
 #include "core/pdf/page_formats.h"
 #include "core/pdf/pdf_document_builder.h"
-#include "features/reports/services/report_pdf_builder.h"
 
 #include <QCoreApplication>
 
@@ -311,16 +310,6 @@ void ThermalPrinterService::printShiftReport(const ShiftReportData& report, Prin
 {
     buildThenPrint(receiver, parent, shiftReportJobName(report),
                    [report] { return buildShiftReportDocument(report); }, done);
-}
-
-QByteArray ThermalPrinterService::buildReportPdfDocument(const OverallReportData& report)
-{
-    return tavrin::buildReportPdfDocument(report);
-}
-
-QByteArray ThermalPrinterService::buildShiftReportPdfDocument(const ShiftReportData& report)
-{
-    return tavrin::buildShiftReportPdfDocument(report);
 }
 
 } // namespace tavrin

@@ -4,7 +4,7 @@ runAsync) as its work can reach `this`: it captures `this` or `*this`, or captur
 (`[=]`, `[&]`), which takes `this` silently as soon as the body names a member.
 
 Work given by name (`auto work = [...]` earlier in the file) is checked too.
-Usage: check_no_this_in_background.py DIR...   (ctest runs it on app/ and host/)
+Usage: no_this_in_background.py PROJECT_DIR   (ctest runs it; app/ and host/ are checked)
 """
 import os
 import re
@@ -166,4 +166,5 @@ def main(dirs):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1:] or ["app"]))
+    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..")
+    sys.exit(main([os.path.join(root, "app"), os.path.join(root, "host")]))
