@@ -11,9 +11,11 @@
 #include "core/pdf/pdf_elements.h"
 #include "features/reports/services/report_pdf_builder.h"
 
+#include <QFile>
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 using namespace tavrin;
@@ -113,6 +115,14 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    // --save=PATH writes the week's document, to look at.
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--save=", 7) == 0) {
+            QFile out(QString::fromLocal8Bit(argv[i] + 7));
+            if (out.open(QIODevice::WriteOnly))
+                out.write(buildReportPdfDocument(periodReport(7)));
+            return 0;
+        }
     const Size sizes[] = {{"day", 1, 9}, {"week", 7, 7}, {"month", 30, 5}, {"year", 365, 3}};
     for (const Size& s : sizes) {
         const OverallReportData report = periodReport(s.days);

@@ -3,7 +3,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
-#include <limits>
+#include <unordered_map>
 
 namespace tavrin {
 
@@ -81,24 +81,29 @@ namespace {
 // The local time at `date` and `time` without asking the C library's time-zone code for each
 // value (with TZ unset it re-reads the zone file on every call): the offset from UTC is looked
 // up once per calendar day and thread, and a day whose offset changes (a daylight-saving switch)
-// takes the local-time path.
+// takes the local-time path. (A zone changed while the program runs applies to days not yet read.)
 QDateTime localDateTime(const QDate& date, const QTime& time)
 {
     struct Day {
-        qint64 julian = std::numeric_limits<qint64>::min();
         bool uniform = false;
         int offset = 0;
     };
-    thread_local Day cache[8];
-    Day& day = cache[size_t(date.toJulianDay()) % 8];
-    if (day.julian != date.toJulianDay()) {
+    // Stored times fall on a few thousand distinct days at most (a shop's whole life).
+    thread_local std::unordered_map<qint64, Day> days;
+    const qint64 julian = date.toJulianDay();
+    auto it = days.find(julian);
+    if (it == days.end()) {
+        if (days.size() > 100000)
+            days.clear();
         const QDateTime first(date, QTime(0, 0));
         const QDateTime last(date, QTime(23, 59, 59, 999));
-        day.julian = date.toJulianDay();
-        day.uniform = first.isValid() && last.isValid() && first.offsetFromUtc() == last.offsetFromUtc()
+        Day fresh;
+        fresh.uniform = first.isValid() && last.isValid() && first.offsetFromUtc() == last.offsetFromUtc()
             && first.time() == QTime(0, 0);
-        day.offset = first.offsetFromUtc();
+        fresh.offset = first.offsetFromUtc();
+        it = days.emplace(julian, fresh).first;
     }
+    const Day& day = it->second;
     if (!day.uniform)
         return QDateTime(date, time);
     return QDateTime(date, time, Qt::OffsetFromUTC, day.offset);

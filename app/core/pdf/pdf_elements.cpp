@@ -114,6 +114,15 @@ void Text::paint(QPainter& painter, const QRectF& rect)
     painter.restore();
 }
 
+void Text::paintInDeviceUnits(QPainter& painter, const QRectF& rect)
+{
+    if (!m_layout || !qFuzzyCompare(m_width + 1, rect.width() + 1))
+        measure(rect.width());
+    const QPointF at = rect.topLeft() * kDeviceScale;
+    for (int i = 0; i < m_visibleLines && i < m_layout->lineCount(); ++i)
+        m_layout->lineAt(i).draw(&painter, at);
+}
+
 // --- Column ----------------------------------------------------------------------------------
 
 qreal Column::measure(qreal width)
@@ -526,35 +535,62 @@ void Table::paint(QPainter& painter, const QRectF& rect)
 {
     measure(rect.width());
     const Style& style = m_shared->style;
-    auto rows = [&](auto&& fn) {
-        fn(m_header);
-        for (const LaidRow& r : m_laid)
-            fn(r);
-    };
+    qreal tableWidth = 0;
+    for (qreal w : m_widths)
+        tableWidth += w;
+    // Header shading first, then every text in one painter state (device units, one pen).
+    {
+        qreal x = rect.left();
+        for (qreal w : m_widths) {
+            painter.fillRect(QRectF(x, rect.top(), w, m_header.height), style.headerFill);
+            x += w;
+        }
+    }
+    painter.save();
+    painter.scale(1 / kDeviceScale, 1 / kDeviceScale);
+    QColor pen = Qt::black;
+    painter.setPen(pen);
     qreal y = rect.top();
-    rows([&](const LaidRow& r) {
+    auto paintRow = [&](const LaidRow& r) {
         qreal x = rect.left();
         for (size_t c = 0; c < r.texts.size(); ++c) {
+            Text& t = *r.texts[c];
+            if (t.color() != pen) {
+                pen = t.color();
+                painter.setPen(pen);
+            }
             const QRectF cell(x, y, m_widths[int(c)], r.height);
-            if (r.header)
-                painter.fillRect(cell, style.headerFill);
-            r.texts[c]->paint(painter, cell.adjusted(r.padding, r.padding, -r.padding, -r.padding));
+            t.paintInDeviceUnits(painter, cell.adjusted(r.padding, r.padding, -r.padding, -r.padding));
             x += m_widths[int(c)];
         }
         y += r.height;
-    });
-    // Cell lines over the fills.
+    };
+    paintRow(m_header);
+    for (const LaidRow& r : m_laid)
+        paintRow(r);
+    painter.restore();
+
+    // Cell lines over the fills: every row and column edge as one set of lines (the same
+    // strokes as a rectangle around each cell, written as a few long lines).
+    QList<QLineF> lines;
+    lines.reserve(qsizetype(m_laid.size()) + m_widths.size() + 3);
+    y = rect.top();
+    lines.append(QLineF(rect.left(), y, rect.left() + tableWidth, y));
+    y += m_header.height;
+    lines.append(QLineF(rect.left(), y, rect.left() + tableWidth, y));
+    for (const LaidRow& r : m_laid) {
+        y += r.height;
+        lines.append(QLineF(rect.left(), y, rect.left() + tableWidth, y));
+    }
+    qreal x = rect.left();
+    lines.append(QLineF(x, rect.top(), x, y));
+    for (qreal w : m_widths) {
+        x += w;
+        lines.append(QLineF(x, rect.top(), x, y));
+    }
     painter.save();
     painter.setPen(QPen(style.lineColor, style.lineWidth));
-    y = rect.top();
-    rows([&](const LaidRow& r) {
-        qreal x = rect.left();
-        for (qreal w : m_widths) {
-            painter.drawRect(QRectF(x, y, w, r.height));
-            x += w;
-        }
-        y += r.height;
-    });
+    painter.drawLines(lines);
     painter.restore();
 }
 

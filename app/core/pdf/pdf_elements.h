@@ -69,6 +69,11 @@ public:
     qreal measure(qreal width) override;
     qreal naturalWidth() override;
     void paint(QPainter& painter, const QRectF& rect) override;
+    // Paints at `rect` with a painter already scaled to device units (1 / kDeviceScale of the
+    // layout's points) whose pen has the text's colour: a table paints all its cells in one
+    // painter state instead of saving and restoring it for each.
+    void paintInDeviceUnits(QPainter& painter, const QRectF& rect);
+    const QColor& color() const { return m_style.color; }
     int lineCount() const { return m_visibleLines; }
     const QString& text() const { return m_text; }
 

@@ -43,6 +43,8 @@ QList<Product> ProductRepository::getProducts(const QString& category, const QSt
                   while (c.next())
                       products.append(Product::fromCursor(c));
               });
+    // The list is kept as long as the register shows it: give back the room left by growing.
+    products.squeeze();
     return products;
 }
 
