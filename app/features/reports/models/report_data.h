@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database/row.h"
+#include "features/profit_sharing/models/partner_share.h"
 
 #include <QDateTime>
 #include <QList>
@@ -26,9 +27,6 @@ struct TransactionRow {
     // createdAt read as a date-time (invalid when the stored text is not one).
     QDateTime createdAtTime() const;
 };
-
-// Keys: "partner_id", "partner_name", "total_share".
-using PartnerShare = Row;
 
 // The period report over a range of calendar days.
 struct OverallReportData {
