@@ -1,8 +1,8 @@
-// The register's sale recording and the report queries on a busy shop's year, each measured
-// against a floor run in the same iterations: a bare SQLite transaction writing the same rows,
-// or one scan reading the same sale lines. Run: build/bench/store_bench
-// (--without_extra_indexes measures the schema alone; --keep_database=PATH keeps a copy of the
-// generated shop.)
+// The register's sale recording and the report queries on a busy shop's history, each measured
+// against a floor run in the same rounds: a bare SQLite transaction writing the same rows, or
+// bare reads of the rows the report shows. Run: build/bench/store_bench
+// (--years=N generates N years of history; --without_extra_indexes measures the schema alone;
+// --keep_database=PATH keeps a copy of the generated shop.)
 #include "core/database/database_helper.h"
 #include "core/platform/clock.h"
 #include "core/services/thermal_printer_service.h"

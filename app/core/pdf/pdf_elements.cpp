@@ -483,18 +483,48 @@ std::vector<std::shared_ptr<Text>> Table::cellTexts(const QList<Cell>& cells, qr
     return texts;
 }
 
-Table::LaidRow Table::layRow(const QList<Cell>& cells, qreal size, qreal padding, bool bold,
-                             bool header, const QList<qreal>& widths) const
+Table::LaidRow Table::layRow(const TableRow* row, const QList<Cell>& cells, qreal size, qreal padding, bool bold,
+                             bool header, const QList<qreal>& widths)
 {
-    LaidRow row;
-    row.padding = padding;
-    row.header = header;
-    row.texts = cellTexts(cells, size, bold, m_shared->alignments);
+    constexpr qsizetype kShortText = 32;
+    constexpr qsizetype kRepeatedPerColumn = 1024;
+    LaidRow laid;
+    laid.padding = padding;
+    laid.header = header;
+    // Only body cells in the table's own style can share a layout.
+    const bool shareable = row && row->fontSize <= 0 && row->padding < 0 && !bold;
+    if (shareable && m_shared->repeated.size() != size_t(widths.size()))
+        m_shared->repeated.assign(size_t(widths.size()), {});
+    laid.texts.reserve(size_t(widths.size()));
     qreal h = 0;
-    for (int c = 0; c < widths.size(); ++c)
-        h = std::max(h, row.texts[size_t(c)]->measure(std::max<qreal>(0, widths[c] - 2 * padding)));
-    row.height = h + 2 * padding;
-    return row;
+    for (int c = 0; c < widths.size(); ++c) {
+        const bool hasCell = c < cells.size();
+        const qreal inner = std::max<qreal>(0, widths[c] - 2 * padding);
+        std::shared_ptr<Text> t;
+        Shared::Repeated* repeated = nullptr;
+        if (shareable && hasCell && !cells[c].bold && cells[c].text.size() <= kShortText) {
+            repeated = &m_shared->repeated[size_t(c)];
+            if (!qFuzzyCompare(repeated->width + 1, inner + 1)) {
+                repeated->width = inner;
+                repeated->texts.clear();
+            }
+            t = repeated->texts.value(cells[c].text);
+        }
+        if (!t) {
+            TextStyle st;
+            st.size = size;
+            st.bold = bold || (hasCell && cells[c].bold);
+            st.align = m_shared->alignments[c];
+            t = std::make_shared<Text>(hasCell ? cells[c].text : QString(), st);
+            t->measure(inner);
+            if (repeated && repeated->texts.size() < kRepeatedPerColumn)
+                repeated->texts.insert(cells[c].text, t);
+        }
+        h = std::max(h, t->measuredHeight());
+        laid.texts.push_back(std::move(t));
+    }
+    laid.height = h + 2 * padding;
+    return laid;
 }
 
 void Table::layThrough(qreal width, size_t count)
@@ -507,12 +537,12 @@ void Table::layThrough(qreal width, size_t count)
         QList<Cell> head;
         for (const QString& h : m_shared->headers)
             head.append(Cell{h, true});
-        m_header = layRow(head, style.headerSize, style.headerPadding, true, true, m_widths);
+        m_header = layRow(nullptr, head, style.headerSize, style.headerPadding, true, true, m_widths);
     }
     count = std::min(count, m_end - m_begin);
     while (m_laid.size() < count) {
         const TableRow& r = m_shared->rows[m_begin + m_laid.size()];
-        m_laid.push_back(layRow(r.cells, r.fontSize > 0 ? r.fontSize : style.bodySize,
+        m_laid.push_back(layRow(&r, r.cells, r.fontSize > 0 ? r.fontSize : style.bodySize,
                                 r.padding >= 0 ? r.padding : style.bodyPadding, r.bold, false, m_widths));
     }
 }

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QMarginsF>
@@ -307,10 +308,17 @@ private:
         QList<Qt::Alignment> alignments;
         Style style;
         std::vector<TableRow> rows;
+        // Short body texts that repeat down a column (a cashier, a method, "-") are laid out
+        // once per column and width and drawn wherever they appear.
+        struct Repeated {
+            qreal width = -1;
+            QHash<QString, std::shared_ptr<Text>> texts;
+        };
+        std::vector<Repeated> repeated;
     };
     Table(std::shared_ptr<Shared> shared, size_t begin, size_t end);
-    LaidRow layRow(const QList<Cell>& cells, qreal size, qreal padding, bool bold, bool header,
-                   const QList<qreal>& widths) const;
+    LaidRow layRow(const TableRow* row, const QList<Cell>& cells, qreal size, qreal padding, bool bold,
+                   bool header, const QList<qreal>& widths);
     // Lays out the header and rows [m_begin, m_begin + count) at `width`, keeping what was
     // already laid out at that width.
     void layThrough(qreal width, size_t count);
