@@ -372,6 +372,7 @@ TEST(Database, ErrorsReadWellAndKeepTheStatementApart)
     const auto [script, scriptStatement] = failure([&] { db.executeScript(QStringLiteral("DROP TABLE missing")); });
     EXPECT_EQ(script, QStringLiteral("no such table: missing"));
     EXPECT_EQ(scriptStatement, QStringLiteral("DROP TABLE missing"));
+}
 
 TEST(Database, CursorReadsTypedColumnsBindsByTypeAndResetsAfterAThrow)
 {
