@@ -43,6 +43,9 @@ QPushButton {
 QPushButton:hover { background: %BLUEHOVER%; }
 QPushButton:pressed { background: %BLUEPRESSED%; }
 QPushButton:disabled { background: %DISABLED%; color: %DISABLEDTEXT%; }
+QPushButton[dialogRole="danger"] { background: %DANGER%; }
+QPushButton[dialogRole="danger"]:disabled { background: %DISABLED%; }
+QLabel[dialogRole="error"] { color: %DANGER%; font-size: 13px; }
 QPushButton[dialogRole="outlined"] { background: %SURFACE%; color: %BLUE%; border: 1px solid %OUTLINED%; }
 QPushButton[dialogRole="outlined"]:hover { background: %HOVER%; }
 QPushButton[dialogRole="outlined"]:disabled { color: %HINT%; background: %SURFACE%; }
@@ -73,6 +76,7 @@ QPushButton[dialogRole="method"]:checked { background: %LIGHTBLUE%; border: 2px 
         {"%OUTLINED%", C::outlinedBorder},
         {"%HOVER%", C::hoverFill},
         {"%ICONHOVER%", C::iconButtonHover},
+        {"%DANGER%", C::danger},
     };
     for (const auto& [key, colour] : colours)
         sheet.replace(QString::fromLatin1(key), hex(colour));

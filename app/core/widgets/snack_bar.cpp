@@ -14,13 +14,15 @@ constexpr int kMaxWidth = 560;
 constexpr int kBottomMargin = 24;
 } // namespace
 
-SnackBar::SnackBar(QWidget* window, const QString& text) : QFrame(window), m_label(new QLabel(text, this))
+SnackBar::SnackBar(QWidget* window, const QString& text, bool error)
+    : QFrame(window), m_label(new QLabel(text, this)), m_error(error)
 {
     setObjectName(QStringLiteral("snackBar"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("QFrame#snackBar { background: %1; border-radius: 8px; }"
                                  "QLabel { color: white; background: transparent; font-size: 14px; }")
-                      .arg(kervoColor(KervoColors::snackBar).name()));
+                      .arg(kervoColor(error ? KervoColors::danger : KervoColors::snackBar).name()));
+    setProperty("error", error);
     m_label->setObjectName(QStringLiteral("snackBarText"));
     m_label->setWordWrap(true);
     m_label->setTextFormat(Qt::PlainText);
@@ -32,6 +34,16 @@ SnackBar::SnackBar(QWidget* window, const QString& text) : QFrame(window), m_lab
 
 SnackBar* SnackBar::show(QWidget* anchor, const QString& text, int durationMs)
 {
+    return showIn(anchor, text, durationMs, false);
+}
+
+SnackBar* SnackBar::showError(QWidget* anchor, const QString& text, int durationMs)
+{
+    return showIn(anchor, text, durationMs, true);
+}
+
+SnackBar* SnackBar::showIn(QWidget* anchor, const QString& text, int durationMs, bool error)
+{
     if (!anchor)
         return nullptr;
     QWidget* window = anchor->window();
@@ -39,7 +51,7 @@ SnackBar* SnackBar::show(QWidget* anchor, const QString& text, int durationMs)
         old->hide();
         old->deleteLater();
     }
-    auto* bar = new SnackBar(window, text);
+    auto* bar = new SnackBar(window, text, error);
     bar->place();
     bar->QWidget::show();
     bar->raise();

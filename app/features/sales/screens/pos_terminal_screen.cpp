@@ -1,5 +1,8 @@
 #include "pos_terminal_screen.h"
 
+#include "features/reports/screens/sales_report_screen.h"
+#include "features/settings/screens/payment_settings_screen.h"
+
 #include "core/format.h"
 #include "core/theme/kervo_icons.h"
 #include "core/theme/kervo_theme.h"
@@ -167,6 +170,14 @@ void PosTerminalScreen::applyWidth(int width)
 
 QWidget* PosTerminalScreen::createSectionPage(int index)
 {
+    if (index == 3)
+        return new SalesReportScreen();
+    if (index == 4) {
+        auto* settings = new PaymentSettingsScreen();
+        // After a reset there is no shift any more: back to the gate.
+        connect(settings, &PaymentSettingsScreen::transactionDataReset, this, &PosTerminalScreen::onShiftClosed);
+        return settings;
+    }
     return new SectionTitlePage(sectionLabels().value(index));
 }
 
