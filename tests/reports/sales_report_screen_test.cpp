@@ -249,17 +249,19 @@ TEST_F(ReportScreenTest, ShiftPrintAndExportUseTheSelectedShift)
 TEST_F(ReportScreenTest, LayoutFollowsTheWidth)
 {
     auto screen = openScreen(1280);
-    auto* cards = screen->findChild<MetricCardRow*>();
+    auto* cards = qobject_cast<MetricCardRow*>(screen->findChild<MetricCard*>("netSalesCard")->parentWidget());
+    ASSERT_TRUE(cards);
     EXPECT_EQ(cards->columns(), 4);
     EXPECT_FALSE(list(screen.get())->isCompact());
     screen->resize(900, 700);
-    QTest::qWait(10);
-    EXPECT_EQ(cards->columns(), 2); // body 852 < 960
+    ASSERT_TRUE(waitUntil([&] { return screen->width() == 900; }));
+    EXPECT_EQ(cards->columns(), 2);
+    // Body 852: two rows of cards, rows still wide.
     EXPECT_FALSE(list(screen.get())->isCompact());
     EXPECT_FALSE(screen->findChild<SegmentedSwitch*>("reportTabSwitch")->sizePolicy().horizontalPolicy()
                  == QSizePolicy::Expanding);
     screen->resize(700, 700);
-    QTest::qWait(10);
+    ASSERT_TRUE(waitUntil([&] { return screen->width() == 700; }));
     EXPECT_TRUE(list(screen.get())->isCompact());
     EXPECT_EQ(screen->findChild<SegmentedSwitch*>("reportTabSwitch")->sizePolicy().horizontalPolicy(),
               QSizePolicy::Expanding);

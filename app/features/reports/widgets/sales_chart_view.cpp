@@ -3,15 +3,16 @@
 #include "core/format.h"
 #include "core/theme/kervo_theme.h"
 
-#include <QChartView>
-#include <QDateTimeAxis>
-#include <QLegend>
-#include <QLineSeries>
+#include <QtCharts/QChartView>
+#include <QtCharts/QDateTimeAxis>
+#include <QtCharts/QLegend>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
+
 #include <QLocale>
 #include <QMouseEvent>
 #include <QToolTip>
 #include <QVBoxLayout>
-#include <QValueAxis>
 
 #include <algorithm>
 #include <cmath>
@@ -185,7 +186,7 @@ void SalesChartView::setData(const SalesChartData& data)
             last = last.addDays(1);
         }
         d->x->setRange(QDateTime(first, QTime(12, 0)), QDateTime(last, QTime(12, 0)));
-        d->x->setTickCount(int(qBound<qsizetype>(2, data.points.size(), 8)));
+        d->x->setTickCount(int(std::clamp<qsizetype>(data.points.size(), 2, 8)));
     }
     d->y->setRange(low < 0 ? -niceCeiling(-low) : 0.0, niceCeiling(high));
     d->y->setTickCount(6);
