@@ -6,7 +6,8 @@
 #include "core/services/thermal_printer_service.h"
 #include "core/widgets/screen_host.h"
 #include "core/widgets/snack_bar.h"
-#include "features/sales/screens/pos_terminal_screen.h"
+#include "shell/app_shell.h"
+#include "shell/pos_terminal_screen.h"
 #include "features/settings/screens/payment_settings_screen.h"
 #include "features/settings/screens/settings_hooks.h"
 #include "features/settings/widgets/merchant_qr_card.h"
@@ -218,11 +219,12 @@ TEST_F(SettingsScreenTest, ResetFromTheFrameClearsTransactionsAndLandsOnTheGate)
     const qint64 shiftId = shifts.startShift(QStringLiteral("Ana"), QString(), 500.0);
     StoreSettingsService::getNextPriorityNumber();
     StoreSettingsService::getNextPriorityNumber();
-    ScreenHost host;
+    AppShell host;
     host.resize(1280, 800);
-    auto* frame = new PosTerminalScreen(*shifts.getShiftById(shiftId));
-    host.replace(frame);
+    host.showFrame(*shifts.getShiftById(shiftId));
     host.show();
+    auto* frame = qobject_cast<PosTerminalScreen*>(host.current());
+    ASSERT_TRUE(frame);
     frame->selectSection(4);
     auto* s = qobject_cast<PaymentSettingsScreen*>(frame->currentSectionWidget());
     ASSERT_TRUE(s);
