@@ -20,7 +20,12 @@ const QDate kLast(2035, 1, 1);
 
 TransactionRow txn(const QString& createdAt, double total, double profit, const QString& status = kSaleCompleted)
 {
-    return TransactionRow{{"created_at", createdAt}, {"total_amount", total}, {"net_profit", profit}, {"status", status}};
+    TransactionRow row;
+    row.createdAt = createdAt;
+    row.totalAmount = total;
+    row.netProfit = profit;
+    row.status = status;
+    return row;
 }
 
 TEST(SalesChartData, DailyBucketsSkipVoidedAndOutOfRangeSales)

@@ -104,7 +104,7 @@ TEST_F(ReportScreenTest, VoidedSaleIsListedDimmedButCountsNowhere)
     ASSERT_EQ(model->rowCount(), 2);
     const auto first = SalesTransactionRow::texts(model->rows().at(0), false);
     EXPECT_TRUE(first.dimmed);
-    EXPECT_EQ(first.invoice, model->rows().at(0).value("invoice_number").toString() + " (VOIDED)");
+    EXPECT_EQ(first.invoice, model->rows().at(0).invoiceNumber + " (VOIDED)");
     EXPECT_EQ(first.total, "Total: PHP 100.00");
     EXPECT_FALSE(SalesTransactionRow::texts(model->rows().at(1), false).dimmed);
 

@@ -50,20 +50,16 @@ SalesChartData buildSalesChartData(const QList<TransactionRow>& transactions, co
         for (qint64 i = 0; i < days; ++i)
             data.points.append({first.addDays(i), 0.0, 0.0});
     }
-    const QString statusKey = QStringLiteral("status");
-    const QString createdKey = QStringLiteral("created_at");
-    const QString totalKey = QStringLiteral("total_amount");
-    const QString profitKey = QStringLiteral("net_profit");
     for (const TransactionRow& row : transactions) {
-        if (row.value(statusKey).toString() != kSaleCompleted)
+        if (row.status != kSaleCompleted)
             continue;
-        const QDate day = leadingDate(row.value(createdKey).toString());
+        const QDate day = leadingDate(row.createdAt);
         if (!day.isValid() || day < first || day > last)
             continue;
         const qsizetype index = data.monthly ? monthIndex(day) - monthIndex(first) : first.daysTo(day);
         SalesChartPoint& p = data.points[index];
-        p.netSales += row.value(totalKey).toDouble();
-        p.grossProfit += row.value(profitKey).toDouble();
+        p.netSales += row.totalAmount;
+        p.grossProfit += row.netProfit;
     }
     return data;
 }

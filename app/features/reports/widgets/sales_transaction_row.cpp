@@ -113,15 +113,13 @@ QVariant TransactionListModel::data(const QModelIndex& index, int role) const
         return {};
     const TransactionRow& row = m_rows.at(index.row());
     switch (role) {
-    case RowRole:
-        return row;
     case SaleIdRole:
-        return row.value(QStringLiteral("id"));
+        return row.id;
     case CompletedRole:
-        return row.value(QStringLiteral("status")).toString() == kSaleCompleted;
+        return row.status == kSaleCompleted;
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return row.value(QStringLiteral("invoice_number"));
+        return row.invoiceNumber;
     default:
         return {};
     }
@@ -132,22 +130,22 @@ QVariant TransactionListModel::data(const QModelIndex& index, int role) const
 SalesTransactionRow::Texts SalesTransactionRow::texts(const TransactionRow& row, bool compact)
 {
     Texts t;
-    const bool completed = row.value(QStringLiteral("status")).toString() == kSaleCompleted;
+    const bool completed = row.status == kSaleCompleted;
     t.dimmed = !completed;
-    t.invoice = row.value(QStringLiteral("invoice_number")).toString() + (completed ? QString() : kVoidedSuffix);
-    const QVariant priority = row.value(QStringLiteral("priority_number"));
-    if (!priority.isNull() && priority.isValid())
-        t.priority = QStringLiteral("#") + QString::number(priority.toLongLong());
-    if (const auto at = parseIsoLocal(row.value(QStringLiteral("created_at")).toString()))
-        t.time = formatReceiptDateTime(*at);
-    t.cashier = kCashierPrefix + row.value(QStringLiteral("cashier_name")).toString();
-    const QString customer = row.value(QStringLiteral("customer_name")).toString();
+    t.invoice = row.invoiceNumber + (completed ? QString() : kVoidedSuffix);
+    if (row.priorityNumber)
+        t.priority = QStringLiteral("#") + QString::number(*row.priorityNumber);
+    const QDateTime at = row.createdAtTime();
+    if (at.isValid())
+        t.time = formatReceiptDateTime(at);
+    t.cashier = kCashierPrefix + row.cashierName;
+    const QString customer = row.customerName.value_or(QString());
     if (!customer.isEmpty())
         t.customer = kCustomerPrefix + customer;
-    t.payment = row.value(QStringLiteral("payment_method")).toString();
-    const QString total = formatMoney(row.value(QStringLiteral("total_amount")).toDouble());
-    const QString cost = formatMoney(row.value(QStringLiteral("total_cost")).toDouble());
-    const QString profit = formatMoney(row.value(QStringLiteral("net_profit")).toDouble());
+    t.payment = row.paymentMethod;
+    const QString total = formatMoney(row.totalAmount);
+    const QString cost = formatMoney(row.totalCost);
+    const QString profit = formatMoney(row.netProfit);
     if (compact) {
         t.total = total;
         t.cost = cost;
@@ -169,8 +167,10 @@ QSize SalesTransactionRow::sizeHint(const QStyleOptionViewItem& option, const QM
 
 void SalesTransactionRow::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const TransactionRow row = index.data(TransactionListModel::RowRole).toMap();
-    const Texts t = texts(row, m_compact);
+    const auto* model = qobject_cast<const TransactionListModel*>(index.model());
+    if (!model || index.row() >= model->rows().size())
+        return;
+    const Texts t = texts(model->rows().at(index.row()), m_compact);
     const QRect full = option.rect;
     p->save();
     if (option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus))

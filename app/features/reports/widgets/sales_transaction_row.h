@@ -14,7 +14,7 @@ inline const QString kVoidedSuffix = QStringLiteral(" (VOIDED)");
 class TransactionListModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Roles { RowRole = Qt::UserRole + 1, SaleIdRole, CompletedRole };
+    enum Roles { SaleIdRole = Qt::UserRole + 1, CompletedRole };
 
     explicit TransactionListModel(QObject* parent = nullptr);
 
