@@ -168,7 +168,7 @@ TEST(LocalTransferServerTest, WrongPinsThrottleOneAddressButNotAnother)
     // The client connects from 127.0.0.1: block that address too, then ask.
     for (int i = 0; i < 5; ++i)
         rawExchange(share.port(), getRequest("/info?pin=" + wrong));
-    client.fetchManifestJson(info, &context, [](nlohmann::ordered_json) {}, [&](const QString& e) { error = e; });
+    client.fetchManifestJson(info, &context, [](nlohmann::json) {}, [&](const QString& e) { error = e; });
     ASSERT_TRUE(waitUntil([&] { return !error.isEmpty(); }));
     EXPECT_EQ(error, QStringLiteral("Too many wrong PINs. Wait a moment and try again."));
 
@@ -333,9 +333,9 @@ TEST(LocalTransferClientTest, ManifestMustBeStrictUtf8JsonObject)
     for (const Case& c : cases) {
         Share share(patternBytes(10), c.body);
         QObject context;
-        std::optional<nlohmann::ordered_json> got;
+        std::optional<nlohmann::json> got;
         QString error;
-        client.fetchManifestJson(share.info, &context, [&](nlohmann::ordered_json j) { got = j; },
+        client.fetchManifestJson(share.info, &context, [&](nlohmann::json j) { got = j; },
                                  [&](const QString& e) { error = e; });
         ASSERT_TRUE(waitUntil([&] { return got.has_value() || !error.isEmpty(); }));
         EXPECT_EQ(got.has_value(), c.ok) << c.body.toStdString();

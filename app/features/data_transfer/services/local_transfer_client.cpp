@@ -135,8 +135,8 @@ private:
     {
         if (m_ended)
             return;
-        if (!m_headSeen && m_reply->error() == QNetworkReply::NoError)
-            onHead();
+        if (!m_headSeen)
+            onHead(); // an error status may come without a separate head signal
         if (m_ended)
             return;
         onData();
@@ -176,7 +176,10 @@ private:
         stopTimers();
         if (m_reply) {
             m_reply->disconnect(this);
-            m_reply->abort();
+            // A reply that already failed (an error status) ends by itself; aborting it again
+            // only makes the network layer complain.
+            if (m_reply->error() == QNetworkReply::NoError)
+                m_reply->abort();
         }
         if (m_file) {
             m_file->close();
@@ -233,6 +236,14 @@ QString LocalTransferClient::tooLargeText(qint64 limitBytes)
         .arg(limitBytes / (1024 * 1024));
 }
 
+QString LocalTransferClient::downloadingText(qint64 received, qint64 total)
+{
+    QString text = QStringLiteral("Downloading: ") + QString::number(received / 1024.0, 'f', 1) + QStringLiteral(" KB");
+    if (total >= 1)
+        text += QStringLiteral(" / ") + QString::number(total / 1024.0, 'f', 1) + QStringLiteral(" KB");
+    return text;
+}
+
 LocalTransferClient::LocalTransferClient(QObject* parent) : QObject(parent) {}
 
 void LocalTransferClient::setTimeouts(int headTimeoutMs, int stallMs)
@@ -268,14 +279,14 @@ void LocalTransferClient::downloadBundleToFile(const TransferConnectionInfo& inf
 }
 
 void LocalTransferClient::fetchManifestJson(const TransferConnectionInfo& info, QObject* context,
-                                            std::function<void(nlohmann::ordered_json)> done, ErrorFn onError)
+                                            std::function<void(nlohmann::json)> done, ErrorFn onError)
 {
     get(info.infoUri(), info.pin, kMaxManifestBytes, context, {},
         [done = std::move(done), onError](QByteArray bytes) {
-            nlohmann::ordered_json json;
+            nlohmann::json json;
             try {
                 // The parser rejects ill-formed UTF-8.
-                json = nlohmann::ordered_json::parse(bytes.constBegin(), bytes.constEnd());
+                json = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd());
             } catch (const std::exception&) {
                 if (onError)
                     onError(kUnreadableManifest);

@@ -35,6 +35,8 @@ public:
     static QString timeoutText(int ms);
     static QString stallText(int ms);
     static QString tooLargeText(qint64 limitBytes);
+    // "Downloading: x KB", plus " / y KB" when the total is known; one decimal.
+    static QString downloadingText(qint64 received, qint64 total);
 
     using ErrorFn = std::function<void(const QString& message)>;
     using ProgressFn = std::function<void(qint64 received, qint64 total)>;
@@ -50,7 +52,7 @@ public:
 
     // GET infoUri: the manifest as a JSON object (strict UTF-8).
     void fetchManifestJson(const TransferConnectionInfo& info, QObject* context,
-                           std::function<void(nlohmann::ordered_json manifest)> done, ErrorFn onError);
+                           std::function<void(nlohmann::json manifest)> done, ErrorFn onError);
     // GET bundleUri: the bundle bytes. progress(received, total) after every chunk; total is the
     // Content-Length or -1 when the sender gave none.
     void downloadBundle(const TransferConnectionInfo& info, QObject* context, ProgressFn progress,

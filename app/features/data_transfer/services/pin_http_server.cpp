@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 namespace tavrin {
 
 namespace {
@@ -44,8 +46,11 @@ QString ipv4Text(const QHostAddress& address)
 // connection opens or the previous response ends; a peer that never finishes is cut.
 class ConnectionWatch : public QObject {
 public:
+    static inline const QString kName = QStringLiteral("connectionWatch");
+
     ConnectionWatch(QTcpSocket* socket, int deadlineMs) : QObject(socket)
     {
+        setObjectName(kName);
         m_deadline.setSingleShot(true);
         m_deadline.setInterval(deadlineMs);
         QObject::connect(&m_deadline, &QTimer::timeout, socket, [socket] { socket->abort(); });
@@ -60,7 +65,9 @@ private:
 
 ConnectionWatch* watchOf(QTcpSocket* socket)
 {
-    return socket ? socket->findChild<ConnectionWatch*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    // Found by name: the class has no meta-object of its own for a typed search.
+    QObject* watch = socket ? socket->findChild<QObject*>(ConnectionWatch::kName, Qt::FindDirectChildrenOnly) : nullptr;
+    return static_cast<ConnectionWatch*>(watch);
 }
 
 // Pushes a file into a socket, keeping at most kHighWaterBytes queued, so a slow reader costs
@@ -99,6 +106,8 @@ public:
 private:
     void pump()
     {
+        if (m_socket->state() != QAbstractSocket::ConnectedState)
+            return; // the peer left: not a completed download
         while (m_remaining > 0 && m_socket->bytesToWrite() < kHighWaterBytes) {
             const qint64 want = std::min(kChunkBytes, m_remaining);
             if (m_buffer.size() != want)
@@ -114,8 +123,13 @@ private:
                     m_onError(text);
                 return;
             }
+            if (m_socket->write(m_buffer.constData(), got) != got) {
+                m_remaining = 0;
+                m_stall.stop();
+                m_socket->abort();
+                return;
+            }
             m_remaining -= got;
-            m_socket->write(m_buffer.constData(), got);
         }
         if (m_remaining == 0 && m_socket->bytesToWrite() == 0 && !m_done) {
             m_done = true;
@@ -145,6 +159,7 @@ private:
 class PinHttpServer::GuardedTcpServer : public QTcpServer {
 public:
     GuardedTcpServer(PinHttpServer* owner) : QTcpServer(owner), m_owner(owner) {}
+    ~GuardedTcpServer() override { cutAll(); }
 
     int open() const { return int(m_sockets.size()); }
 
@@ -169,8 +184,9 @@ protected:
             return;
         }
         m_sockets.insert(socket);
+        // Connected with this server as context: nothing reaches a server being destroyed.
         QObject::connect(socket, &QObject::destroyed, this, [this, socket] { m_sockets.remove(socket); });
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+        QObject::connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             m_sockets.remove(socket);
             socket->deleteLater();
         });
