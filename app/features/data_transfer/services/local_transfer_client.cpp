@@ -25,7 +25,7 @@ public:
         QObject::connect(&m_head, &QTimer::timeout, this,
                          [this, headTimeoutMs] { fail(LocalTransferClient::timeoutText(headTimeoutMs)); });
         QObject::connect(&m_stall, &QTimer::timeout, this,
-                         [this] { fail(LocalTransferClient::stallText(m_stallMs)); });
+                         [this] { fail(m_statusError.isEmpty() ? LocalTransferClient::stallText(m_stallMs) : m_statusError); });
     }
 
     ~TransferCall() override
@@ -85,12 +85,18 @@ private:
         m_headSeen = true;
         m_head.stop();
         const int status = statusValue.toInt();
+        // An error status ends the call once its (small) body has arrived: cutting the reply
+        // short here upsets the network layer. The stall timer still bounds the wait.
         if (status == 403)
-            return fail(LocalTransferClient::kInvalidPin);
-        if (status == 429)
-            return fail(LocalTransferClient::kTooManyWrongPins);
-        if (status != 200)
-            return fail(LocalTransferClient::httpStatusText(status));
+            m_statusError = LocalTransferClient::kInvalidPin;
+        else if (status == 429)
+            m_statusError = LocalTransferClient::kTooManyWrongPins;
+        else if (status != 200)
+            m_statusError = LocalTransferClient::httpStatusText(status);
+        if (!m_statusError.isEmpty()) {
+            m_stall.start();
+            return;
+        }
         const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
         m_total = length.isValid() ? length.toLongLong() : -1;
         if (m_total > m_maxBytes)
@@ -112,6 +118,11 @@ private:
         const qint64 available = m_reply->bytesAvailable();
         if (available <= 0)
             return;
+        if (!m_statusError.isEmpty()) {
+            m_reply->skip(available);
+            m_stall.start();
+            return;
+        }
         if (m_received + available > m_maxBytes)
             return fail(LocalTransferClient::tooLargeText(m_maxBytes));
         if (m_file) {
@@ -142,6 +153,8 @@ private:
         onData();
         if (m_ended)
             return;
+        if (!m_statusError.isEmpty())
+            return fail(m_statusError);
         if (m_reply->error() != QNetworkReply::NoError) {
             // An HTTP error status was answered in onHead; what is left are transport failures.
             return fail(m_reply->errorString());
@@ -206,6 +219,7 @@ private:
     std::unique_ptr<QFile> m_file;
     qint64 m_received = 0;
     qint64 m_total = -1;
+    QString m_statusError;
     bool m_headSeen = false;
     bool m_ended = false;
     LocalTransferClient::ProgressFn m_progress;
