@@ -91,6 +91,16 @@ T* waitForTopLevel(const QString& name, int timeoutMs = 10000)
     return found;
 }
 
+// With TAVRIN_TRANSFER_SHOTS set to a folder, the steps are saved as pictures for looking at.
+void shot(QWidget* widget, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("TAVRIN_TRANSFER_SHOTS");
+    if (dir.isEmpty() || !widget)
+        return;
+    QApplication::processEvents();
+    widget->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+
 QString snackText(QWidget* screen)
 {
     const auto bars = screen->window()->findChildren<SnackBar*>();
@@ -167,10 +177,12 @@ TEST_F(ScreenTest, ReceiveOverTheNetworkConfirmsDownloadsMergesAndSummarises)
     EXPECT_EQ(confirm->findChild<QLabel*>("countChip0")->text(), QStringLiteral("Products: 1"));
     EXPECT_EQ(confirm->findChild<QLabel*>("countChip4")->text(), QStringLiteral("Sales: 0"));
     ASSERT_NE(confirm->findChild<QCheckBox*>("importSettingsCheck"), nullptr);
+    shot(confirm, QStringLiteral("receive_1_confirm"));
     QTest::mouseClick(confirm->findChild<QPushButton*>("mergeButton"), Qt::LeftButton);
 
     auto* summary = waitForTopLevel<MergeSummaryDialog>(QStringLiteral("mergeSummaryDialog"));
     ASSERT_NE(summary, nullptr);
+    shot(summary, QStringLiteral("receive_2_summary"));
     EXPECT_EQ(summary->findChild<QLabel*>("summaryValue0")->text(), QStringLiteral("1 added, 0 updated"));
     EXPECT_EQ(summary->findChild<QLabel*>("summaryValue6")->text(), QStringLiteral("Updated"));
     EXPECT_EQ(productCount(), 1);
@@ -190,6 +202,7 @@ TEST_F(ScreenTest, ManualEntryIsCheckedAndAShortPinFailsAtTheSender)
         child<QLineEdit>("senderPinEdit")->setText(QStringLiteral("123456"));
         click("connectMergeButton");
         EXPECT_EQ(snackText(screen), QStringLiteral("Please enter a valid IP address, Port, and 6-digit PIN.")) << port;
+        shot(&window, QStringLiteral("receive_0_invalid_entry"));
         EXPECT_FALSE(screen->isReceiving());
     }
     LocalTransferServer sender;
@@ -214,6 +227,7 @@ TEST_F(ScreenTest, SharingShowsTheConnectionAndEndsWithTheScreen)
     EXPECT_EQ(child<QLabel>("sharePortValue")->text(), QString::number(info.port));
     EXPECT_EQ(child<QLabel>("shareBundleValue")->text(), QStringLiteral("1 products, 0 sales, 0 images"));
     EXPECT_EQ(child<QLabel>("shareStatusLabel")->text(), QStringLiteral("Ready on %1:%2").arg(info.host).arg(info.port));
+    shot(&window, QStringLiteral("share_1_sharing"));
 
     // A receiver reads the manifest: catalogue only, no settings.
     QObject context;
@@ -248,6 +262,7 @@ TEST_F(ScreenTest, BackupIsSavedUnderTheRightNameAndMergedBack)
         ASSERT_TRUE(waitUntil([&] { return QFile::exists(c.written); }, 10000)) << c.written.toStdString();
         EXPECT_TRUE(waitUntil([&] { return child<QPushButton>("exportButton")->isEnabled(); }));
         EXPECT_EQ(snackText(screen), QStringLiteral("Backup saved to:\n") + QDir::toNativeSeparators(c.written));
+        shot(&window, QStringLiteral("backup_1_saved"));
         EXPECT_EQ(files->lastTitle, QStringLiteral("Save Tavrin Offline Backup"));
         EXPECT_TRUE(files->lastSuggested.startsWith(QStringLiteral("tavrin_full_")));
     }
@@ -314,6 +329,8 @@ TEST_F(ScreenTest, DownloadTextAndCardsLayout)
     window.resize(1100, 800);
     QApplication::processEvents();
     EXPECT_TRUE(waitUntil([&] { return send->geometry().top() == receive->geometry().top(); }));
+    shot(&window, QStringLiteral("layout_wide"));
     window.resize(700, 800);
     EXPECT_TRUE(waitUntil([&] { return receive->geometry().top() > send->geometry().bottom(); }));
+    shot(&window, QStringLiteral("layout_narrow"));
 }
