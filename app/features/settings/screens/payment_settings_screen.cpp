@@ -294,7 +294,7 @@ void PaymentSettingsScreen::load()
         },
         [self](const QString& error) {
             if (self)
-                SnackBar::showError(self, kLoadFailed + error);
+                SnackBar::show(self, kLoadFailed + error, SnackBar::Kind::Error);
         });
 }
 
@@ -330,7 +330,7 @@ void PaymentSettingsScreen::pickLogo()
     try {
         path = plugins().filePicker().openFile(this, kPickLogoTitle, kLogoFilter);
     } catch (const std::exception& e) {
-        SnackBar::showError(this, QString::fromUtf8(e.what()));
+        SnackBar::show(this, QString::fromUtf8(e.what()), SnackBar::Kind::Error);
         return;
     }
     if (path)
@@ -379,7 +379,7 @@ void PaymentSettingsScreen::save()
             if (!self)
                 return;
             self->setSaving(false);
-            SnackBar::showError(self, kSaveFailed + error);
+            SnackBar::show(self, kSaveFailed + error, SnackBar::Kind::Error);
         });
 }
 
@@ -438,7 +438,7 @@ void PaymentSettingsScreen::askReset()
                 if (!self)
                     return;
                 self->setResetting(false);
-                SnackBar::showError(self, kResetFailed + error);
+                SnackBar::show(self, kResetFailed + error, SnackBar::Kind::Error);
             });
     });
 }
