@@ -14,13 +14,18 @@ constexpr int kMaxWidth = 560;
 constexpr int kBottomMargin = 24;
 } // namespace
 
-SnackBar::SnackBar(QWidget* window, const QString& text) : QFrame(window), m_label(new QLabel(text, this))
+SnackBar::SnackBar(QWidget* window, const QString& text, Tone tone)
+    : QFrame(window), m_label(new QLabel(text, this)), m_tone(tone)
 {
     setObjectName(QStringLiteral("snackBar"));
     setAttribute(Qt::WA_StyledBackground);
+    const bool danger = tone == Tone::Danger;
+    const QColor background = kervoColor(danger ? KervoColors::errorBackground : KervoColors::snackBar);
+    const QColor foreground = kervoColor(danger ? KervoColors::errorText : KervoColors::surface);
     setStyleSheet(QStringLiteral("QFrame#snackBar { background: %1; border-radius: 8px; }"
-                                 "QLabel { color: white; background: transparent; font-size: 14px; }")
-                      .arg(kervoColor(KervoColors::snackBar).name()));
+                                 "QLabel { color: %2; background: transparent; font-size: 14px; %3 }")
+                      .arg(background.name(), foreground.name(),
+                           danger ? QStringLiteral("font-weight: 600;") : QString()));
     m_label->setObjectName(QStringLiteral("snackBarText"));
     m_label->setWordWrap(true);
     m_label->setTextFormat(Qt::PlainText);
@@ -30,7 +35,7 @@ SnackBar::SnackBar(QWidget* window, const QString& text) : QFrame(window), m_lab
     window->installEventFilter(this);
 }
 
-SnackBar* SnackBar::show(QWidget* anchor, const QString& text, int durationMs)
+SnackBar* SnackBar::show(QWidget* anchor, const QString& text, int durationMs, Tone tone)
 {
     if (!anchor)
         return nullptr;
@@ -39,7 +44,7 @@ SnackBar* SnackBar::show(QWidget* anchor, const QString& text, int durationMs)
         old->hide();
         old->deleteLater();
     }
-    auto* bar = new SnackBar(window, text);
+    auto* bar = new SnackBar(window, text, tone);
     bar->place();
     bar->QWidget::show();
     bar->raise();

@@ -14,9 +14,14 @@ class SnackBar : public QFrame {
     Q_OBJECT
 public:
     static constexpr int kDefaultDurationMs = 4000;
+    // Danger: pale red with dark red text, for a refused action.
+    enum class Tone { Neutral, Danger };
 
     // Shows `text` at the bottom of anchor's window; returns the snack bar (owned by the window).
-    static SnackBar* show(QWidget* anchor, const QString& text, int durationMs = kDefaultDurationMs);
+    static SnackBar* show(QWidget* anchor, const QString& text, int durationMs = kDefaultDurationMs,
+                          Tone tone = Tone::Neutral);
+
+    Tone tone() const { return m_tone; }
 
     QString text() const;
 
@@ -24,10 +29,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    SnackBar(QWidget* window, const QString& text);
+    SnackBar(QWidget* window, const QString& text, Tone tone);
     void place();
 
     QLabel* m_label;
+    Tone m_tone;
 };
 
 } // namespace tavrin

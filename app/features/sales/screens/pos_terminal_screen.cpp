@@ -4,6 +4,8 @@
 #include "core/theme/kervo_icons.h"
 #include "core/theme/kervo_theme.h"
 #include "core/widgets/screen_host.h"
+#include "features/products/screens/product_list_screen.h"
+#include "features/profit_sharing/screens/profit_sharing_screen.h"
 #include "features/sales/models/register_state.h"
 #include "features/sales/screens/navigation_sidebar.h"
 #include "features/sales/widgets/elided_label.h"
@@ -167,6 +169,10 @@ void PosTerminalScreen::applyWidth(int width)
 
 QWidget* PosTerminalScreen::createSectionPage(int index)
 {
+    if (index == 1)
+        return new ProductListScreen();
+    if (index == 2)
+        return new ProfitSharingScreen();
     return new SectionTitlePage(sectionLabels().value(index));
 }
 
