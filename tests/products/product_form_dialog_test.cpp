@@ -59,7 +59,7 @@ TEST_F(ProductFormTest, ProposesTheNextCodeOnlyIntoAnEmptyField)
     // Typing before the proposal arrives wins.
     addProduct(catalogueProduct("PRD-0042", "Hand typed", 1, 2));
     open();
-    QTest::keyClicks(edit("codeField"), QStringLiteral("MY-1"));
+    edit("codeField")->setText(QStringLiteral("MY-1")); // before the proposal is in
     settle();
     EXPECT_EQ(edit("codeField")->text(), QStringLiteral("MY-1"));
 }

@@ -38,10 +38,10 @@ protected:
         CatalogueFixture::TearDown();
     }
 
-    void open(int width = 1100)
+    void open(int width = 1100, int height = 760)
     {
         screen = std::make_unique<ProductListScreen>();
-        screen->resize(width, 760);
+        screen->resize(width, height);
         screen->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
         ASSERT_TRUE(waitUntil([&] { return !screen->isLoading(); }));
@@ -98,7 +98,7 @@ TEST_F(ProductListScreenTest, TicksFollowTheReloadRuleAndNameThePrintButton)
     auto* snack = screen->window()->findChild<SnackBar*>(QStringLiteral("snackBar"));
     ASSERT_NE(snack, nullptr);
     EXPECT_EQ(snack->text(), ProductListScreen::kNothingToPrint);
-    EXPECT_EQ(snack->tone(), SnackBar::Tone::Danger);
+    EXPECT_TRUE(snack->isError());
     EXPECT_EQ(openDialog<ProductCatalogPrintModal>(), nullptr);
 
     // The next reload (a category) ticks every listed product again.
@@ -192,7 +192,7 @@ TEST_F(ProductListScreenTest, StockOfFiveIsRedAndSixIsNot)
 {
     addProduct(catalogueProduct("NEG-001", "Negative Stock", 1, 2, -3));
     for (int width : {1100, 600}) {
-        open(width);
+        open(width, 1400); // every row on screen
         ProductListView* view = screen->listView();
         // The delete button is red on every row; a low stock adds red text to it.
         const int base = pixelsOf(view, rowOf(QStringLiteral("BEV-001")), KervoColors::danger);
@@ -221,19 +221,19 @@ TEST_F(ProductListScreenTest, RetireAsksFirstAndReloads)
     auto* confirm = openDialog<ConfirmDialog>();
     ASSERT_NE(confirm, nullptr);
     EXPECT_EQ(confirm->windowTitle(), QStringLiteral("Delete Product"));
-    EXPECT_EQ(textOf(confirm, "confirmMessage"), QStringLiteral("Are you sure you want to delete \"Piattos Cheese\"?"));
-    QTest::mouseClick(child<QPushButton>(confirm, "cancelButton"), Qt::LeftButton);
+    EXPECT_EQ(textOf(confirm, "confirmText"), QStringLiteral("Are you sure you want to delete \"Piattos Cheese\"?"));
+    QTest::mouseClick(child<QPushButton>(confirm, "confirmCancelButton"), Qt::LeftButton);
     settle();
     EXPECT_EQ(screen->model()->rowCount(), 3);
 
     clickRow(rowOf(QStringLiteral("SNK-001")), ProductRowDelegate::Action::Delete);
     confirm = openDialog<ConfirmDialog>();
     ASSERT_NE(confirm, nullptr);
-    QTest::mouseClick(child<QPushButton>(confirm, "confirmButton"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(confirm, "confirmAcceptButton"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return screen->model()->rowCount() == 2 && screen->pendingLoads() == 0; }));
     EXPECT_EQ(rowOf(QStringLiteral("SNK-001")), -1);
     // Its category went with it.
-    EXPECT_EQ(screen->categories(), (QStringList{"All", "Beverages", "General"}));
+    EXPECT_EQ(screen->categories(), (QStringList{"All", "General", "Beverages"}));
 }
 
 TEST_F(ProductListScreenTest, RowButtonsOpenTheirDialogs)

@@ -6,28 +6,25 @@
 
 namespace tavrin {
 
-ConfirmDialog::ConfirmDialog(const QString& title, const QString& message, const QString& confirmText,
-                             bool destructive, QWidget* parent)
-    : TitledDialog(title, 420, parent)
+ConfirmDialog::ConfirmDialog(const Options& options, QWidget* parent) : TitledDialog(options.title, 420, parent)
 {
     setObjectName(QStringLiteral("confirmDialog"));
-    auto* text = new QLabel(message);
-    text->setObjectName(QStringLiteral("confirmMessage"));
+    titleLabel()->setObjectName(QStringLiteral("confirmTitle"));
+    auto* text = new QLabel(options.text);
+    text->setObjectName(QStringLiteral("confirmText"));
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     bodyLayout()->addWidget(text);
-    auto* cancel = addAction(kCancel, QStringLiteral("cancelButton"), ActionRole::Outlined);
-    auto* confirm = addAction(confirmText, QStringLiteral("confirmButton"),
-                              destructive ? ActionRole::Danger : ActionRole::Primary);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
+    m_cancel = addAction(options.cancelText, QStringLiteral("confirmCancelButton"), ActionRole::Outlined);
+    m_confirm = addAction(options.confirmText, QStringLiteral("confirmAcceptButton"),
+                          options.destructive ? ActionRole::Danger : ActionRole::Primary);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_confirm, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-ConfirmDialog* ConfirmDialog::ask(QWidget* parent, const QString& title, const QString& message,
-                                  const QString& confirmText, bool destructive,
-                                  std::function<void(bool)> answer)
+ConfirmDialog* ConfirmDialog::ask(QWidget* parent, const Options& options, std::function<void(bool)> answer)
 {
-    auto* dialog = new ConfirmDialog(title, message, confirmText, destructive, parent);
+    auto* dialog = new ConfirmDialog(options, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(dialog, &QDialog::finished, dialog, [answer = std::move(answer)](int result) {
         if (answer)

@@ -2,25 +2,41 @@
 
 #include "core/widgets/titled_dialog.h"
 
+#include <QString>
+
 #include <functional>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
 
 namespace tavrin {
 
-// A yes/no question: the text, "Cancel" and a confirming button (red for destructive ones).
-// Dismissing it counts as no. The answer arrives once, after the dialog closed.
-// objectNames: "confirmDialog", "confirmMessage", "cancelButton", "confirmButton".
+// A small modal question with a cancel and a confirm button (objectNames "confirmDialog",
+// "confirmTitle", "confirmText", "confirmCancelButton", "confirmAcceptButton"). Answers true
+// only through the confirm button; Esc, the cancel button and closing answer false.
 class ConfirmDialog : public TitledDialog {
     Q_OBJECT
 public:
-    static inline const QString kCancel = QStringLiteral("Cancel");
+    struct Options {
+        QString title;
+        QString text;
+        QString cancelText = QStringLiteral("Cancel");
+        QString confirmText = QStringLiteral("OK");
+        bool destructive = false; // confirm button in the danger colour
+    };
 
-    ConfirmDialog(const QString& title, const QString& message, const QString& confirmText,
-                  bool destructive, QWidget* parent);
+    ConfirmDialog(const Options& options, QWidget* parent = nullptr);
 
-    // Opens the dialog (window-modal, deleted on close) and reports the answer.
-    static ConfirmDialog* ask(QWidget* parent, const QString& title, const QString& message,
-                              const QString& confirmText, bool destructive,
-                              std::function<void(bool)> answer);
+    // Opens the dialog window-modal and calls `answer` once with the answer; deletes itself.
+    static ConfirmDialog* ask(QWidget* parent, const Options& options, std::function<void(bool)> answer);
+
+    QPushButton* confirmButton() const { return m_confirm; }
+    QPushButton* cancelButton() const { return m_cancel; }
+
+private:
+    QPushButton* m_cancel;
+    QPushButton* m_confirm;
 };
 
 } // namespace tavrin

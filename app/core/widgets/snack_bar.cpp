@@ -14,18 +14,17 @@ constexpr int kMaxWidth = 560;
 constexpr int kBottomMargin = 24;
 } // namespace
 
-SnackBar::SnackBar(QWidget* window, const QString& text, Tone tone)
-    : QFrame(window), m_label(new QLabel(text, this)), m_tone(tone)
+SnackBar::SnackBar(QWidget* window, const QString& text, bool error)
+    : QFrame(window), m_label(new QLabel(text, this)), m_error(error)
 {
     setObjectName(QStringLiteral("snackBar"));
+    setProperty("error", error);
     setAttribute(Qt::WA_StyledBackground);
-    const bool danger = tone == Tone::Danger;
-    const QColor background = kervoColor(danger ? KervoColors::errorBackground : KervoColors::snackBar);
-    const QColor foreground = kervoColor(danger ? KervoColors::errorText : KervoColors::surface);
+    const QColor background = kervoColor(error ? KervoColors::errorBackground : KervoColors::snackBar);
+    const QColor foreground = kervoColor(error ? KervoColors::errorText : KervoColors::surface);
     setStyleSheet(QStringLiteral("QFrame#snackBar { background: %1; border-radius: 8px; }"
-                                 "QLabel { color: %2; background: transparent; font-size: 14px; %3 }")
-                      .arg(background.name(), foreground.name(),
-                           danger ? QStringLiteral("font-weight: 600;") : QString()));
+                                 "QLabel { color: %2; background: transparent; font-size: 14px; }")
+                      .arg(background.name(), foreground.name()));
     m_label->setObjectName(QStringLiteral("snackBarText"));
     m_label->setWordWrap(true);
     m_label->setTextFormat(Qt::PlainText);
@@ -35,7 +34,17 @@ SnackBar::SnackBar(QWidget* window, const QString& text, Tone tone)
     window->installEventFilter(this);
 }
 
-SnackBar* SnackBar::show(QWidget* anchor, const QString& text, int durationMs, Tone tone)
+SnackBar* SnackBar::show(QWidget* anchor, const QString& text, int durationMs)
+{
+    return showIn(anchor, text, durationMs, false);
+}
+
+SnackBar* SnackBar::showError(QWidget* anchor, const QString& text, int durationMs)
+{
+    return showIn(anchor, text, durationMs, true);
+}
+
+SnackBar* SnackBar::showIn(QWidget* anchor, const QString& text, int durationMs, bool error)
 {
     if (!anchor)
         return nullptr;
@@ -44,7 +53,7 @@ SnackBar* SnackBar::show(QWidget* anchor, const QString& text, int durationMs, T
         old->hide();
         old->deleteLater();
     }
-    auto* bar = new SnackBar(window, text, tone);
+    auto* bar = new SnackBar(window, text, error);
     bar->place();
     bar->QWidget::show();
     bar->raise();

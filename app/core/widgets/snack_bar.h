@@ -14,26 +14,26 @@ class SnackBar : public QFrame {
     Q_OBJECT
 public:
     static constexpr int kDefaultDurationMs = 4000;
-    // Danger: pale red with dark red text, for a refused action.
-    enum class Tone { Neutral, Danger };
 
     // Shows `text` at the bottom of anchor's window; returns the snack bar (owned by the window).
-    static SnackBar* show(QWidget* anchor, const QString& text, int durationMs = kDefaultDurationMs,
-                          Tone tone = Tone::Neutral);
+    static SnackBar* show(QWidget* anchor, const QString& text, int durationMs = kDefaultDurationMs);
 
-    Tone tone() const { return m_tone; }
+    // The same on the error colour (objectName "snackBar", property "error" true).
+    static SnackBar* showError(QWidget* anchor, const QString& text, int durationMs = kDefaultDurationMs);
 
     QString text() const;
+    bool isError() const { return m_error; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    SnackBar(QWidget* window, const QString& text, Tone tone);
+    SnackBar(QWidget* window, const QString& text, bool error);
+    static SnackBar* showIn(QWidget* anchor, const QString& text, int durationMs, bool error);
     void place();
 
     QLabel* m_label;
-    Tone m_tone;
+    bool m_error = false;
 };
 
 } // namespace tavrin

@@ -365,7 +365,12 @@ void ProductListScreen::confirmRetire(const Product& product)
         return;
     const qint64 id = *product.id;
     QPointer<ProductListScreen> self(this);
-    ConfirmDialog::ask(this, kDeleteTitle, deleteQuestion(product.name), kDeleteConfirm, true, [self, id](bool yes) {
+    ConfirmDialog::Options options;
+    options.title = kDeleteTitle;
+    options.text = deleteQuestion(product.name);
+    options.confirmText = kDeleteConfirm;
+    options.destructive = true;
+    ConfirmDialog::ask(this, options, [self, id](bool yes) {
         if (!yes || !self)
             return;
         runAsync(
@@ -383,7 +388,7 @@ void ProductListScreen::printCatalog()
 {
     const QList<Product> ticked = ProductCatalogPrintModal::selectTicked(m_model->products(), m_model->selection());
     if (ticked.isEmpty()) {
-        SnackBar::show(this, kNothingToPrint, SnackBar::kDefaultDurationMs, SnackBar::Tone::Danger);
+        SnackBar::showError(this, kNothingToPrint);
         return;
     }
     auto* dialog = new ProductCatalogPrintModal(ticked, this);
