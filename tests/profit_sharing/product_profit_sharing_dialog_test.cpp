@@ -108,8 +108,8 @@ TEST_F(ProductSharingTest, AddShareNeedsAValueAboveZeroAndOffersNoLumpSum)
 {
     open();
     QTest::mouseClick(child<QPushButton>(dialog.data(), "addShareButton"), Qt::LeftButton);
-    auto* add = openDialog<AddPartnerShareDialog>();
-    ASSERT_NE(add, nullptr);
+    QPointer<AddPartnerShareDialog> add = openDialog<AddPartnerShareDialog>();
+    ASSERT_FALSE(add.isNull());
     EXPECT_EQ(add->windowTitle(), QStringLiteral("Add Partner Share for Tube Ice 5kg"));
     EXPECT_EQ(textOf(add, "figureSelling"), QStringLiteral("Selling: PHP 100.00"));
     EXPECT_EQ(textOf(add, "figureCost"), QStringLiteral("Cost: PHP 60.00"));
@@ -132,6 +132,7 @@ TEST_F(ProductSharingTest, AddShareNeedsAValueAboveZeroAndOffersNoLumpSum)
         value->setText(QString::fromLatin1(bad));
         QTest::mouseClick(child<QPushButton>(add, "saveButton"), Qt::LeftButton);
         settle();
+        ASSERT_FALSE(add.isNull());
         EXPECT_TRUE(add->isVisible()) << bad;
     }
     EXPECT_TRUE(repo.getRules().isEmpty());
@@ -140,7 +141,7 @@ TEST_F(ProductSharingTest, AddShareNeedsAValueAboveZeroAndOffersNoLumpSum)
     value->setText(QStringLiteral("25"));
     QTest::mouseClick(child<QPushButton>(add, "saveButton"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return changes == 1 && !dialog->isLoading(); }));
-    EXPECT_FALSE(add->isVisible());
+    EXPECT_TRUE(add.isNull() || !add->isVisible());
     const auto rules = repo.getRules();
     ASSERT_EQ(rules.size(), 1);
     EXPECT_EQ(rules[0].ruleScope, kScopeProduct);

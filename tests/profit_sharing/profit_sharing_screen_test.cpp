@@ -107,12 +107,13 @@ TEST_F(ProfitSharingScreenTest, AddPartnerNeedsANameAndStoresTrimmedTexts)
 {
     open();
     QTest::mouseClick(child<QPushButton>(screen.get(), "addPartnerButton"), Qt::LeftButton);
-    auto* dialog = openDialog<AddPartnerDialog>();
-    ASSERT_NE(dialog, nullptr);
+    QPointer<AddPartnerDialog> dialog = openDialog<AddPartnerDialog>();
+    ASSERT_FALSE(dialog.isNull());
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Add Business Partner / Stakeholder"));
     child<QLineEdit>(dialog, "partnerNameField")->setText(QStringLiteral("   "));
     QTest::mouseClick(child<QPushButton>(dialog, "saveButton"), Qt::LeftButton);
     settle();
+    ASSERT_FALSE(dialog.isNull());
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(repo.getPartners().isEmpty());
 
@@ -150,8 +151,8 @@ TEST_F(ProfitSharingScreenTest, AssignmentSelectsTheFilteredListAndClearsEveryth
     EXPECT_EQ(textOf(screen.get(), "partnerSubtitle"), QStringLiteral("0917  \u2022  2 products assigned"));
 
     QTest::mouseClick(child<QPushButton>(screen.get(), "assignProductsButton"), Qt::LeftButton);
-    auto* dialog = openDialog<AssignProductsDialog>();
-    ASSERT_NE(dialog, nullptr);
+    QPointer<AssignProductsDialog> dialog = openDialog<AssignProductsDialog>();
+    ASSERT_FALSE(dialog.isNull());
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Assign Products: Ana"));
     EXPECT_EQ(textOf(dialog, "selectedCount"), QStringLiteral("2 selected")); // the retired id counts
 
@@ -173,7 +174,7 @@ TEST_F(ProfitSharingScreenTest, AssignmentSelectsTheFilteredListAndClearsEveryth
 
     // Saving keeps the retired product's link.
     QTest::mouseClick(child<QPushButton>(dialog, "saveButton"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !dialog->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return dialog.isNull() || !dialog->isVisible(); }));
     reloadAndWait();
     EXPECT_EQ(repo.getAllPartnerProductMap().value(partnerId),
               (QSet<qint64>{*retired.id, *cola.id, *ice.id}));
@@ -182,12 +183,12 @@ TEST_F(ProfitSharingScreenTest, AssignmentSelectsTheFilteredListAndClearsEveryth
     // Clear empties everything, hidden and retired ids included.
     QTest::mouseClick(child<QPushButton>(screen.get(), "assignProductsButton"), Qt::LeftButton);
     dialog = openDialog<AssignProductsDialog>();
-    ASSERT_NE(dialog, nullptr);
+    ASSERT_FALSE(dialog.isNull());
     child<QLineEdit>(dialog, "assignSearch")->setText(QStringLiteral("cola"));
     QTest::mouseClick(child<QPushButton>(dialog, "clearButton"), Qt::LeftButton);
     EXPECT_EQ(textOf(dialog, "selectedCount"), QStringLiteral("0 selected"));
     QTest::mouseClick(child<QPushButton>(dialog, "saveButton"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !dialog->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return dialog.isNull() || !dialog->isVisible(); }));
     reloadAndWait();
     EXPECT_FALSE(repo.getAllPartnerProductMap().contains(partnerId));
     EXPECT_EQ(block.category, QStringLiteral("ICE"));
@@ -204,18 +205,18 @@ TEST_F(ProfitSharingScreenTest, AddRuleDialogStoresEachScope)
 
     auto openRule = [&] {
         QTest::mouseClick(child<QPushButton>(screen.get(), "addRuleButton"), Qt::LeftButton);
-        auto* d = openDialog<AddRuleDialog>();
-        EXPECT_NE(d, nullptr);
+        QPointer<AddRuleDialog> d = openDialog<AddRuleDialog>();
+        EXPECT_FALSE(d.isNull());
         return d;
     };
-    auto create = [&](AddRuleDialog* d) {
+    auto create = [&](const QPointer<AddRuleDialog>& d) {
         QTest::mouseClick(child<QPushButton>(d, "createButton"), Qt::LeftButton);
         settle();
     };
 
     // Defaults: first partner, the partner's products, revenue percentage 20.0.
-    AddRuleDialog* d = openRule();
-    ASSERT_NE(d, nullptr);
+    QPointer<AddRuleDialog> d = openRule();
+    ASSERT_FALSE(d.isNull());
     EXPECT_EQ(child<QComboBox>(d, "partnerBox")->currentText(), QStringLiteral("Ana"));
     EXPECT_EQ(child<QComboBox>(d, "scopeBox")->currentText(), QStringLiteral("Partner's Assigned Products (Overall)"));
     EXPECT_EQ(child<QComboBox>(d, "calculationBox")->currentText(), QStringLiteral("Percentage of Revenue (%)"));
@@ -232,12 +233,13 @@ TEST_F(ProfitSharingScreenTest, AddRuleDialogStoresEachScope)
     for (const char* bad : {"-1", "abc", ""}) {
         child<QLineEdit>(d, "valueField")->setText(QString::fromLatin1(bad));
         create(d);
+        ASSERT_FALSE(d.isNull());
         EXPECT_TRUE(d->isVisible()) << bad;
     }
     EXPECT_TRUE(repo.getRules().isEmpty());
     child<QLineEdit>(d, "valueField")->setText(QStringLiteral(" 12.5 "));
     create(d);
-    EXPECT_FALSE(d->isVisible());
+    EXPECT_TRUE(d.isNull() || !d->isVisible());
     reloadAndWait();
     ASSERT_EQ(screen->rules().size(), 1);
     EXPECT_EQ(textOf(screen.get(), "ruleScope"), QStringLiteral("Scope: Partner's Products (1 item)"));

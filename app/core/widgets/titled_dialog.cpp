@@ -159,11 +159,10 @@ void TitledDialog::setHeightLimit(qreal windowShare, int maxHeight)
     m_maxHeight = maxHeight;
 }
 
-void TitledDialog::setFixedBodySize(const QSize& size)
+void TitledDialog::setBodyScrolls(bool scrolls)
 {
-    m_scroll->widget()->setFixedSize(size);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setFixedSize(size);
+    m_scroll->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    m_scroll->setMinimumHeight(scrolls ? 0 : m_scroll->widget()->sizeHint().height());
 }
 
 void TitledDialog::showEvent(QShowEvent* event)

@@ -40,8 +40,8 @@ public:
 
     // The largest height: a share of the window's height, capped at `maxHeight` when given.
     void setHeightLimit(qreal windowShare, int maxHeight = 0);
-    // Fixed body size (lists that must not jump while filtered).
-    void setFixedBodySize(const QSize& size);
+    // For a body that keeps one size (a list that scrolls by itself): the body never scrolls.
+    void setBodyScrolls(bool scrolls);
 
     // 40 on windows at least 600 wide, 16 on narrower ones.
     static int insetFor(int windowWidth);

@@ -74,7 +74,16 @@ ProductListScreen::ProductListScreen(QWidget* parent)
     subtitle->setObjectName(QStringLiteral("screenSubtitle"));
     subtitle->setProperty("kervoRole", QStringLiteral("subtitle"));
     subtitle->setWordWrap(true);
-    titles->addWidget(title);
+    // Later loads keep the list on screen; this small spinner beside the title says one runs.
+    m_reloadSpinner = new BusySpinner(18, color(KervoColors::brandBlue), m_titles);
+    m_reloadSpinner->setObjectName(QStringLiteral("reloadSpinner"));
+    m_reloadSpinner->hide();
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(12);
+    titleRow->addWidget(title);
+    titleRow->addWidget(m_reloadSpinner, 0, Qt::AlignVCenter);
+    titleRow->addStretch(1);
+    titles->addLayout(titleRow);
     titles->addWidget(subtitle);
     m_header = new QGridLayout;
     m_header->setHorizontalSpacing(10);
@@ -111,9 +120,6 @@ ProductListScreen::ProductListScreen(QWidget* parent)
     m_selectAllButton->setObjectName(QStringLiteral("selectAllButton"));
     KervoTheme::makeOutlined(m_selectAllButton);
     m_selectAllButton->setCursor(Qt::PointingHandCursor);
-    m_reloadSpinner = new BusySpinner(18, color(KervoColors::brandBlue), this);
-    m_reloadSpinner->setObjectName(QStringLiteral("reloadSpinner"));
-    m_reloadSpinner->hide();
 
     // Body.
     m_body = new QStackedWidget;
@@ -277,8 +283,8 @@ void ProductListScreen::applyWidth(int width)
     m_narrow = narrow;
     for (QWidget* w : {m_titles, static_cast<QWidget*>(m_printButton), static_cast<QWidget*>(m_addButton)})
         m_header->removeWidget(w);
-    for (QWidget* w : {static_cast<QWidget*>(m_searchField), static_cast<QWidget*>(m_reloadSpinner),
-                       static_cast<QWidget*>(m_categoryBox), static_cast<QWidget*>(m_selectAllButton)})
+    for (QWidget* w : {static_cast<QWidget*>(m_searchField), static_cast<QWidget*>(m_categoryBox),
+                       static_cast<QWidget*>(m_selectAllButton)})
         m_filters->removeWidget(w);
     for (int c = 0; c < 4; ++c) {
         m_header->setColumnStretch(c, 0);
@@ -291,9 +297,8 @@ void ProductListScreen::applyWidth(int width)
         m_header->addWidget(m_printButton, 1, 1);
         m_header->setColumnStretch(2, 1);
         m_filters->addWidget(m_searchField, 0, 0, 1, 2);
-        m_filters->addWidget(m_reloadSpinner, 0, 2);
         m_filters->addWidget(m_categoryBox, 1, 0);
-        m_filters->addWidget(m_selectAllButton, 1, 1, 1, 2);
+        m_filters->addWidget(m_selectAllButton, 1, 1);
         m_filters->setColumnStretch(0, 1);
     } else {
         m_header->addWidget(m_titles, 0, 0);
@@ -301,9 +306,8 @@ void ProductListScreen::applyWidth(int width)
         m_header->addWidget(m_addButton, 0, 2, Qt::AlignVCenter);
         m_header->setColumnStretch(0, 1);
         m_filters->addWidget(m_searchField, 0, 0);
-        m_filters->addWidget(m_reloadSpinner, 0, 1);
-        m_filters->addWidget(m_categoryBox, 0, 2);
-        m_filters->addWidget(m_selectAllButton, 0, 3);
+        m_filters->addWidget(m_categoryBox, 0, 1);
+        m_filters->addWidget(m_selectAllButton, 0, 2);
         m_filters->setColumnStretch(0, 1);
     }
     m_list->setMode(narrow ? ProductRowDelegate::Mode::Narrow : ProductRowDelegate::Mode::Wide);

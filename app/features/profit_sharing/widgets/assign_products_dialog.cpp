@@ -278,6 +278,8 @@ AssignProductsDialog::AssignProductsDialog(const Partner& partner, const QList<P
     m_stack->addWidget(empty);
     col->addWidget(m_stack, 1);
     bodyLayout()->addWidget(content, 0, Qt::AlignHCenter);
+    setBodyScrolls(false);
+    m_search->setFocus();
 
     auto* cancel = addAction(kCancel, QStringLiteral("cancelButton"), ActionRole::Outlined);
     m_saveButton = addAction(kSave, QStringLiteral("saveButton"), ActionRole::Primary);

@@ -61,6 +61,7 @@ AddPartnerDialog::AddPartnerDialog(std::function<void()> onSaved, QWidget* paren
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_saveButton, &QPushButton::clicked, this, &AddPartnerDialog::save);
     connect(m_name, &QLineEdit::returnPressed, this, &AddPartnerDialog::save);
+    m_name->setFocus();
 }
 
 void AddPartnerDialog::save()
