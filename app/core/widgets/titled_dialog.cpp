@@ -5,6 +5,7 @@
 #include "core/widgets/dialog_parts.h"
 #include "core/widgets/error_box.h"
 
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -167,13 +168,22 @@ void TitledDialog::setBodyScrolls(bool scrolls)
 
 void TitledDialog::showEvent(QShowEvent* event)
 {
+    // A drop-down sized to its longest entry (a 60-letter partner name) would push the body
+    // wider than the dialog: entries are elided instead.
+    for (QComboBox* box : findChildren<QComboBox*>()) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(8);
+    }
     fitToWindow();
     QDialog::showEvent(event);
 }
 
 void TitledDialog::fitToWindow()
 {
+    // A dialog opened from a dialog still measures itself against the main window.
     QWidget* host = parentWidget() ? parentWidget()->window() : nullptr;
+    while (host && qobject_cast<QDialog*>(host) && host->parentWidget())
+        host = host->parentWidget()->window();
     QRect area = host ? host->geometry() : QRect();
     if (area.isEmpty())
         area = screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 800);

@@ -280,8 +280,11 @@ AddPartnerShareDialog::AddPartnerShareDialog(const Product& product, const QList
 
     auto* figures = DialogParts::box(body);
     figures->setObjectName(QStringLiteral("shareFigures"));
-    auto* fl = new QHBoxLayout(figures);
+    // Two lines, so seven-digit amounts still fit the narrow dialog.
+    auto* fl = new QGridLayout(figures);
     fl->setContentsMargins(14, 10, 14, 10);
+    fl->setHorizontalSpacing(16);
+    fl->setVerticalSpacing(4);
     auto* selling = DialogParts::label(QStringLiteral("Selling: ") + formatMoney(product.sellingPrice),
                                        QStringLiteral("caption"), figures);
     selling->setObjectName(QStringLiteral("figureSelling"));
@@ -292,11 +295,10 @@ AddPartnerShareDialog::AddPartnerShareDialog(const Product& product, const QList
         QStringLiteral("Profit: ") + formatMoney(product.sellingPrice - product.capitalPrice), QString(), figures);
     profit->setObjectName(QStringLiteral("figureProfit"));
     profit->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(color(KervoColors::success).name()));
-    fl->addWidget(selling);
-    fl->addStretch(1);
-    fl->addWidget(cost);
-    fl->addStretch(1);
-    fl->addWidget(profit);
+    fl->addWidget(selling, 0, 0);
+    fl->addWidget(cost, 0, 1);
+    fl->addWidget(profit, 1, 0, 1, 2);
+    fl->setColumnStretch(1, 1);
     bodyLayout()->addWidget(figures);
 
     bodyLayout()->addWidget(DialogParts::label(kPartnerLabel, QStringLiteral("section"), body));
