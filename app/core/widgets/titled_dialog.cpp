@@ -178,6 +178,16 @@ void TitledDialog::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
+void TitledDialog::refit()
+{
+    if (!isVisible())
+        return;
+    // The scroll area does not hear of its content's new size by itself.
+    m_scroll->widget()->updateGeometry();
+    m_scroll->updateGeometry();
+    fitToWindow();
+}
+
 void TitledDialog::fitToWindow()
 {
     // A dialog opened from a dialog still measures itself against the main window.

@@ -43,6 +43,9 @@ public:
     // For a body that keeps one size (a list that scrolls by itself): the body never scrolls.
     void setBodyScrolls(bool scrolls);
 
+    // After the body changed (a field appeared): grow or shrink to it, within the limits.
+    void refit();
+
     // 40 on windows at least 600 wide, 16 on narrower ones.
     static int insetFor(int windowWidth);
 

@@ -208,7 +208,7 @@ void AddRuleDialog::refresh()
     const int type = qMax(0, m_typeBox->currentIndex());
     m_valueLabel->setText(calculations.at(type).fieldLabel);
     m_value->setPlaceholderText(calculations.at(type).fieldHint);
-    adjustSize();
+    refit();
 }
 
 void AddRuleDialog::create()

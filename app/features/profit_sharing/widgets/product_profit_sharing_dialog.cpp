@@ -228,7 +228,7 @@ void ProductProfitSharingDialog::showRules()
         m_list->addWidget(row);
     }
     m_stack->setCurrentIndex(2);
-    adjustSize();
+    refit();
 }
 
 void ProductProfitSharingDialog::deleteRule(qint64 ruleId)
