@@ -45,14 +45,6 @@ enum class KervoIcon {
     BoldTick,    // Tick with a heavier stroke, for small badges
     ShoppingBag,
     Cart,
-    Search,      // magnifier
-    Delete,      // waste bin
-    CheckBoxOn,  // ticked box
-    CheckBoxOff, // empty box
-    AddPhoto,    // picture frame with a plus
-    Percent,
-    Group,       // two people
-    Link,        // two chain links
 };
 
 // The icon at `size` logical pixels in `color`, sharp at the screen's device pixel ratio.

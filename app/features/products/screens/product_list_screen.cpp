@@ -1,6 +1,7 @@
 #include "product_list_screen.h"
 
 #include "core/platform/async.h"
+#include "core/theme/back_office_icons.h"
 #include "core/theme/kervo_icons.h"
 #include "core/theme/kervo_theme.h"
 #include "core/widgets/busy_spinner.h"
@@ -109,7 +110,7 @@ ProductListScreen::ProductListScreen(QWidget* parent)
     m_searchField = new QLineEdit;
     m_searchField->setObjectName(QStringLiteral("productSearch"));
     m_searchField->setPlaceholderText(kSearchHint);
-    m_searchField->addAction(kervoIcon(KervoIcon::Search, color(KervoColors::secondaryText), 18),
+    m_searchField->addAction(backOfficeIcon(BackOfficeIcon::Search, color(KervoColors::secondaryText), 18),
                              QLineEdit::LeadingPosition);
     m_searchField->setClearButtonEnabled(true);
     m_categoryBox = new QComboBox;
@@ -250,7 +251,7 @@ void ProductListScreen::refreshLabels()
     m_printButton->setEnabled(listed > 0);
     const bool all = m_model->allSelected();
     m_selectAllButton->setText(all ? kDeselectAll : selectAllLabel(listed));
-    m_selectAllButton->setIcon(kervoIconFadedWhenDisabled(all ? KervoIcon::CheckBoxOn : KervoIcon::CheckBoxOff,
+    m_selectAllButton->setIcon(backOfficeIconFadedWhenDisabled(all ? BackOfficeIcon::CheckBoxOn : BackOfficeIcon::CheckBoxOff,
                                                           color(KervoColors::brandBlue), 18));
     m_selectAllButton->setEnabled(listed > 0);
 }

@@ -5,6 +5,7 @@
 #include "core/platform/async.h"
 #include "core/platform/clock.h"
 #include "core/platform/plugins.h"
+#include "core/theme/back_office_icons.h"
 #include "core/theme/kervo_icons.h"
 #include "core/theme/kervo_theme.h"
 #include "core/widgets/dialog_parts.h"
@@ -43,7 +44,7 @@ public:
         setObjectName(QStringLiteral("pictureBox"));
         setFixedSize(80, 80);
         setCursor(Qt::PointingHandCursor);
-        m_icon = kervoIconPixmap(KervoIcon::AddPhoto, color(KervoColors::brandBlue), 26);
+        m_icon = backOfficeIconPixmap(BackOfficeIcon::AddPhoto, color(KervoColors::brandBlue), 26);
         connect(&ProductImageCache::instance(), &ProductImageCache::pictureReady, this,
                 [this](const QString& path) {
                     if (m_path && m_path->trimmed() == path)

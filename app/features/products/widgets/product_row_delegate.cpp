@@ -1,6 +1,7 @@
 #include "product_row_delegate.h"
 
 #include "core/format.h"
+#include "core/theme/back_office_icons.h"
 #include "core/theme/kervo_icons.h"
 #include "core/theme/kervo_theme.h"
 #include "core/widgets/product_image_widget.h"
@@ -62,7 +63,7 @@ ProductRowDelegate::ProductRowDelegate(QObject* parent) : QAbstractItemDelegate(
     m_actionIcons = {kervoIconPixmap(KervoIcon::PieChart, color(KervoColors::brandBlue), 20),
                      kervoIconPixmap(KervoIcon::QrCode, grey, 20),
                      kervoIconPixmap(KervoIcon::Edit, grey, 20),
-                     kervoIconPixmap(KervoIcon::Delete, color(KervoColors::danger), 20)};
+                     backOfficeIconPixmap(BackOfficeIcon::Delete, color(KervoColors::danger), 20)};
     m_tick = kervoIconPixmap(KervoIcon::BoldTick, color(KervoColors::surface), 14);
 }
 

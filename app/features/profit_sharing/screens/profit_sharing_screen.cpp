@@ -1,6 +1,7 @@
 #include "profit_sharing_screen.h"
 
 #include "core/platform/async.h"
+#include "core/theme/back_office_icons.h"
 #include "core/theme/kervo_icons.h"
 #include "core/theme/kervo_theme.h"
 #include "core/widgets/busy_spinner.h"
@@ -57,12 +58,12 @@ QLabel* roleLabel(const QString& text, const char* role, QWidget* parent = nullp
     return l;
 }
 
-QPushButton* iconButton(KervoIcon icon, QRgb rgb, const QString& tip, const QString& objectName)
+QPushButton* iconButton(const QIcon& icon, const QString& tip, const QString& objectName)
 {
     auto* b = new QPushButton;
     b->setObjectName(objectName);
     b->setProperty("screenRole", QStringLiteral("icon"));
-    b->setIcon(kervoIcon(icon, color(rgb), 20));
+    b->setIcon(icon);
     b->setIconSize(QSize(20, 20));
     b->setFixedSize(34, 34);
     b->setToolTip(tip);
@@ -125,7 +126,7 @@ ProfitSharingScreen::ProfitSharingScreen(QWidget* parent) : QWidget(parent)
     titles->addWidget(subtitle);
     m_addPartnerButton = new QPushButton(kAddPartner);
     m_addPartnerButton->setObjectName(QStringLiteral("addPartnerButton"));
-    m_addPartnerButton->setIcon(kervoIcon(KervoIcon::Group, color(KervoColors::brandBlue), 18));
+    m_addPartnerButton->setIcon(backOfficeIcon(BackOfficeIcon::Group, color(KervoColors::brandBlue), 18));
     KervoTheme::makeOutlined(m_addPartnerButton);
     m_addPartnerButton->setCursor(Qt::PointingHandCursor);
     m_addRuleButton = new QPushButton(kAddRule);
@@ -346,9 +347,9 @@ void ProfitSharingScreen::fillPartners()
         texts->addWidget(name);
         texts->addWidget(sub);
         rl->addLayout(texts, 1);
-        auto* assign = iconButton(KervoIcon::Inventory, KervoColors::brandBlue, kAssignTip,
+        auto* assign = iconButton(kervoIcon(KervoIcon::Inventory, color(KervoColors::brandBlue), 20), kAssignTip,
                                   QStringLiteral("assignProductsButton"));
-        auto* remove = iconButton(KervoIcon::Delete, KervoColors::danger, kDeletePartnerTip,
+        auto* remove = iconButton(backOfficeIcon(BackOfficeIcon::Delete, color(KervoColors::danger), 20), kDeletePartnerTip,
                                   QStringLiteral("deletePartnerButton"));
         rl->addWidget(assign);
         rl->addWidget(remove);
@@ -394,7 +395,7 @@ void ProfitSharingScreen::fillRules()
         auto* badge = roleLabel(rule.formattedShareBadge(), "share");
         badge->setObjectName(QStringLiteral("ruleShare"));
         rl->addWidget(badge, 0, Qt::AlignVCenter);
-        auto* remove = iconButton(KervoIcon::Delete, KervoColors::danger, kDeleteRuleTip,
+        auto* remove = iconButton(backOfficeIcon(BackOfficeIcon::Delete, color(KervoColors::danger), 20), kDeleteRuleTip,
                                   QStringLiteral("deleteRuleButton"));
         rl->addWidget(remove);
         const qint64 id = rule.id.value_or(-1);

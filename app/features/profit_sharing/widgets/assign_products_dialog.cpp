@@ -2,6 +2,7 @@
 
 #include "core/format.h"
 #include "core/platform/async.h"
+#include "core/theme/back_office_icons.h"
 #include "core/theme/kervo_icons.h"
 #include "core/theme/kervo_theme.h"
 #include "core/widgets/dialog_parts.h"
@@ -242,7 +243,7 @@ AssignProductsDialog::AssignProductsDialog(const Partner& partner, const QList<P
     m_search = new QLineEdit(content);
     m_search->setObjectName(QStringLiteral("assignSearch"));
     m_search->setPlaceholderText(kSearchHint);
-    m_search->addAction(kervoIcon(KervoIcon::Search, color(KervoColors::secondaryText), 18), QLineEdit::LeadingPosition);
+    m_search->addAction(backOfficeIcon(BackOfficeIcon::Search, color(KervoColors::secondaryText), 18), QLineEdit::LeadingPosition);
     col->addWidget(m_search);
 
     auto* line = new QHBoxLayout;

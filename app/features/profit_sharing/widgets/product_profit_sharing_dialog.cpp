@@ -2,6 +2,7 @@
 
 #include "core/format.h"
 #include "core/platform/async.h"
+#include "core/theme/back_office_icons.h"
 #include "core/theme/kervo_icons.h"
 #include "core/theme/kervo_theme.h"
 #include "core/widgets/busy_spinner.h"
@@ -216,7 +217,7 @@ void ProductProfitSharingDialog::showRules()
         auto* remove = new QPushButton(row);
         remove->setObjectName(QStringLiteral("deleteShareButton"));
         remove->setProperty("dialogRole", QStringLiteral("iconButton"));
-        remove->setIcon(kervoIcon(KervoIcon::Delete, color(KervoColors::danger), 20));
+        remove->setIcon(backOfficeIcon(BackOfficeIcon::Delete, color(KervoColors::danger), 20));
         remove->setIconSize(QSize(20, 20));
         remove->setFixedSize(34, 34);
         remove->setToolTip(QStringLiteral("Delete"));
@@ -338,7 +339,8 @@ void AddPartnerShareDialog::refreshValueField()
     m_valueLabel->setText(fixed ? kFixedLabel : kPercentLabel);
     m_value->setPlaceholderText(fixed ? kFixedHint : kPercentHint);
     if (auto* icon = m_value->findChild<QAction*>(QStringLiteral("valueIcon")))
-        icon->setIcon(kervoIcon(fixed ? KervoIcon::Cash : KervoIcon::Percent, color(KervoColors::secondaryText), 18));
+        icon->setIcon(fixed ? kervoIcon(KervoIcon::Cash, color(KervoColors::secondaryText), 18)
+                             : backOfficeIcon(BackOfficeIcon::Percent, color(KervoColors::secondaryText), 18));
 }
 
 void AddPartnerShareDialog::save()
