@@ -98,7 +98,7 @@ TEST_F(ProductListScreenTest, TicksFollowTheReloadRuleAndNameThePrintButton)
     auto* snack = screen->window()->findChild<SnackBar*>(QStringLiteral("snackBar"));
     ASSERT_NE(snack, nullptr);
     EXPECT_EQ(snack->text(), ProductListScreen::kNothingToPrint);
-    EXPECT_TRUE(snack->isError());
+    EXPECT_EQ(snack->kind(), SnackBar::Kind::Error);
     EXPECT_EQ(openDialog<ProductCatalogPrintModal>(), nullptr);
 
     // The next reload (a category) ticks every listed product again.

@@ -14,17 +14,17 @@ constexpr int kMaxWidth = 560;
 constexpr int kBottomMargin = 24;
 } // namespace
 
-SnackBar::SnackBar(QWidget* window, const QString& text, bool error)
-    : QFrame(window), m_label(new QLabel(text, this)), m_error(error)
+SnackBar::SnackBar(QWidget* window, const QString& text, Kind kind)
+    : QFrame(window), m_label(new QLabel(text, this)), m_kind(kind)
 {
+    const QRgb background = kind == Kind::Info    ? KervoColors::brandBlue
+                            : kind == Kind::Error ? KervoColors::danger
+                                                  : KervoColors::snackBar;
     setObjectName(QStringLiteral("snackBar"));
-    setProperty("error", error);
     setAttribute(Qt::WA_StyledBackground);
-    const QColor background = kervoColor(error ? KervoColors::errorBackground : KervoColors::snackBar);
-    const QColor foreground = kervoColor(error ? KervoColors::errorText : KervoColors::surface);
     setStyleSheet(QStringLiteral("QFrame#snackBar { background: %1; border-radius: 8px; }"
-                                 "QLabel { color: %2; background: transparent; font-size: 14px; }")
-                      .arg(background.name(), foreground.name()));
+                                 "QLabel { color: white; background: transparent; font-size: 14px; }")
+                      .arg(kervoColor(background).name()));
     m_label->setObjectName(QStringLiteral("snackBarText"));
     m_label->setWordWrap(true);
     m_label->setTextFormat(Qt::PlainText);
@@ -36,15 +36,10 @@ SnackBar::SnackBar(QWidget* window, const QString& text, bool error)
 
 SnackBar* SnackBar::show(QWidget* anchor, const QString& text, int durationMs)
 {
-    return showIn(anchor, text, durationMs, false);
+    return show(anchor, text, Kind::Plain, durationMs);
 }
 
-SnackBar* SnackBar::showError(QWidget* anchor, const QString& text, int durationMs)
-{
-    return showIn(anchor, text, durationMs, true);
-}
-
-SnackBar* SnackBar::showIn(QWidget* anchor, const QString& text, int durationMs, bool error)
+SnackBar* SnackBar::show(QWidget* anchor, const QString& text, Kind kind, int durationMs)
 {
     if (!anchor)
         return nullptr;
@@ -53,7 +48,7 @@ SnackBar* SnackBar::showIn(QWidget* anchor, const QString& text, int durationMs,
         old->hide();
         old->deleteLater();
     }
-    auto* bar = new SnackBar(window, text, error);
+    auto* bar = new SnackBar(window, text, kind);
     bar->place();
     bar->QWidget::show();
     bar->raise();

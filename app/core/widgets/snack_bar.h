@@ -14,26 +14,25 @@ class SnackBar : public QFrame {
     Q_OBJECT
 public:
     static constexpr int kDefaultDurationMs = 4000;
+    // Plain: neutral dark; Info: brand blue; Error: dark red.
+    enum class Kind { Plain, Info, Error };
 
     // Shows `text` at the bottom of anchor's window; returns the snack bar (owned by the window).
     static SnackBar* show(QWidget* anchor, const QString& text, int durationMs = kDefaultDurationMs);
-
-    // The same on the error colour (objectName "snackBar", property "error" true).
-    static SnackBar* showError(QWidget* anchor, const QString& text, int durationMs = kDefaultDurationMs);
+    static SnackBar* show(QWidget* anchor, const QString& text, Kind kind, int durationMs = kDefaultDurationMs);
+    Kind kind() const { return m_kind; }
 
     QString text() const;
-    bool isError() const { return m_error; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    SnackBar(QWidget* window, const QString& text, bool error);
-    static SnackBar* showIn(QWidget* anchor, const QString& text, int durationMs, bool error);
+    SnackBar(QWidget* window, const QString& text, Kind kind);
     void place();
 
     QLabel* m_label;
-    bool m_error = false;
+    Kind m_kind;
 };
 
 } // namespace tavrin

@@ -393,7 +393,7 @@ void ProductListScreen::printCatalog()
 {
     const QList<Product> ticked = ProductCatalogPrintModal::selectTicked(m_model->products(), m_model->selection());
     if (ticked.isEmpty()) {
-        SnackBar::showError(this, kNothingToPrint);
+        SnackBar::show(this, kNothingToPrint, SnackBar::Kind::Error);
         return;
     }
     auto* dialog = new ProductCatalogPrintModal(ticked, this);
