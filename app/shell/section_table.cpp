@@ -1,5 +1,7 @@
 #include "section_table.h"
 
+#include "features/products/screens/product_list_screen.h"
+#include "features/profit_sharing/screens/profit_sharing_screen.h"
 #include "features/reports/screens/sales_report_screen.h"
 #include "features/sales/widgets/register_view.h"
 #include "features/settings/screens/payment_settings_screen.h"
@@ -38,8 +40,9 @@ const QList<Section>& SectionTable::sections()
 {
     static const QList<Section> table = {
         {kRegister, KervoIcon::PointOfSale, true, registerScreen},
-        titled(kProducts, KervoIcon::Inventory),
-        titled(kProfitSharing, KervoIcon::PieChart),
+        {kProducts, KervoIcon::Inventory, false, [](const SectionContext&) { return new ProductListScreen(); }},
+        {kProfitSharing, KervoIcon::PieChart, false,
+         [](const SectionContext&) { return new ProfitSharingScreen(); }},
         {kReports, KervoIcon::Analytics, false, [](const SectionContext&) { return new SalesReportScreen(); }},
         {kSettings, KervoIcon::QrCode, false, settingsScreen},
     };

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "core/widgets/titled_dialog.h"
+
 #include <QString>
 
 #include <functional>
@@ -14,7 +15,7 @@ namespace tavrin {
 // A small modal question with a cancel and a confirm button (objectNames "confirmDialog",
 // "confirmTitle", "confirmText", "confirmCancelButton", "confirmAcceptButton"). Answers true
 // only through the confirm button; Esc, the cancel button and closing answer false.
-class ConfirmDialog : public QDialog {
+class ConfirmDialog : public TitledDialog {
     Q_OBJECT
 public:
     struct Options {
@@ -32,13 +33,10 @@ public:
 
     QPushButton* confirmButton() const { return m_confirm; }
     QPushButton* cancelButton() const { return m_cancel; }
-    // Extra content between the text and the buttons.
-    QVBoxLayout* bodyLayout() const { return m_body; }
 
 private:
     QPushButton* m_cancel;
     QPushButton* m_confirm;
-    QVBoxLayout* m_body;
 };
 
 } // namespace tavrin
