@@ -45,20 +45,22 @@ OverallReportData yearReport()
             ++id;
             const double total = 50 + (id * 37) % 900;
             TransactionRow t;
-            t.insert(QStringLiteral("id"), id);
-            t.insert(QStringLiteral("invoice_number"),
-                     QStringLiteral("INV-%1-%2").arg(date.toString(QStringLiteral("yyyyMMdd"))).arg(s + 1, 4, 10, QLatin1Char('0')));
-            t.insert(QStringLiteral("customer_name"), s % 3 == 0 ? QStringLiteral("Juan") : QString());
-            t.insert(QStringLiteral("priority_number"), s % 5 == 0 ? QVariant(s / 5 + 1) : QVariant());
+            t.id = id;
+            t.invoiceNumber = QStringLiteral("INV-%1-%2")
+                                  .arg(date.toString(QStringLiteral("yyyyMMdd")))
+                                  .arg(s + 1, 4, 10, QLatin1Char('0'));
+            if (s % 3 == 0)
+                t.customerName = QStringLiteral("Juan");
+            if (s % 5 == 0)
+                t.priorityNumber = s / 5 + 1;
             const bool voided = id % 10 == 0;
-            t.insert(QStringLiteral("status"), voided ? QStringLiteral("VOIDED") : QStringLiteral("COMPLETED"));
-            t.insert(QStringLiteral("created_at"),
-                     QDateTime(date, QTime(8, 0).addSecs(s * 600)).toString(Qt::ISODateWithMs));
-            t.insert(QStringLiteral("payment_method"), methods.at(int(id % 3)));
-            t.insert(QStringLiteral("total_amount"), total);
-            t.insert(QStringLiteral("total_cost"), total * 0.7);
-            t.insert(QStringLiteral("net_profit"), total * 0.3);
-            t.insert(QStringLiteral("cashier_name"), QStringLiteral("Ana"));
+            t.status = voided ? QStringLiteral("VOIDED") : QStringLiteral("COMPLETED");
+            t.createdAt = QDateTime(date, QTime(8, 0).addSecs(s * 600)).toString(Qt::ISODateWithMs);
+            t.paymentMethod = methods.at(int(id % 3));
+            t.totalAmount = total;
+            t.totalCost = total * 0.7;
+            t.netProfit = total * 0.3;
+            t.cashierName = QStringLiteral("Ana");
             r.allTransactions.append(t);
             if (!voided) {
                 r.completedTransactions.append(t);

@@ -245,6 +245,8 @@ TEST_F(SaleDialogTest, CancelDropsEditsAndAVoidedSaleIsReadOnly)
     EXPECT_EQ(d->findChildren<QLabel*>("lineSummary").at(0)->text(), "1 x PHP 50.00");
     // Reprint prints the stored sale.
     QTest::mouseClick(button(d.get(), "printReceiptButton"), Qt::LeftButton);
+    // The receipt is built off the interface thread before the print dialog opens.
+    ASSERT_TRUE(waitUntil([&] { return !printer->jobNames.isEmpty(); }));
     EXPECT_EQ(printer->jobNames, QStringList{"Receipt_" + d->sale()->invoiceNumber});
 
     SaleRepository().voidSale(id);

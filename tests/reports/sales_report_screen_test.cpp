@@ -238,6 +238,8 @@ TEST_F(ReportScreenTest, ShiftPrintAndExportUseTheSelectedShift)
     // 1000 wide: the chooser is a panel; details are 660 wide, so the buttons go under the header.
     EXPECT_TRUE(view->isWide());
     QTest::mouseClick(find<QPushButton>(view, "printShiftButton"), Qt::LeftButton);
+    // The slip is built off the interface thread before the print dialog opens.
+    ASSERT_TRUE(waitUntil([&] { return !printer->jobNames.isEmpty(); }));
     ASSERT_EQ(printer->jobNames, QStringList{QString("Shift_Report_%1").arg(shift)});
     QTest::mouseClick(find<QPushButton>(view, "exportShiftPdfButton"), Qt::LeftButton);
     auto* modal = openDialog<ShiftPdfReportViewerModal>();

@@ -517,7 +517,7 @@ void ShiftSalesReportsView::printSelected()
         return;
     // A failed print shows nothing here, as a cancelled one.
     try {
-        ThermalPrinterService::printShiftReport(*s, {}, this);
+        ThermalPrinterService::printShiftReport(*s, {}, this, this);
     } catch (const std::exception&) {
     }
 }

@@ -548,7 +548,7 @@ void SaleManageDialog::printReceipt()
                 if (self && !error.isEmpty())
                     self->setError(error);
             },
-            this);
+            this, this);
     } catch (const std::exception& e) {
         setError(QString::fromUtf8(e.what()));
     }

@@ -363,7 +363,7 @@ void PaymentSettingsScreen::save()
     QPointer<PaymentSettingsScreen> self(this);
     runAsync(
         this,
-        [=] {
+        [address, logo, phone, threshold, name, tagline, gName, gNumber, gData, mName, mNumber, mData] {
             StoreSettingsService::saveSettings(address, logo, phone, threshold, name, tagline);
             PaymentSettingsService::saveSettings(gName, gNumber, gData, mName, mNumber, mData);
         },
