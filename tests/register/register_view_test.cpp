@@ -146,7 +146,7 @@ TEST_F(RegisterViewTest, DrawerChoosesASectionAndCloses)
     QTest::mouseClick(drawerSidebar->entry(3), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return frame->drawer() == nullptr; }));
     EXPECT_EQ(frame->selectedSection(), 3);
-    EXPECT_EQ(labelText(frame->currentSectionWidget(), "sectionTitle"), "Sales & Audit Reports");
+    EXPECT_EQ(frame->currentSectionWidget()->objectName(), "salesReportScreen");
 }
 
 TEST_F(RegisterViewTest, SwitchingSectionsKeepsTheCartAndRebuildsOtherSections)
