@@ -671,9 +671,9 @@ public:
             m_settingsKey.swap(k);
         } else if (m_depth == 3) {
             m_column = -1;
-            const TableSpec& spec = kTables[m_table];
-            for (std::size_t c = 0; c < spec.columnCount; ++c)
-                if (k == spec.columns[c]) {
+            const BundleTable& layout = kTables[m_table];
+            for (std::size_t c = 0; c < layout.columnCount; ++c)
+                if (k == layout.columns[c]) {
                     m_column = int(c);
                     break;
                 }

@@ -9,7 +9,7 @@ namespace tavrin::bundle {
 // The tables of data.json: key (also the table name), and the columns each row carries, in
 // the order written. The order of kTables is both the order of data.json and the order in
 // which a merge applies them.
-struct TableSpec {
+struct BundleTable {
     std::string_view name;
     const std::string_view* columns;
     std::size_t columnCount;
@@ -39,20 +39,20 @@ inline constexpr std::string_view kLogColumns[] = {
 enum Table { Products, Partners, PartnerProducts, Rules, Shifts, Sales, SaleItems, Logs, TableCount };
 
 template <std::size_t N>
-constexpr TableSpec spec(std::string_view name, const std::string_view (&columns)[N])
+constexpr BundleTable bundleTable(std::string_view name, const std::string_view (&columns)[N])
 {
     return {name, columns, N};
 }
 
-inline constexpr std::array<TableSpec, TableCount> kTables = {
-    spec("products", kProductColumns),
-    spec("partners", kPartnerColumns),
-    spec("partner_products", kPartnerProductColumns),
-    spec("profit_sharing_rules", kRuleColumns),
-    spec("shifts", kShiftColumns),
-    spec("sales", kSaleColumns),
-    spec("sale_items", kSaleItemColumns),
-    spec("profit_sharing_logs", kLogColumns),
+inline constexpr std::array<BundleTable, TableCount> kTables = {
+    bundleTable("products", kProductColumns),
+    bundleTable("partners", kPartnerColumns),
+    bundleTable("partner_products", kPartnerProductColumns),
+    bundleTable("profit_sharing_rules", kRuleColumns),
+    bundleTable("shifts", kShiftColumns),
+    bundleTable("sales", kSaleColumns),
+    bundleTable("sale_items", kSaleItemColumns),
+    bundleTable("profit_sharing_logs", kLogColumns),
 };
 
 // The first table of the history (left empty by a catalogue-only export).

@@ -70,7 +70,7 @@ private:
     throw AppError(QStringLiteral("Cannot read the database: %1").arg(QString::fromUtf8(sqlite3_errmsg(db))));
 }
 
-std::string selectAll(const TableSpec& t)
+std::string selectAll(const BundleTable& t)
 {
     std::string sql = "SELECT ";
     for (std::size_t c = 0; c < t.columnCount; ++c) {
@@ -181,7 +181,7 @@ struct ExportRun {
     }
 
     // One table's rows, in ascending id, as objects of every column. Returns the row count.
-    qint64 writeRows(sqlite3* h, const TableSpec& t, bool optional)
+    qint64 writeRows(sqlite3* h, const BundleTable& t, bool optional)
     {
         ReadStatement stmt(h, selectAll(t));
         if (!stmt.get()) {
