@@ -406,13 +406,16 @@ TEST(LocalTransferClientTest, ConnectionRefusedAndContextGoneMidway)
     EXPECT_FALSE(refused.error.isEmpty());
     EXPECT_TRUE(refused.bytes.isEmpty());
 
-    // The screen closing destroys the context: no callback runs afterwards.
-    Share share(patternBytes(8 * 1024 * 1024));
+    // The screen closing destroys the context: no callback runs afterwards. The sender
+    // holds the body open so the download is surely midway when the context goes.
+    ScriptedSender holds("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n0123456789", false);
     bool called = false;
+    bool started = false;
     auto* context = new QObject;
-    client.downloadBundle(share.info, context, {}, [&](QByteArray) { called = true; },
-                          [&](const QString&) { called = true; });
-    waitUntil([] { return false; }, 20);
+    client.downloadBundle(holds.info(), context, [&](qint64, qint64) { started = true; },
+                          [&](QByteArray) { called = true; }, [&](const QString&) { called = true; });
+    waitUntil([&] { return started; }, 5000);
+    ASSERT_TRUE(started);
     delete context;
     waitUntil([] { return false; }, 300);
     EXPECT_FALSE(called);
