@@ -1,6 +1,7 @@
 #include "support/tiny_http_server.h"
 
 #include "core/errors.h"
+#include "core/network_error.h"
 #include "core/platform/file_digest.h"
 #include "core/platform/plugins.h"
 #include "core/services/app_update_service.h"

@@ -1,6 +1,7 @@
 #include "app_update_service.h"
 
 #include "core/errors.h"
+#include "core/network_error.h"
 #include "core/platform/app_version.h"
 #include "core/platform/file_digest.h"
 #include "core/platform/plugins.h"

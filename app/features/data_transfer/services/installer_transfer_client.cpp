@@ -1,6 +1,7 @@
 #include "installer_transfer_client.h"
 
 #include "core/errors.h"
+#include "core/network_error.h"
 #include "core/platform/file_digest.h"
 
 #include <QDir>
