@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/errors.h"
-#include "core/network_error.h"
 
 namespace tavrin {
 
