@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/platform/file_digest.h"
 #include "core/platform/plugins.h"
+#include "features/data_transfer/services/bluetooth_transfer_service.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -72,6 +73,31 @@ void AppInstallerService::launchInstaller(const QString& path)
         throw AppError(kNotFoundText + QStringLiteral(": ") + path);
     if (!plugins().processLauncher().startDetached(path, {}))
         throw AppError(QStringLiteral("The installer could not be started: ") + path);
+}
+
+} // namespace tavrin
+
+namespace tavrin {
+
+void AppInstallerService::sendInstallerViaBluetooth(const QString& path, const QString& fileName)
+{
+    const QFileInfo file(path);
+    if (!file.isFile())
+        throw AppError(kNotFoundText + QStringLiteral(": ") + path);
+    QString sendPath = file.absoluteFilePath();
+    if (file.fileName() != fileName) {
+        // Only a plain name may be created in the temporary folder.
+        const QString name = QFileInfo(fileName).fileName();
+        if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+            throw AppError(QStringLiteral("Invalid file name."));
+        sendPath = QDir(QDir::tempPath()).absoluteFilePath(name);
+        QFile::remove(sendPath);
+        if (!QFile::copy(path, sendPath))
+            throw AppError(QStringLiteral("Cannot copy the installer to ") + sendPath);
+    }
+    if (!plugins().processLauncher().startDetached(BluetoothTransferService::kWizardProgram,
+                                                   {QStringLiteral("-send"), QDir::toNativeSeparators(sendPath)}))
+        throw AppError(BluetoothTransferService::kWizardMissing);
 }
 
 } // namespace tavrin

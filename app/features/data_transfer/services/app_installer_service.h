@@ -40,6 +40,10 @@ public:
     // Starts the installer without arguments and without waiting. Throws AppError
     // "Installer file not found: <path>" for a missing file, or when it cannot be started.
     static void launchInstaller(const QString& path);
+
+    // Starts the Bluetooth file-transfer wizard with the installer. When the file's name is not
+    // `fileName`, a copy under that name in the temporary folder is sent instead.
+    static void sendInstallerViaBluetooth(const QString& path, const QString& fileName);
 };
 
 } // namespace tavrin
