@@ -2,8 +2,8 @@
 
 #include "core/widgets/snack_bar.h"
 #include "features/sales/models/register_state.h"
-#include "features/sales/screens/navigation_sidebar.h"
-#include "features/sales/screens/pos_terminal_screen.h"
+#include "shell/navigation_sidebar.h"
+#include "shell/pos_terminal_screen.h"
 #include "features/sales/widgets/cart_line_dialogs.h"
 #include "features/sales/widgets/cart_panel.h"
 #include "features/sales/widgets/checkout_dialog.h"
@@ -11,7 +11,7 @@
 #include "features/sales/widgets/product_grid_view.h"
 #include "features/sales/widgets/product_tile_delegate.h"
 #include "features/sales/widgets/register_view.h"
-#include "core/widgets/screen_host.h"
+#include "shell/app_shell.h"
 #include "features/shifts/repositories/shift_repository.h"
 #include "features/shifts/screens/shift_gate_screen.h"
 #include "features/shifts/widgets/close_shift_dialog.h"
@@ -63,7 +63,7 @@ protected:
     }
 
     RegisterState* state() const { return frame->registerState(); }
-    RegisterView* view() const { return frame->registerView(); }
+    RegisterView* view() const { return qobject_cast<RegisterView*>(frame->keptPage(0)); }
 
     void setWidth(int width)
     {
@@ -477,10 +477,10 @@ TEST_F(RegisterViewTest, CancellingEndShiftLeavesTheFrame)
 TEST_F(RegisterFixture, ClosingTheShiftReturnsToTheGate)
 {
     const qint64 id = ShiftRepository().startShift(QStringLiteral("Maria Santos"), QString(), 1000);
-    ScreenHost host;
+    AppShell host;
     host.resize(1280, 800);
     host.show();
-    host.replace(new PosTerminalScreen(*ShiftRepository().getShiftById(id)));
+    host.showFrame(*ShiftRepository().getShiftById(id));
     QPointer<PosTerminalScreen> frame = qobject_cast<PosTerminalScreen*>(host.current());
     ASSERT_TRUE(frame);
     frame->endShift();
