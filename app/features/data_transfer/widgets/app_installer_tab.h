@@ -2,6 +2,7 @@
 
 #include "core/platform/app_version.h"
 #include "features/data_transfer/models/installer_connection_info.h"
+#include "features/data_transfer/models/installer_manifest.h"
 #include "features/data_transfer/services/app_installer_service.h"
 
 #include <QWidget>
