@@ -25,7 +25,9 @@ protected:
                                                                    {QStringLiteral("is_active"), 1}});
         db.execute(QStringLiteral("INSERT INTO partner_products (partner_id, product_id) VALUES (?, ?), (?, ?)"),
                    {ana, p1, ben, p2});
+        // Two GLOBAL rules of one partner that differ only in their calculation: both must survive.
         const char* rules[][4] = {{"GLOBAL", nullptr, nullptr, "PERCENTAGE"},
+                                  {"GLOBAL", nullptr, nullptr, "FIXED_OVERALL"},
                                   {"PARTNER_PRODUCTS", nullptr, nullptr, "FIXED"},
                                   {"CATEGORY", nullptr, "Snacks", "PERCENTAGE_REVENUE"},
                                   {"PRODUCT", "p2", nullptr, "FIXED_OVERALL"}};
@@ -68,7 +70,7 @@ protected:
         for (const char* table : {"products", "partners", "partner_products", "profit_sharing_rules", "shifts",
                                   "sales", "sale_items", "profit_sharing_logs"}) {
             for (Row row : db.query(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(QLatin1String(table)))) {
-                if (row.contains(QStringLiteral("image_path"))) {
+                if (row.contains(QStringLiteral("image_path")) && !row.value(QStringLiteral("image_path")).isNull()) {
                     QFile f(row.value(QStringLiteral("image_path")).toString());
                     row.insert(QStringLiteral("image_path"),
                                f.open(QIODevice::ReadOnly) ? QVariant(f.readAll()) : QVariant());
@@ -108,7 +110,7 @@ TEST_F(MergeTest, RoundTripIntoEmptyDatabaseReproducesEveryRowAndPicture)
     buildShop();
     const ExportBundleResult bundle = exporter().exportBundle(TransferScope::full, false);
     const MergeImportResult r = merge(bundle.bytes);
-    EXPECT_EQ(r, (MergeImportResult{3, 0, 2, 0, 4, 0, 2, 0, 3, 0, 2, false}));
+    EXPECT_EQ(r, (MergeImportResult{3, 0, 2, 0, 5, 0, 2, 0, 3, 0, 2, false}));
 
     // The missing picture stays missing; every other value is the source's, picture bytes too.
     EXPECT_EQ(dump(*target), dump(source()));
@@ -123,7 +125,7 @@ TEST_F(MergeTest, SecondMergeUpdatesAndMatchesButAddsNothing)
     merge(bundle);
     const auto firstRows = dump(*target);
     const MergeImportResult again = merge(bundle);
-    EXPECT_EQ(again, (MergeImportResult{0, 3, 0, 2, 0, 4, 0, 2, 0, 3, 2, false}));
+    EXPECT_EQ(again, (MergeImportResult{0, 3, 0, 2, 0, 5, 0, 2, 0, 3, 2, false}));
     EXPECT_EQ(dump(*target), firstRows);
 }
 
@@ -265,7 +267,7 @@ TEST_F(MergeTest, KeysInAnotherOrderMergeTheSame)
         if (name.rfind("media/", 0) == 0)
             media.emplace_back(name, bytes);
     const MergeImportResult r = merge(bundleOf(reversed, media));
-    EXPECT_EQ(r, (MergeImportResult{3, 0, 2, 0, 4, 0, 2, 0, 3, 0, 2, false}));
+    EXPECT_EQ(r, (MergeImportResult{3, 0, 2, 0, 5, 0, 2, 0, 3, 0, 2, false}));
     EXPECT_EQ(dump(*target), dump(source()));
 }
 

@@ -43,10 +43,12 @@ BundleArchive::~BundleArchive()
 
 void BundleArchive::open(const char* data, qint64 size)
 {
-    static const char empty = 0;
+    // libzip reads zero bytes as an empty archive; no bundle is empty.
+    if (size <= 0)
+        throw FormatError(BundleLimits::kNotZipMessage);
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(data ? data : &empty, zip_uint64_t(size), 0, &error);
+    zip_source_t* source = zip_source_buffer_create(data, zip_uint64_t(size), 0, &error);
     if (!source) {
         zip_error_fini(&error);
         throw FormatError(BundleLimits::kNotZipMessage);

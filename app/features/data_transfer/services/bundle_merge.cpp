@@ -24,6 +24,7 @@
 #include <istream>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace tavrin {
 
@@ -206,6 +207,23 @@ public:
         run();
         return sqlite3_last_insert_rowid(m_h);
     }
+    // The first row id not in `claimed`, in id order.
+    std::optional<std::int64_t> firstUnclaimedId(const std::unordered_set<std::int64_t>& claimed)
+    {
+        std::optional<std::int64_t> id;
+        int rc;
+        while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {
+            const std::int64_t candidate = sqlite3_column_int64(m_stmt, 0);
+            if (!claimed.count(candidate)) {
+                id = candidate;
+                break;
+            }
+        }
+        sqlite3_reset(m_stmt);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            databaseFailed(m_h);
+        return id;
+    }
 
 private:
     void check(int rc)
@@ -240,19 +258,19 @@ public:
                            "selling_price = ?5, stock_quantity = ?6, category = ?8, is_active = ?9, "
                            "created_at = ?10, updated_at = ?11, image_path = CASE WHEN ?7 IS NULL "
                            "THEN image_path ELSE ?7 END WHERE id = ?12"),
-          findPartner(h, "SELECT id FROM partners WHERE LOWER(name) = LOWER(?) LIMIT 1"),
+          findPartner(h, "SELECT id FROM partners WHERE LOWER(name) = LOWER(?) ORDER BY id"),
           insertPartner(h, "INSERT INTO partners (name, contact, notes, is_active) VALUES (?, ?, ?, ?)"),
           updatePartner(h, "UPDATE partners SET is_active = ?1, contact = CASE WHEN ?2 THEN ?3 ELSE contact END, "
                            "notes = CASE WHEN ?4 THEN ?5 ELSE notes END WHERE id = ?6"),
           insertLink(h, "INSERT OR IGNORE INTO partner_products (partner_id, product_id) VALUES (?, ?)"),
           findRule{{{h, "SELECT id FROM profit_sharing_rules WHERE partner_id = ?1 AND rule_scope = ?2 AND "
-                        "target_id IS NULL AND category_name IS NULL LIMIT 1"},
+                        "target_id IS NULL AND category_name IS NULL ORDER BY id"},
                     {h, "SELECT id FROM profit_sharing_rules WHERE partner_id = ?1 AND rule_scope = ?2 AND "
-                        "target_id = ?3 AND category_name IS NULL LIMIT 1"},
+                        "target_id = ?3 AND category_name IS NULL ORDER BY id"},
                     {h, "SELECT id FROM profit_sharing_rules WHERE partner_id = ?1 AND rule_scope = ?2 AND "
-                        "target_id IS NULL AND category_name = ?4 LIMIT 1"},
+                        "target_id IS NULL AND category_name = ?4 ORDER BY id"},
                     {h, "SELECT id FROM profit_sharing_rules WHERE partner_id = ?1 AND rule_scope = ?2 AND "
-                        "target_id = ?3 AND category_name = ?4 LIMIT 1"}}},
+                        "target_id = ?3 AND category_name = ?4 ORDER BY id"}}},
           insertRule(h, "INSERT INTO profit_sharing_rules (partner_id, rule_scope, target_id, category_name, "
                         "calculation_type, share_value, is_active) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"),
           updateRule(h, "UPDATE profit_sharing_rules SET partner_id = ?1, rule_scope = ?2, target_id = ?3, "
@@ -340,7 +358,7 @@ private:
         if (name.empty())
             return;
         findPartner.text(1, name);
-        const auto local = findPartner.firstId();
+        const auto local = findPartner.firstUnclaimedId(m_partnersMatched);
         const std::int64_t active = intOf(r[4], Partners, 4).value_or(1);
         std::int64_t localId;
         if (local) {
@@ -366,6 +384,7 @@ private:
             localId = insertPartner.insert();
             ++result.partnersAdded;
         }
+        m_partnersMatched.insert(localId);
         if (id)
             m_partners[*id] = localId;
     }
@@ -403,7 +422,7 @@ private:
             find.integer(3, *target);
         if (hasCategory)
             find.copy(4, r[4]);
-        const auto local = find.firstId();
+        const auto local = find.firstUnclaimedId(m_rulesMatched);
 
         Statement& s = local ? updateRule : insertRule;
         s.integer(1, *partner);
@@ -416,9 +435,10 @@ private:
         if (local) {
             s.integer(8, *local);
             s.run();
+            m_rulesMatched.insert(*local);
             ++result.rulesUpdated;
         } else {
-            s.run();
+            m_rulesMatched.insert(s.insert());
             ++result.rulesAdded;
         }
     }
@@ -539,6 +559,10 @@ private:
     const std::unordered_map<std::string, std::string>& m_media;
     const std::string m_now;
     IdMap m_products, m_partners, m_shifts, m_lines;
+    // Local partners and rules already matched or made by this merge: each stands for one
+    // bundle row only, so two rules of one partner and scope that differ only in their
+    // calculation stay two rules.
+    std::unordered_set<std::int64_t> m_partnersMatched, m_rulesMatched;
     std::unordered_map<std::int64_t, std::vector<std::int64_t>> m_sales;
 
     Statement findProduct, insertProduct, updateProduct;
@@ -951,14 +975,12 @@ MergeImportResult mergeArchive(BundleArchive& archive, SqliteDatabase& db, const
             mediaBytes += e.size;
     const qint64 total = mediaBytes + data->size;
     qint64 mediaDone = 0;
-    qint64 lastReport = -1;
+    // Called at the start and after every chunk read (a quarter megabyte at most).
     auto report = [&](qint64 done) {
-        if (!progress || done - lastReport < (1 << 20))
-            return;
-        lastReport = done;
-        if (!progress(done, total))
+        if (progress && !progress(done, total))
             throw StateError(BundleLimits::kCancelledMessage);
     };
+    report(0);
 
     StagedMedia staged(mediaDir);
     const auto media = staged.stage(archive, [&](qint64 n) { report(mediaDone += n); });
