@@ -3,8 +3,11 @@
 //   tavrin-admin inspect FILE
 //   tavrin-admin merge FILE [--settings] [--db PATH]
 //   tavrin-admin demo [--large] [--db PATH]
+//   tavrin-admin share [--scope full|catalog] [--settings] [--db PATH]
+//   tavrin-admin receive HOST PORT PIN [--settings] [--db PATH]
 // Exit code 0 on success; otherwise one line of English on stderr.
 #include "demo_shop.h"
+#include "transfer_commands.h"
 
 #include "core/database/database_helper.h"
 #include "core/errors.h"
@@ -35,7 +38,9 @@ const char* const kUsage =
     "usage: tavrin-admin export [--scope full|catalog] [--settings] [-o FILE] [--db PATH]\n"
     "       tavrin-admin inspect FILE\n"
     "       tavrin-admin merge FILE [--settings] [--db PATH]\n"
-    "       tavrin-admin demo [--large] [--db PATH]\n";
+    "       tavrin-admin demo [--large] [--db PATH]\n"
+    "       tavrin-admin share [--scope full|catalog] [--settings] [--db PATH]\n"
+    "       tavrin-admin receive HOST PORT PIN [--settings] [--db PATH]\n";
 
 // A mistake on the command line (exit code 2, with the usage).
 struct UsageError : std::runtime_error {
@@ -233,6 +238,28 @@ int runDemo(const Options& o)
     return 0;
 }
 
+int runShare(const Options& o)
+{
+    if (!o.positional.isEmpty())
+        throw UsageError("share takes no file argument");
+    Store store(o.db);
+    DataBundleService service = store.service();
+    return admin::runShare(service, TransferScope::fromWire(o.scope), o.settings);
+}
+
+int runReceive(const Options& o)
+{
+    if (o.positional.size() != 3)
+        throw UsageError("receive needs HOST PORT PIN");
+    bool ok = false;
+    const int port = o.positional.at(1).toInt(&ok, 10);
+    if (!ok || port <= 0 || port > 65535)
+        throw UsageError("PORT is a number from 1 to 65535");
+    Store store(o.db);
+    DataBundleService service = store.service();
+    return admin::runReceive(service, o.positional.at(0), port, o.positional.at(2), o.settings);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -254,6 +281,10 @@ int main(int argc, char** argv)
             return runMerge(o);
         if (o.command == QLatin1String("demo"))
             return runDemo(o);
+        if (o.command == QLatin1String("share"))
+            return runShare(o);
+        if (o.command == QLatin1String("receive"))
+            return runReceive(o);
         throw UsageError(QStringLiteral("unknown command %1").arg(o.command).toStdString());
     } catch (const UsageError& e) {
         std::fprintf(stderr, "tavrin-admin: %s\n%s", e.what(), kUsage);

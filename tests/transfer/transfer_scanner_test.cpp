@@ -69,7 +69,9 @@ TEST(TransferQrDecoderTest, FindsCentredOffCentreMirroredAndLargePictures)
     // Shown mirrored to the camera.
     EXPECT_EQ(TransferQrDecoder::decode(png(pictureWithCode(kPayload, {960, 540}, {370, 160}, 220, true))), kPayload);
     EXPECT_EQ(TransferQrDecoder::decode(QByteArrayLiteral("not a picture")), std::nullopt);
-    EXPECT_EQ(TransferQrDecoder::decode(png(pictureWithCode(QString(), {640, 480}, {0, 0}, 1))), std::nullopt);
+    QImage blank(640, 480, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    EXPECT_EQ(TransferQrDecoder::decode(png(blank)), std::nullopt);
 }
 
 TEST_F(ScannerTest, BackCameraFirstAndAnOffCentreCodeIsReturned)

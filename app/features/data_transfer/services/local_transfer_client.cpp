@@ -317,6 +317,26 @@ void LocalTransferClient::fetchManifestJson(const TransferConnectionInfo& info, 
         onError);
 }
 
+void LocalTransferClient::fetchManifest(const TransferConnectionInfo& info, QObject* context,
+                                        std::function<void(TransferManifest)> done, ErrorFn onError)
+{
+    fetchManifestJson(
+        info, context,
+        [done = std::move(done), onError](nlohmann::json json) {
+            TransferManifest manifest;
+            try {
+                manifest = TransferManifest::fromJson(json);
+            } catch (const std::exception&) {
+                if (onError)
+                    onError(kUnreadableManifest);
+                return;
+            }
+            if (done)
+                done(std::move(manifest));
+        },
+        onError);
+}
+
 void LocalTransferClient::downloadBundle(const TransferConnectionInfo& info, QObject* context, ProgressFn progress,
                                          std::function<void(QByteArray)> done, ErrorFn onError)
 {

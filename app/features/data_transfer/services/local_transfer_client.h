@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/data_transfer/models/transfer_connection_info.h"
+#include "features/data_transfer/models/transfer_manifest.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -53,6 +54,9 @@ public:
     // GET infoUri: the manifest as a JSON object (strict UTF-8).
     void fetchManifestJson(const TransferConnectionInfo& info, QObject* context,
                            std::function<void(nlohmann::json manifest)> done, ErrorFn onError);
+    // GET infoUri: the manifest, read with the bundle format's defaults.
+    void fetchManifest(const TransferConnectionInfo& info, QObject* context,
+                       std::function<void(TransferManifest manifest)> done, ErrorFn onError);
     // GET bundleUri: the bundle bytes. progress(received, total) after every chunk; total is the
     // Content-Length or -1 when the sender gave none.
     void downloadBundle(const TransferConnectionInfo& info, QObject* context, ProgressFn progress,

@@ -17,9 +17,11 @@ namespace tavrin {
 
 namespace {
 
-constexpr qint64 kChunkBytes = 256 * 1024;
+// Small steps keep every round of the event loop short with many receivers at once; the
+// socket's own buffer and the kernel's keep the pipe full between rounds.
+constexpr qint64 kChunkBytes = 64 * 1024;
 // Bytes queued on one socket before the streamer waits for the peer to read.
-constexpr qint64 kHighWaterBytes = 1024 * 1024;
+constexpr qint64 kHighWaterBytes = 256 * 1024;
 
 QByteArray reasonPhrase(int status)
 {
@@ -110,9 +112,9 @@ private:
             return; // the peer left: not a completed download
         while (m_remaining > 0 && m_socket->bytesToWrite() < kHighWaterBytes) {
             const qint64 want = std::min(kChunkBytes, m_remaining);
-            if (m_buffer.size() != want)
-                m_buffer.resize(want);
-            const qint64 got = m_file.read(m_buffer.data(), want);
+            // A fresh array per chunk: the socket keeps it by reference instead of copying.
+            const QByteArray chunk = m_file.read(want);
+            const qint64 got = chunk.size();
             if (got <= 0) {
                 // The file shrank or failed under us: the peer sees a short body.
                 const QString text = m_file.errorString();
@@ -123,7 +125,7 @@ private:
                     m_onError(text);
                 return;
             }
-            if (m_socket->write(m_buffer.constData(), got) != got) {
+            if (m_socket->write(chunk) != got) {
                 m_remaining = 0;
                 m_stall.stop();
                 m_socket->abort();
@@ -144,7 +146,6 @@ private:
 
     QTcpSocket* m_socket;
     QFile m_file;
-    QByteArray m_buffer;
     qint64 m_remaining = 0;
     bool m_done = false;
     QTimer m_stall;
