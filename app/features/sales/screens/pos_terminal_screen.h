@@ -58,10 +58,18 @@ public:
     void openDrawer();
     void endShift();
 
+    static inline const QString kDiscardOrderTitle = QStringLiteral("Discard Order");
+    static inline const QString kDiscardOrderQuestion = QStringLiteral("Discard the current order?");
+    static inline const QString kDiscardOrderButton = QStringLiteral("Discard Order");
+    static inline const QString kKeepOrderButton = QStringLiteral("Keep Order");
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void askToDiscardOrder();
     void applyWidth(int width);
     QWidget* createSectionPage(int index);
     void onShiftClosed();
@@ -81,6 +89,9 @@ private:
     RegisterView* m_registerView;
     QPointer<QWidget> m_sectionPage;
     QPointer<ModalOverlay> m_drawer;
+    QPointer<QWidget> m_watchedWindow;
+    QPointer<QWidget> m_discardQuestion;
+    bool m_discardConfirmed = false;
 };
 
 } // namespace tavrin
