@@ -397,7 +397,10 @@ TEST_F(CheckoutDialogTest, EverythingNeededIsVisibleWithoutScrollingAt1280x720)
         ASSERT_TRUE(waitUntil([&] { return dialog->walletPayable(); })) << method;
         QCoreApplication::processEvents();
         EXPECT_LE(dialog->height(), 720 * 9 / 10) << method;
-        EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << method;
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0)
+            << method << " dialog " << dialog->height() << " viewport " << scroll->viewport()->height()
+            << " body " << scroll->widget()->height() << " hint " << scroll->widget()->sizeHint().height()
+            << " min " << scroll->minimumHeight();
         for (const char* name : needed) {
             QWidget* w = dialog->findChild<QWidget*>(QString::fromLatin1(name));
             if (!w || !w->isVisible())

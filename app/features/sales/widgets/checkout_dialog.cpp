@@ -196,7 +196,11 @@ void CheckoutDialog::fitToContent()
     // The body scrolls only when the window is too short for it.
     m_body->layout()->activate();
     const int chrome = m_headerLayout->sizeHint().height() + m_footerLayout->sizeHint().height();
-    const int wanted = m_body->sizeHint().height() + 2;
+    // Wrapped texts (merchant name, scan note) make the body's height depend on its width.
+    int wanted = qMax(m_body->sizeHint().height(), m_body->minimumSizeHint().height());
+    if (m_body->layout()->hasHeightForWidth() && m_body->width() > 0)
+        wanted = qMax(wanted, m_body->layout()->totalHeightForWidth(m_body->width()));
+    wanted += 2;
     m_scroll->setMinimumHeight(qMax(120, qMin(wanted, m_maxHeight - chrome)));
     if (isVisible())
         adjustSize();
