@@ -1,8 +1,8 @@
 #include "tavrin_app.h"
 
 #include "core/theme/kervo_theme.h"
-#include "core/widgets/screen_host.h"
-#include "features/splash/splash_screen.h"
+#include "features/splash/screens/splash_screen.h"
+#include "shell/app_shell.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -19,10 +19,10 @@ void TavrinApp::install(QApplication& app)
 
 ScreenHost* TavrinApp::createFrame(QWidget* parent) const
 {
-    auto* host = new ScreenHost(parent);
-    host->setWindowTitle(kTitle);
-    host->replace(new SplashScreen());
-    return host;
+    auto* shell = new AppShell(parent);
+    shell->setWindowTitle(kTitle);
+    shell->showSplash(new SplashScreen());
+    return shell;
 }
 
 } // namespace tavrin

@@ -4,9 +4,10 @@
 #include "core/widgets/screen_host.h"
 #include "core/widgets/snack_bar.h"
 #include "features/shifts/repositories/shift_repository.h"
-#include "features/sales/screens/pos_terminal_screen.h"
+#include "shell/pos_terminal_screen.h"
 #include "features/shifts/screens/shift_gate_screen.h"
-#include "features/splash/splash_screen.h"
+#include "features/splash/screens/splash_screen.h"
+#include "shell/app_shell.h"
 #include "support/test_env.h"
 #include "tavrin_app.h"
 
@@ -25,15 +26,16 @@ using namespace tavrin;
 
 namespace {
 
-// A shown host with the gate in it, as the splash leaves it.
+// A shown shell with the gate in it, as the splash leaves it.
 struct GateFixture {
-    ScreenHost host;
-    QPointer<ShiftGateScreen> gate = new ShiftGateScreen();
+    AppShell host;
+    QPointer<ShiftGateScreen> gate;
 
     GateFixture()
     {
         host.resize(900, 700);
-        host.replace(gate);
+        host.showGate();
+        gate = qobject_cast<ShiftGateScreen*>(host.current());
         host.show();
     }
     QLineEdit* input(const char* name) { return gate->findChild<QLineEdit*>(QLatin1String(name)); }
@@ -181,10 +183,10 @@ TEST(ShiftGate, SaysAtStartThatTheDatabaseCannotBeWritten)
 TEST(Splash, RunsBothStagesThenReplacesItselfByTheGate)
 {
     test::freshDatabase();
-    ScreenHost host;
+    AppShell host;
     SplashTiming fast{60, 120, 120, 30};
     QPointer<SplashScreen> splash = new SplashScreen(nullptr, SplashScreen::kLogoAsset, fast);
-    host.replace(splash);
+    host.showSplash(splash);
     host.show();
     EXPECT_EQ(splash->stage(), 1);
     EXPECT_TRUE(splash->hasLogo());
@@ -198,11 +200,11 @@ TEST(Splash, RunsBothStagesThenReplacesItselfByTheGate)
 
 TEST(Splash, MissingLogoAndEarlyExit)
 {
-    ScreenHost host;
+    AppShell host;
     SplashTiming fast{40, 80, 80, 0};
     auto* splash = new SplashScreen(nullptr, QStringLiteral(":/assets/images/missing.png"), fast);
     EXPECT_FALSE(splash->hasLogo());
-    host.replace(splash);
+    host.showSplash(splash);
     host.show();
     ASSERT_TRUE(test::waitUntil([&] { return splash->stage() == 2; }));
     splash->grab(); // paints the fallback icon without trouble

@@ -9,8 +9,8 @@
 
 #include "core/widgets/snack_bar.h"
 #include "features/sales/models/register_state.h"
-#include "features/sales/screens/navigation_sidebar.h"
-#include "features/sales/screens/pos_terminal_screen.h"
+#include "shell/navigation_sidebar.h"
+#include "shell/pos_terminal_screen.h"
 #include "features/sales/widgets/cart_line_dialogs.h"
 #include "features/sales/widgets/cart_panel.h"
 #include "features/sales/widgets/barcode_scanner_modal.h"
@@ -19,7 +19,7 @@
 #include "features/sales/widgets/product_grid_view.h"
 #include "features/sales/widgets/product_tile_delegate.h"
 #include "features/sales/widgets/register_view.h"
-#include "core/widgets/screen_host.h"
+#include "shell/app_shell.h"
 #include "features/shifts/repositories/shift_repository.h"
 #include "features/shifts/screens/shift_gate_screen.h"
 #include "features/shifts/widgets/close_shift_dialog.h"
@@ -70,7 +70,7 @@ protected:
     }
 
     RegisterState* state() const { return frame->registerState(); }
-    RegisterView* view() const { return frame->registerView(); }
+    RegisterView* view() const { return qobject_cast<RegisterView*>(frame->keptPage(0)); }
 
     void setWidth(int width)
     {

@@ -377,10 +377,10 @@ TEST_F(RegisterViewTest, CancellingEndShiftLeavesTheFrame)
 TEST_F(RegisterFixture, ClosingTheShiftReturnsToTheGate)
 {
     const qint64 id = ShiftRepository().startShift(QStringLiteral("Maria Santos"), QString(), 1000);
-    ScreenHost host;
+    AppShell host;
     host.resize(1280, 800);
     host.show();
-    host.replace(new PosTerminalScreen(*ShiftRepository().getShiftById(id)));
+    host.showFrame(*ShiftRepository().getShiftById(id));
     QPointer<PosTerminalScreen> frame = qobject_cast<PosTerminalScreen*>(host.current());
     ASSERT_TRUE(frame);
     frame->endShift();

@@ -4,7 +4,6 @@
 #include "core/pdf/branding.h"
 #include "core/pdf/page_formats.h"
 #include "core/pdf/pdf_document_builder.h"
-#include "features/reports/services/report_pdf_builder.h"
 
 namespace tavrin {
 
@@ -289,16 +288,6 @@ void ThermalPrinterService::printShiftReport(const ShiftReportData& report, Prin
             if (done)
                 done(printed, error);
         });
-}
-
-QByteArray ThermalPrinterService::buildReportPdfDocument(const OverallReportData& report)
-{
-    return tavrin::buildReportPdfDocument(report);
-}
-
-QByteArray ThermalPrinterService::buildShiftReportPdfDocument(const ShiftReportData& report)
-{
-    return tavrin::buildShiftReportPdfDocument(report);
 }
 
 } // namespace tavrin

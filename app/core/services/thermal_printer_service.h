@@ -37,10 +37,6 @@ public:
                                  QWidget* parent = nullptr);
     static QByteArray buildShiftReportDocument(const ShiftReportData& report);
 
-    // A4 report documents (see features/reports/services/report_pdf_builder.h).
-    static QByteArray buildReportPdfDocument(const OverallReportData& report);
-    static QByteArray buildShiftReportPdfDocument(const ShiftReportData& report);
-
     static QString receiptJobName(const Sale& sale);
     static QString shiftReportJobName(const ShiftReportData& report);
 };

@@ -2,7 +2,7 @@
 
 #include "core/database/row.h"
 #include "features/profit_sharing/models/profit_sharing_rule.h"
-#include "features/reports/models/report_data.h"
+#include "features/profit_sharing/models/partner_share.h"
 
 #include <QList>
 #include <QMap>

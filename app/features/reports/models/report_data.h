@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database/row.h"
+#include "features/profit_sharing/models/partner_share.h"
 
 #include <QDateTime>
 #include <QList>
@@ -12,9 +13,6 @@ namespace tavrin {
 // Keys: "id", "invoice_number", "customer_name", "priority_number", "status", "created_at",
 // "payment_method", "total_amount", "total_cost", "net_profit", "cashier_name".
 using TransactionRow = Row;
-
-// Keys: "partner_id", "partner_name", "total_share".
-using PartnerShare = Row;
 
 // The period report over a range of calendar days.
 struct OverallReportData {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/sales/widgets/modal_overlay.h"
+#include "core/widgets/modal_overlay.h"
 
 #include <QPointer>
 

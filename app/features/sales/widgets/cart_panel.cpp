@@ -4,7 +4,7 @@
 #include "core/theme/kervo_icons.h"
 #include "core/theme/kervo_theme.h"
 #include "features/sales/models/register_state.h"
-#include "features/sales/widgets/elided_label.h"
+#include "core/widgets/elided_label.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -11,7 +11,7 @@
 #include "features/sales/widgets/cart_line_dialogs.h"
 #include "features/sales/widgets/cart_panel.h"
 #include "features/sales/widgets/checkout_dialog.h"
-#include "features/sales/widgets/modal_overlay.h"
+#include "core/widgets/modal_overlay.h"
 #include "features/sales/widgets/product_grid_model.h"
 #include "features/sales/widgets/product_grid_view.h"
 #include "features/sales/widgets/product_tile_delegate.h"

@@ -6,10 +6,8 @@
 #include "core/theme/kervo_theme.h"
 #include "core/widgets/busy_spinner.h"
 #include "core/widgets/error_box.h"
-#include "core/widgets/screen_host.h"
 #include "features/shifts/models/shift.h"
 #include "features/shifts/repositories/shift_repository.h"
-#include "features/shifts/screens/register_frame_factory.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -241,10 +239,7 @@ void ShiftGateScreen::showError(const QString& message)
 
 void ShiftGateScreen::enterRegister(const Shift& shift)
 {
-    ScreenHost* host = ScreenHost::of(this);
-    if (!host)
-        return;
-    host->replace(createRegisterFrame(shift));
+    Q_EMIT shiftOpened(shift);
 }
 
 } // namespace tavrin

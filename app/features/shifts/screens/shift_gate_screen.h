@@ -13,7 +13,8 @@ class ErrorBox;
 struct Shift;
 
 // Stands between the splash and the register: goes straight on with the open shift, or asks
-// for a cashier name, a starting cash float and notes and opens a shift first.
+// for a cashier name, a starting cash float and notes and opens a shift first. Either way it
+// signals shiftOpened and the shell shows the working frame.
 class ShiftGateScreen : public QWidget {
     Q_OBJECT
 public:
@@ -38,6 +39,9 @@ public:
 
     bool isLoading() const { return m_loading; }
     QString errorMessage() const;
+
+Q_SIGNALS:
+    void shiftOpened(const tavrin::Shift& shift);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -10,7 +10,7 @@
 #include "core/widgets/dialog_parts.h"
 #include "core/widgets/error_box.h"
 #include "features/reports/repositories/report_repository.h"
-#include "features/sales/widgets/elided_label.h"
+#include "core/widgets/elided_label.h"
 #include "features/shifts/repositories/shift_repository.h"
 
 #include <QCloseEvent>

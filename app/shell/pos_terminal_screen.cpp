@@ -3,15 +3,12 @@
 #include "core/format.h"
 #include "core/theme/kervo_icons.h"
 #include "core/theme/kervo_theme.h"
-#include "core/widgets/screen_host.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/modal_overlay.h"
 #include "features/sales/models/register_state.h"
-#include "features/sales/screens/navigation_sidebar.h"
-#include "features/sales/widgets/elided_label.h"
-#include "features/sales/widgets/modal_overlay.h"
-#include "features/sales/widgets/register_view.h"
-
-#include "features/shifts/screens/shift_gate_screen.h"
 #include "features/shifts/widgets/close_shift_dialog.h"
+#include "shell/navigation_sidebar.h"
+#include "shell/section_table.h"
 
 #include <QHBoxLayout>
 #include <QMessageBox>
@@ -28,7 +25,6 @@ namespace tavrin {
 namespace {
 
 constexpr int kHeaderHeight = 56;
-constexpr int kPageTransitionMs = 300;
 
 QString headerCss()
 {
@@ -44,25 +40,6 @@ QToolButton#menuButton { border: none; background: transparent; border-radius: 8
 QToolButton#menuButton:hover { background: #1E293B; }
 )");
 }
-
-// Sections whose screens are built elsewhere show their title until those screens exist.
-class SectionTitlePage : public QWidget {
-public:
-    explicit SectionTitlePage(const QString& title)
-    {
-        setObjectName(QStringLiteral("sectionPage"));
-        setAttribute(Qt::WA_StyledBackground);
-        setStyleSheet(QStringLiteral("QWidget#sectionPage { background: #F0F4F9; }"
-                                     "QLabel#sectionTitle { font-size: 24px; font-weight: 700;"
-                                     " color: #1F1F1F; }"));
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(28, 24, 28, 24);
-        auto* label = new QLabel(title);
-        label->setObjectName(QStringLiteral("sectionTitle"));
-        layout->addWidget(label);
-        layout->addStretch();
-    }
-};
 
 } // namespace
 
@@ -119,12 +96,6 @@ void PosTerminalScreen::askToDiscardOrder()
     box->open();
 }
 
-QStringList PosTerminalScreen::sectionLabels()
-{
-    return {kSectionRegister, kSectionProducts, kSectionProfitSharing, kSectionReports,
-            kSectionSettings};
-}
-
 PosTerminalScreen::PosTerminalScreen(const Shift& shift, QWidget* parent)
     : QWidget(parent), m_shift(shift), m_state(new RegisterState(shift, this))
 {
@@ -136,7 +107,7 @@ PosTerminalScreen::PosTerminalScreen(const Shift& shift, QWidget* parent)
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    m_sidebar = new NavigationSidebar(sectionLabels());
+    m_sidebar = new NavigationSidebar(SectionTable::sections());
     m_sidebar->setFixedWidth(kSidebarWidth);
     root->addWidget(m_sidebar);
 
@@ -167,10 +138,10 @@ PosTerminalScreen::PosTerminalScreen(const Shift& shift, QWidget* parent)
     m_shiftLabel->setObjectName(QStringLiteral("shiftLabel"));
     m_cashierLabel = new ElidedLabel;
     m_cashierLabel->setObjectName(QStringLiteral("cashierLabel"));
-    m_cashierLabel->setText(QStringLiteral("Cashier: ") + shift.cashierName);
+    m_cashierLabel->setText(kCashierPrefix + shift.cashierName);
     m_cashierLabel->setToolTip(m_cashierLabel->text());
     m_cashierLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    m_floatLabel = new QLabel(QStringLiteral("Starting Float: ") + formatMoney(shift.startingCash));
+    m_floatLabel = new QLabel(kFloatPrefix + formatMoney(shift.startingCash));
     m_floatLabel->setObjectName(QStringLiteral("floatLabel"));
     header->addWidget(m_menuButton);
     header->addWidget(dot);
@@ -182,9 +153,18 @@ PosTerminalScreen::PosTerminalScreen(const Shift& shift, QWidget* parent)
 
     m_content = new QStackedWidget;
     m_content->setObjectName(QStringLiteral("frameContent"));
-    m_registerView = new RegisterView(m_state);
-    m_content->addWidget(m_registerView);
     column->addWidget(m_content, 1);
+    const QList<Section>& sections = SectionTable::sections();
+    const SectionContext context{m_shift, m_state, this};
+    for (int i = 0; i < sections.size(); ++i) {
+        if (!sections.at(i).kept)
+            continue;
+        QWidget* page = sections.at(i).create(context);
+        m_kept.insert(i, page);
+        m_content->addWidget(page);
+    }
+    if (QWidget* first = m_kept.value(0))
+        m_content->setCurrentWidget(first);
 
     connect(m_sidebar, &NavigationSidebar::sectionChosen, this, &PosTerminalScreen::selectSection);
     connect(m_sidebar, &NavigationSidebar::endShiftClicked, this, &PosTerminalScreen::endShift);
@@ -216,35 +196,31 @@ void PosTerminalScreen::applyWidth(int width)
     m_floatLabel->setVisible(wide);
     const QString id = m_shift.id ? QString::number(*m_shift.id) : QString();
     m_shiftLabel->setText(QStringLiteral("Shift #") + id + (wide ? QStringLiteral(" Active") : QString()));
-    m_registerView->setLayoutMode(wide, width);
+    Q_EMIT layoutChanged(wide, width);
     if (wide && m_drawer)
         m_drawer->close();
 }
 
-QWidget* PosTerminalScreen::createSectionPage(int index)
-{
-    return new SectionTitlePage(sectionLabels().value(index));
-}
-
 void PosTerminalScreen::selectSection(int index)
 {
-    if (index < 0 || index >= sectionLabels().size())
+    const QList<Section>& sections = SectionTable::sections();
+    if (index < 0 || index >= sections.size())
         return;
     if (m_drawer)
         m_drawer->close();
     m_selected = index;
     m_sidebar->setSelected(index);
-    // Sections 1 to 4 keep nothing: their page is made anew each time.
+    // Pages of sections that are not kept are made anew on each visit.
     if (m_sectionPage) {
         m_content->removeWidget(m_sectionPage);
         m_sectionPage->deleteLater();
         m_sectionPage = nullptr;
     }
-    if (index == 0) {
-        m_content->setCurrentWidget(m_registerView);
+    if (QWidget* kept = m_kept.value(index)) {
+        m_content->setCurrentWidget(kept);
         return;
     }
-    m_sectionPage = createSectionPage(index);
+    m_sectionPage = sections.at(index).create(SectionContext{m_shift, m_state, this});
     m_content->addWidget(m_sectionPage);
     m_content->setCurrentWidget(m_sectionPage);
 }
@@ -256,7 +232,7 @@ void PosTerminalScreen::openDrawer()
     auto* drawer = new ModalOverlay(this, ModalOverlay::Placement::Left);
     drawer->setObjectName(QStringLiteral("navigationDrawer"));
     drawer->setPanelWidth(280);
-    auto* sidebar = new NavigationSidebar(sectionLabels());
+    auto* sidebar = new NavigationSidebar(SectionTable::sections());
     sidebar->setSelected(m_selected);
     drawer->contentLayout()->addWidget(sidebar);
     connect(sidebar, &NavigationSidebar::sectionChosen, this, &PosTerminalScreen::selectSection);
@@ -274,17 +250,11 @@ void PosTerminalScreen::endShift()
         m_shift,
         [self] {
             if (self)
-                self->onShiftClosed();
+                Q_EMIT self->shiftClosed();
         },
         this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
-}
-
-void PosTerminalScreen::onShiftClosed()
-{
-    if (ScreenHost* host = ScreenHost::of(this))
-        host->replace(new ShiftGateScreen(), kPageTransitionMs);
 }
 
 } // namespace tavrin

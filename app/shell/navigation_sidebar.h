@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/section_table.h"
+
 #include <QFrame>
 #include <QList>
 
@@ -7,12 +9,14 @@ class QPushButton;
 
 namespace tavrin {
 
-// The dark sidebar of the register frame: brand row, the five sections and "End Shift".
+// The dark sidebar of the register frame: brand row, the sections and "End Shift".
 // The same widget serves the permanent sidebar and the drawer.
 class NavigationSidebar : public QFrame {
     Q_OBJECT
 public:
-    explicit NavigationSidebar(const QStringList& sections, QWidget* parent = nullptr);
+    static inline const QString kEndShiftText = QStringLiteral("End Shift");
+
+    explicit NavigationSidebar(const QList<Section>& sections, QWidget* parent = nullptr);
 
     void setSelected(int index);
     int selected() const { return m_selected; }
@@ -26,6 +30,7 @@ Q_SIGNALS:
 private:
     void restyle();
 
+    QList<KervoIcon> m_icons;
     QList<QPushButton*> m_entries;
     QPushButton* m_endShift;
     int m_selected = 0;

@@ -16,8 +16,8 @@ struct SplashTiming {
     int crossFadeMs = 600;  // splash -> gate
 };
 
-// First screen: the logo card (stage 1), then the branding (stage 2), then it replaces itself by
-// the shift gate. Loads nothing but its own picture.
+// First screen: the logo card (stage 1), then the branding (stage 2), then it signals finished
+// and the shell moves on. Loads nothing but its own picture.
 class SplashScreen : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +31,7 @@ public:
                           Timing timing = Timing());
 
     int stage() const { return m_stage; }
+    const Timing& timing() const { return m_timing; }
     bool hasLogo() const { return !m_logo.isNull(); }
     // Animation progress 0..1 of the visible stage.
     qreal progress() const { return m_progress; }
@@ -42,6 +43,8 @@ public:
 
 Q_SIGNALS:
     void stageChanged(int stage);
+    // Stage two has been shown for its time: the next screen may take over.
+    void finished();
 
 protected:
     void paintEvent(QPaintEvent*) override;

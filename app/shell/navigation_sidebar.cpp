@@ -2,7 +2,7 @@
 
 #include "core/theme/kervo_icons.h"
 #include "core/theme/kervo_theme.h"
-#include "features/sales/screens/pos_terminal_screen.h"
+#include "features/splash/screens/splash_screen.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,10 +37,6 @@ QPushButton#endShiftButton:hover { background: rgba(239, 68, 68, 0.12); }
 )");
 }
 
-const KervoIcon kSectionIcons[] = {KervoIcon::PointOfSale, KervoIcon::Inventory,
-                                      KervoIcon::PieChart, KervoIcon::Analytics,
-                                      KervoIcon::QrCode};
-
 QFrame* divider()
 {
     auto* line = new QFrame;
@@ -51,7 +47,7 @@ QFrame* divider()
 
 } // namespace
 
-NavigationSidebar::NavigationSidebar(const QStringList& sections, QWidget* parent) : QFrame(parent)
+NavigationSidebar::NavigationSidebar(const QList<Section>& sections, QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("navigationSidebar"));
     setAttribute(Qt::WA_StyledBackground);
@@ -83,9 +79,9 @@ NavigationSidebar::NavigationSidebar(const QStringList& sections, QWidget* paren
     logoLayout->addWidget(logo);
     auto* names = new QVBoxLayout;
     names->setSpacing(0);
-    auto* name = new QLabel(kBrandName);
+    auto* name = new QLabel(SplashScreen::kProductName);
     name->setObjectName(QStringLiteral("brandName"));
-    auto* tagline = new QLabel(kBrandTagline);
+    auto* tagline = new QLabel(SplashScreen::kTagline);
     tagline->setObjectName(QStringLiteral("brandTagline"));
     names->addWidget(name);
     names->addWidget(tagline);
@@ -98,13 +94,14 @@ NavigationSidebar::NavigationSidebar(const QStringList& sections, QWidget* paren
 
     for (int i = 0; i < sections.size(); ++i) {
         // "&" would be read as a keyboard mnemonic.
-        auto* entry = new QPushButton(QString(sections.at(i)).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        auto* entry = new QPushButton(QString(sections.at(i).label).replace(QLatin1Char('&'), QStringLiteral("&&")));
         entry->setObjectName(QStringLiteral("navEntry%1").arg(i));
         entry->setProperty("navEntry", true);
         entry->setIconSize(QSize(20, 20));
         entry->setCursor(Qt::PointingHandCursor);
         entry->setFocusPolicy(Qt::NoFocus);
         connect(entry, &QPushButton::clicked, this, [this, i] { Q_EMIT sectionChosen(i); });
+        m_icons.append(sections.at(i).icon);
         m_entries.append(entry);
         root->addWidget(entry);
     }
@@ -137,9 +134,7 @@ void NavigationSidebar::restyle()
         QPushButton* entry = m_entries.at(i);
         const bool selected = i == m_selected;
         entry->setProperty("selected", selected);
-        const KervoIcon icon = i < int(std::size(kSectionIcons)) ? kSectionIcons[i]
-                                                                    : KervoIcon::QrCode;
-        entry->setIcon(kervoIconFadedWhenDisabled(icon, selected ? QColor(Qt::white) : kEntryGrey, 20));
+        entry->setIcon(kervoIconFadedWhenDisabled(m_icons.at(i), selected ? QColor(Qt::white) : kEntryGrey, 20));
         KervoTheme::repolish(entry);
     }
 }

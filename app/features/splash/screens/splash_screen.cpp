@@ -3,8 +3,6 @@
 #include "core/theme/kervo_icons.h"
 #include "core/theme/kervo_theme.h"
 #include "core/widgets/busy_spinner.h"
-#include "core/widgets/screen_host.h"
-#include "features/shifts/screens/shift_gate_screen.h"
 
 #include <QEasingCurve>
 #include <QPainter>
@@ -109,12 +107,8 @@ void SplashScreen::startStageTwo()
 
 void SplashScreen::handOver()
 {
-    // Only the screen the host currently shows hands over; a splash already replaced does nothing.
-    ScreenHost* host = ScreenHost::of(this);
-    if (!host || host->current() != this)
-        return;
     m_spin->stop();
-    host->replace(new ShiftGateScreen(), m_timing.crossFadeMs);
+    Q_EMIT finished();
 }
 
 void SplashScreen::paintEvent(QPaintEvent*)

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "features/sales/widgets/modal_overlay.h"
+#include "core/widgets/modal_overlay.h"
 #include "features/shifts/models/shift.h"
 
+#include <QHash>
 #include <QPointer>
-#include <QStringList>
 #include <QWidget>
 
 class QFrame;
@@ -18,35 +18,27 @@ namespace tavrin {
 
 class NavigationSidebar;
 class RegisterState;
-class RegisterView;
-
-inline const QString kSectionRegister = QStringLiteral("Register (POS)");
-inline const QString kSectionProducts = QStringLiteral("Products & Pricing");
-inline const QString kSectionProfitSharing = QStringLiteral("Profit Sharing");
-inline const QString kSectionReports = QStringLiteral("Sales & Audit Reports");
-inline const QString kSectionSettings = QStringLiteral("Store & QR Settings");
-inline const QString kEndShiftText = QStringLiteral("End Shift");
-inline const QString kMenuTooltip = QStringLiteral("Menu");
-inline const QString kBrandName = QStringLiteral("Tavrin");
-inline const QString kBrandTagline = QStringLiteral("by Kervo Tech");
 
 // The working frame of a shift: sidebar (or drawer below 900 wide), the header with the
-// shift's identity and the five sections. Owns the register state, so the cart survives
-// switching sections; the screens of sections 1 to 4 are created afresh each time.
+// shift's identity and the sections of the SectionTable. Owns the register state, so the cart
+// survives switching sections; kept sections are built once, the others afresh on each visit.
+// Knows nothing of what comes after the shift: it signals shiftClosed and the shell moves on.
 class PosTerminalScreen : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWideBreakpoint = 900;
     static constexpr int kSidebarWidth = 220;
+    static inline const QString kMenuTooltip = QStringLiteral("Menu");
+    static inline const QString kCashierPrefix = QStringLiteral("Cashier: ");
+    static inline const QString kFloatPrefix = QStringLiteral("Starting Float: ");
 
     explicit PosTerminalScreen(const Shift& shift, QWidget* parent = nullptr);
     ~PosTerminalScreen() override;
 
-    static QStringList sectionLabels();
-
     const Shift& shift() const { return m_shift; }
     RegisterState* registerState() const { return m_state; }
-    RegisterView* registerView() const { return m_registerView; }
+    // The page of a kept section (built with the frame), or null.
+    QWidget* keptPage(int index) const { return m_kept.value(index); }
     int selectedSection() const { return m_selected; }
     bool isWide() const { return m_wide; }
     // The page shown for the selected section.
@@ -63,6 +55,12 @@ public:
     static inline const QString kDiscardOrderButton = QStringLiteral("Discard Order");
     static inline const QString kKeepOrderButton = QStringLiteral("Keep Order");
 
+Q_SIGNALS:
+    // The layout follows the window: wide shows the sidebar, narrow the menu button and drawer.
+    void layoutChanged(bool wide, int windowWidth);
+    // The shift was closed and its slip handled; the frame is done.
+    void shiftClosed();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -71,8 +69,6 @@ protected:
 private:
     void askToDiscardOrder();
     void applyWidth(int width);
-    QWidget* createSectionPage(int index);
-    void onShiftClosed();
 
     Shift m_shift;
     RegisterState* m_state;
@@ -86,7 +82,7 @@ private:
     QLabel* m_cashierLabel;
     QLabel* m_floatLabel;
     QStackedWidget* m_content;
-    RegisterView* m_registerView;
+    QHash<int, QWidget*> m_kept;
     QPointer<QWidget> m_sectionPage;
     QPointer<ModalOverlay> m_drawer;
     QPointer<QWidget> m_watchedWindow;
