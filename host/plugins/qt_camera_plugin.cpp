@@ -150,7 +150,8 @@ QList<CameraDescription> QtCameraPlugin::availableCameras()
 {
     QList<CameraDescription> result;
     for (const QCameraDevice& device : QMediaDevices::videoInputs())
-        result.append({QString::fromUtf8(device.id()), device.description()});
+        result.append({QString::fromUtf8(device.id()), device.description(),
+                       device.position() == QCameraDevice::BackFace});
     return result;
 }
 

@@ -31,6 +31,7 @@ struct PageFormat {
 struct CameraDescription {
     QString id;
     QString name;
+    bool facesBack = false; // the lens looks away from the user (a phone's or tablet's main camera)
 };
 
 // One open camera. Live preview is optional (a fake has none); still pictures go to a file.

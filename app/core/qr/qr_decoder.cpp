@@ -16,6 +16,7 @@ std::optional<QString> readWith(const ZXing::ImageView& view, ZXing::Binarizer b
     ZXing::DecodeHints hints;
     hints.setFormats(ZXing::BarcodeFormat::QRCode);
     hints.setTryHarder(true);
+    hints.setCharacterSet("UTF-8");
     hints.setBinarizer(binarizer);
     const ZXing::Result result = ZXing::ReadBarcode(view, hints);
     if (!result.isValid())

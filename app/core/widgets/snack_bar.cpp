@@ -14,13 +14,17 @@ constexpr int kMaxWidth = 560;
 constexpr int kBottomMargin = 24;
 } // namespace
 
-SnackBar::SnackBar(QWidget* window, const QString& text) : QFrame(window), m_label(new QLabel(text, this))
+SnackBar::SnackBar(QWidget* window, const QString& text, Kind kind)
+    : QFrame(window), m_label(new QLabel(text, this)), m_kind(kind)
 {
+    const QRgb background = kind == Kind::Info    ? KervoColors::brandBlue
+                            : kind == Kind::Error ? KervoColors::danger
+                                                  : KervoColors::snackBar;
     setObjectName(QStringLiteral("snackBar"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("QFrame#snackBar { background: %1; border-radius: 8px; }"
                                  "QLabel { color: white; background: transparent; font-size: 14px; }")
-                      .arg(kervoColor(KervoColors::snackBar).name()));
+                      .arg(kervoColor(background).name()));
     m_label->setObjectName(QStringLiteral("snackBarText"));
     m_label->setWordWrap(true);
     m_label->setTextFormat(Qt::PlainText);
@@ -32,6 +36,11 @@ SnackBar::SnackBar(QWidget* window, const QString& text) : QFrame(window), m_lab
 
 SnackBar* SnackBar::show(QWidget* anchor, const QString& text, int durationMs)
 {
+    return show(anchor, text, Kind::Plain, durationMs);
+}
+
+SnackBar* SnackBar::show(QWidget* anchor, const QString& text, Kind kind, int durationMs)
+{
     if (!anchor)
         return nullptr;
     QWidget* window = anchor->window();
@@ -39,7 +48,7 @@ SnackBar* SnackBar::show(QWidget* anchor, const QString& text, int durationMs)
         old->hide();
         old->deleteLater();
     }
-    auto* bar = new SnackBar(window, text);
+    auto* bar = new SnackBar(window, text, kind);
     bar->place();
     bar->QWidget::show();
     bar->raise();

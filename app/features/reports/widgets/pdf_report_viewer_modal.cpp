@@ -13,7 +13,7 @@
 namespace tavrin {
 
 ReportPreviewDialog::ReportPreviewDialog(const QString& title, const QString& fileName,
-                                         std::function<QByteArray()> producer, QWidget* parent)
+                                         Producer producer, QWidget* parent)
     : QDialog(parent)
 {
     resize(900, 750);
@@ -38,8 +38,10 @@ ReportPreviewDialog::ReportPreviewDialog(const QString& title, const QString& fi
     head->addWidget(close);
     layout->addLayout(head);
     // The documents are A4 whatever format the panel starts with.
-    m_preview = new PdfPreviewPanel([producer](const PageFormat&) { return producer(); },
-                                    page_formats::previewA4(), fileName, std::nullopt, this);
+    m_preview = new PdfPreviewPanel(
+        PdfPreviewPanel::ProgressProducer(
+            [producer](const PageFormat&, const PdfPreviewPanel::Progress& progress) { return producer(progress); }),
+        page_formats::previewA4(), fileName, std::nullopt, this);
     layout->addWidget(m_preview, 1);
 }
 
@@ -47,7 +49,8 @@ QString ReportPreviewDialog::titleText() const { return m_title->text(); }
 
 PdfReportViewerModal::PdfReportViewerModal(const OverallReportData& report, QWidget* parent)
     : ReportPreviewDialog(QStringLiteral("PDF Report Preview"), kSalesReportFileName,
-                          [report] { return buildReportPdfDocument(report); }, parent)
+                          [report](const ReportProgress& progress) { return buildReportPdfDocument(report, progress); },
+                          parent)
 {
     setObjectName(QStringLiteral("pdfReportViewerModal"));
 }

@@ -1,0 +1,160 @@
+#pragma once
+
+#include "features/data_transfer/models/transfer_connection_info.h"
+#include "features/data_transfer/models/transfer_manifest.h"
+#include "features/data_transfer/models/transfer_scope.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QButtonGroup;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QTabWidget;
+
+namespace tavrin {
+
+class BusyButton;
+class BusySpinner;
+class LocalTransferClient;
+class LocalTransferServer;
+class QrCodeView;
+class TransferCardsRow;
+
+// Moves the shop's data between devices: a share on the local network behind a PIN and QR
+// code, the Windows Bluetooth wizard, a backup file, and the app installer tab.
+class DataTransferScreen : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString kTitle = QStringLiteral("Offline Data Transfer");
+    static inline const QString kWifiTab = QStringLiteral("Wi-Fi / Hotspot");
+    static inline const QString kBluetoothTab = QStringLiteral("Bluetooth");
+    static inline const QString kBackupTab = QStringLiteral("Backup File (.tvrn)");
+    static inline const QString kInstallerTab = QStringLiteral("App Installer & Update");
+    static inline const QString kPreparingBundle = QStringLiteral("Preparing data bundle...");
+    static inline const QString kShareFailedPrefix = QStringLiteral("Failed to start sharing: ");
+    static inline const QString kTransferFailedPrefix = QStringLiteral("Transfer failed: ");
+    static inline const QString kExportFailedPrefix = QStringLiteral("Export failed: ");
+    static inline const QString kImportFailedPrefix = QStringLiteral("Import failed: ");
+    static inline const QString kBluetoothFailedPrefix = QStringLiteral("Bluetooth send failed: ");
+    static inline const QString kBluetoothReceiveFailedPrefix =
+        QStringLiteral("Could not open Bluetooth Receive wizard: ");
+    static inline const QString kInvalidManualEntry =
+        QStringLiteral("Please enter a valid IP address, Port, and 6-digit PIN.");
+    static inline const QString kBackupSavedPrefix = QStringLiteral("Backup saved to:\n");
+    static inline const QString kBluetoothSendOpened = QStringLiteral("Windows Bluetooth File Transfer wizard opened.");
+    static inline const QString kBluetoothReceiveOpened = QStringLiteral("Windows Bluetooth Receive wizard opened.");
+    static inline const QString kDownloadingBundle = QStringLiteral("Downloading bundle...");
+    static inline const QString kMerging = QStringLiteral("Merging records into database...");
+    static inline const QString kSaveTitle = QStringLiteral("Save Tavrin Offline Backup");
+    static inline const QString kOpenTitle = QStringLiteral("Select Tavrin Backup (.tvrn)");
+    // The side-by-side breakpoint of the Wi-Fi cards.
+    static constexpr int kSideBySideWidth = 820;
+
+    explicit DataTransferScreen(QWidget* parent = nullptr);
+    ~DataTransferScreen() override;
+
+    // Shows the screen over the whole window of `from`; `onClosed` runs when the user leaves it
+    // (the settings screen reloads then).
+    static DataTransferScreen* open(QWidget* from, std::function<void()> onClosed);
+
+    // "Downloading: x KB" or "Downloading: x KB / y KB".
+    static QString downloadingText(qint64 received, qint64 total);
+    // The chosen save path with ".tvrn" added unless it already ends so (any case).
+    static QString withBundleExtension(const QString& path);
+
+    TransferScope exportScope() const;
+    bool includeSettings() const;
+    std::optional<TransferConnectionInfo> shareConnection() const { return m_shareConnection; }
+    QString shareStatus() const { return m_shareStatus; }
+    QString receiveStatus() const { return m_receiveStatus; }
+    LocalTransferServer* server() const { return m_server; }
+    bool isReceiving() const { return m_receiving; }
+
+    // Starts a receive from these values as "Connect & Merge" would.
+    void startReceive(const QString& host, int port, const QString& pin);
+
+Q_SIGNALS:
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* buildScopeBar();
+    QWidget* buildWifiTab();
+    QWidget* buildBluetoothTab();
+    QWidget* buildBackupTab();
+    QWidget* card(const QString& title, const QString& note, QWidget* parent, const QString& objectName);
+
+    void startSharing();
+    void stopSharing();
+    void connectAndMerge();
+    void scanSenderQr();
+    void receiveManifest(const TransferConnectionInfo& info, const TransferManifest& manifest);
+    void sendViaBluetooth();
+    void listenForBluetooth();
+    void exportBackup();
+    void importBackup();
+    void shutDown();
+
+    void refreshShare();
+    void refreshReceive();
+    void setReceiveStatus(const QString& text);
+    void showError(const QString& prefix, const QString& message);
+    void showInfo(const QString& text);
+    bool alive() const { return !m_closed; }
+
+    LocalTransferServer* m_server = nullptr;
+    QMetaObject::Connection m_statusSubscription;
+    bool m_closed = false;
+
+    // Scope bar
+    QButtonGroup* m_scopeGroup = nullptr;
+    QCheckBox* m_settingsCheck = nullptr;
+    QTabWidget* m_tabs = nullptr;
+
+    // Wi-Fi send
+    bool m_preparingShare = false;
+    std::optional<TransferConnectionInfo> m_shareConnection;
+    std::optional<TransferManifest> m_shareManifest;
+    QString m_shareStatus;
+    QStackedWidget* m_sendStack = nullptr;
+    BusyButton* m_startShareButton = nullptr;
+    QrCodeView* m_qr = nullptr;
+    QLabel* m_hostValue = nullptr;
+    QLabel* m_portValue = nullptr;
+    QLabel* m_pinValue = nullptr;
+    QLabel* m_bundleValue = nullptr;
+    QLabel* m_shareStatusLabel = nullptr;
+
+    // Wi-Fi receive
+    bool m_receiving = false;
+    QString m_receiveStatus;
+    QString m_downloadPath;
+    QLineEdit* m_hostEdit = nullptr;
+    QLineEdit* m_portEdit = nullptr;
+    QLineEdit* m_pinEdit = nullptr;
+    QWidget* m_receiveStatusRow = nullptr;
+    QLabel* m_receiveStatusLabel = nullptr;
+    QPushButton* m_scanButton = nullptr;
+    BusyButton* m_connectButton = nullptr;
+
+    // Bluetooth and backup file
+    bool m_preparingBluetooth = false;
+    bool m_exporting = false;
+    bool m_importing = false;
+    BusyButton* m_bluetoothSendButton = nullptr;
+    BusyButton* m_bluetoothImportButton = nullptr;
+    BusyButton* m_exportButton = nullptr;
+    BusyButton* m_importButton = nullptr;
+};
+
+} // namespace tavrin

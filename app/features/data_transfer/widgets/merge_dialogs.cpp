@@ -1,0 +1,187 @@
+#include "merge_dialogs.h"
+
+#include "core/theme/kervo_icons.h"
+#include "core/theme/kervo_theme.h"
+#include "core/widgets/dialog_parts.h"
+#include "features/data_transfer/models/merge_summary.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tavrin {
+
+namespace {
+
+QLabel* plainLabel(const QString& text, QWidget* parent, const QString& objectName = {})
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    if (!objectName.isEmpty())
+        label->setObjectName(objectName);
+    return label;
+}
+
+// Label/value rows in a light box; the value labels are named "<prefix><index>".
+QFrame* rowBox(const QList<QPair<QString, QString>>& rows, const QString& prefix, QWidget* parent)
+{
+    auto* box = DialogParts::box(parent);
+    auto* grid = new QGridLayout(box);
+    grid->setContentsMargins(14, 10, 14, 10);
+    grid->setHorizontalSpacing(16);
+    grid->setVerticalSpacing(6);
+    for (int i = 0; i < rows.size(); ++i) {
+        auto* name = DialogParts::label(rows[i].first, QStringLiteral("caption"), box);
+        name->setTextFormat(Qt::PlainText);
+        grid->addWidget(name, i, 0);
+        auto* value = plainLabel(rows[i].second, box, prefix + QString::number(i));
+        value->setWordWrap(true);
+        value->setStyleSheet(QStringLiteral("font-weight: 600;"));
+        grid->addWidget(value, i, 1);
+    }
+    grid->setColumnStretch(1, 1);
+    return box;
+}
+
+QHBoxLayout* header(QWidget* dialog, KervoIcon icon, const QColor& colour, const QColor& background,
+                    const QString& text)
+{
+    auto* row = new QHBoxLayout();
+    row->setSpacing(10);
+    row->addWidget(DialogParts::iconTile(icon, colour, background, 36, dialog));
+    auto* title = DialogParts::label(text, QStringLiteral("title"), dialog);
+    title->setObjectName(QStringLiteral("titleLabel"));
+    row->addWidget(title, 1);
+    return row;
+}
+
+} // namespace
+
+MergeConfirmDialog::MergeConfirmDialog(const TransferManifest& manifest, const QString& source, QWidget* parent)
+    : QDialog(parent), m_includesSettings(manifest.includesSettings)
+{
+    setObjectName(QStringLiteral("mergeConfirmDialog"));
+    setWindowTitle(kTitle);
+    setStyleSheet(DialogParts::styleSheet());
+    setMinimumWidth(420);
+    setMaximumWidth(520);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(22, 18, 22, 18);
+    root->setSpacing(12);
+    root->addLayout(header(this, KervoIcon::Info, kervoColor(KervoColors::brandBlue),
+                           kervoColor(KervoColors::lightBlue), kTitle));
+    auto* intro = plainLabel(kIntro, this, QStringLiteral("introLabel"));
+    intro->setWordWrap(true);
+    root->addWidget(intro);
+
+    const bool full = manifest.scope == TransferScope::full;
+    const QString exported = QLocale::c().toString(manifest.exportedAt, kDateFormat);
+    root->addWidget(rowBox({{QStringLiteral("Source"), source},
+                            {QStringLiteral("Device"), manifest.sourceDevice},
+                            {QStringLiteral("Exported"), exported},
+                            {QStringLiteral("Scope"), full ? kFullScope : kCatalogScope}},
+                           QStringLiteral("manifestValue"), this));
+
+    QList<QPair<QString, qint64>> counts = {{QStringLiteral("Products"), manifest.products},
+                                            {QStringLiteral("Partners"), manifest.partners},
+                                            {QStringLiteral("Rules"), manifest.rules}};
+    if (full)
+        counts += {{QStringLiteral("Shifts"), manifest.shifts}, {QStringLiteral("Sales"), manifest.sales}};
+    counts += {QStringLiteral("Images"), manifest.media};
+    auto* chips = new QGridLayout();
+    chips->setSpacing(8);
+    for (int i = 0; i < counts.size(); ++i) {
+        auto* chip = plainLabel(counts[i].first + QStringLiteral(": ") + QString::number(counts[i].second), this,
+                                QStringLiteral("countChip%1").arg(i));
+        chip->setProperty("dialogRole", QStringLiteral("chip"));
+        chip->setAlignment(Qt::AlignCenter);
+        chip->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 5px 10px;"
+                                           " font-weight: 600;")
+                                .arg(kervoColor(KervoColors::lightBlue).name(), kervoColor(KervoColors::brandBlue).name()));
+        chips->addWidget(chip, i / 3, i % 3);
+    }
+    root->addLayout(chips);
+
+    if (m_includesSettings) {
+        m_settings = new QCheckBox(kSettingsBox, this);
+        m_settings->setObjectName(QStringLiteral("importSettingsCheck"));
+        m_settings->setChecked(true);
+        root->addWidget(m_settings);
+    }
+
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(kCancel, this);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setProperty("dialogRole", QStringLiteral("outlined"));
+    cancel->setAutoDefault(false);
+    auto* merge = new QPushButton(kMerge, this);
+    merge->setObjectName(QStringLiteral("mergeButton"));
+    merge->setAutoDefault(false);
+    buttons->addWidget(cancel);
+    buttons->addWidget(merge);
+    root->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(merge, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+std::optional<bool> MergeConfirmDialog::answer() const
+{
+    if (result() != QDialog::Accepted)
+        return std::nullopt;
+    return m_includesSettings && m_settings && m_settings->isChecked();
+}
+
+MergeConfirmDialog* MergeConfirmDialog::ask(QWidget* parent, const TransferManifest& manifest, const QString& source,
+                                            std::function<void(std::optional<bool>)> answer)
+{
+    auto* dialog = new MergeConfirmDialog(manifest, source, parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, answer = std::move(answer)] {
+        if (answer)
+            answer(dialog->answer());
+    });
+    dialog->open();
+    return dialog;
+}
+
+QList<QPair<QString, QString>> MergeSummaryDialog::rows(const MergeImportResult& result)
+{
+    return mergeSummaryRows(result);
+}
+
+MergeSummaryDialog::MergeSummaryDialog(const MergeImportResult& result, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("mergeSummaryDialog"));
+    setWindowTitle(kTitle);
+    setStyleSheet(DialogParts::styleSheet());
+    setMinimumWidth(380);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(22, 18, 22, 18);
+    root->setSpacing(14);
+    root->addLayout(header(this, KervoIcon::Check, kervoColor(KervoColors::success),
+                           kervoColor(KervoColors::successBackground), kTitle));
+    root->addWidget(rowBox(rows(result), QStringLiteral("summaryValue"), this));
+    auto* done = new QPushButton(kDone, this);
+    done->setObjectName(QStringLiteral("doneButton"));
+    done->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    buttons->addWidget(done);
+    root->addLayout(buttons);
+    connect(done, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+MergeSummaryDialog* MergeSummaryDialog::present(QWidget* parent, const MergeImportResult& result)
+{
+    auto* dialog = new MergeSummaryDialog(result, parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    return dialog;
+}
+
+} // namespace tavrin

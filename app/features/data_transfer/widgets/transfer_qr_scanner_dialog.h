@@ -1,0 +1,83 @@
+#pragma once
+
+#include "core/platform/plugins.h"
+#include "features/data_transfer/models/transfer_connection_info.h"
+
+#include <QDialog>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QStackedWidget;
+class QTimer;
+
+namespace tavrin {
+
+// Reads the QR code a sending device shows with the camera and returns the text once the
+// dialog's parser accepts it. Stills are taken at a fixed pace, one at a time, and decoded off
+// the user-interface thread.
+class TransferQrScannerDialog : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kScanIntervalMs = 550;
+    static inline const QString kTitle = QStringLiteral("Scan Sender QR Code");
+    static inline const QString kNoCamera = QStringLiteral("No camera detected. Use manual IP & PIN entry.");
+    static inline const QString kCameraUnavailablePrefix = QStringLiteral("Camera unavailable: ");
+    static inline const QString kMismatch = QStringLiteral(
+        "QR detected, but it does not match this transfer tab. Make sure you are on the matching tab.");
+    static inline const QString kHint = QStringLiteral("Hold steady with the QR code centered inside the box.");
+
+    // Whether a scanned text is a payload of the kind the caller wants.
+    using Accepts = std::function<bool(const QString& text)>;
+
+    // Without `accepts` it takes data-transfer payloads.
+    explicit TransferQrScannerDialog(Accepts accepts = {}, QWidget* parent = nullptr);
+    ~TransferQrScannerDialog() override;
+
+    // Shows the dialog modally; the accepted text, or nullopt when the user closed it.
+    static std::optional<QString> scan(QWidget* parent, Accepts accepts = {});
+    // The data-transfer form: the connection of the scanned code.
+    static std::optional<TransferConnectionInfo> scanTransfer(QWidget* parent);
+
+    std::optional<QString> result() const { return m_result; }
+    bool isInitialising() const { return m_initialising; }
+    bool isClosed() const { return m_closed; }
+    bool isScanning() const;
+    QString cameraMessage() const { return m_cameraMessage; }
+    QString mismatchMessage() const { return m_mismatch; }
+    int scansStarted() const { return m_scansStarted; }
+
+    // Handles a decoded text as the camera would (also used by tests).
+    void handlePayload(const QString& text);
+
+    void done(int result) override;
+
+private:
+    void buildUi();
+    void startCamera();
+    void cameraOpened(std::unique_ptr<CameraSession> session);
+    void showCameraMessage(const QString& text);
+    void scanStep();
+    void refresh();
+
+    Accepts m_accepts;
+    std::unique_ptr<CameraSession> m_camera;
+    QTimer* m_timer = nullptr;
+    QStackedWidget* m_viewport = nullptr;
+    QWidget* m_previewHolder = nullptr;
+    QLabel* m_cameraMessageLabel = nullptr;
+    QLabel* m_mismatchLabel = nullptr;
+    QWidget* m_frameOverlay = nullptr;
+    bool m_initialising = true;
+    bool m_busy = false;
+    bool m_closed = false;
+    int m_scansStarted = 0;
+    QString m_cameraMessage;
+    QString m_mismatch;
+    std::optional<QString> m_result;
+};
+
+} // namespace tavrin
