@@ -53,6 +53,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildUi();
@@ -77,6 +78,7 @@ private:
     bool m_capturing = false;
     bool m_handling = false;
     bool m_closed = false;
+    bool m_watchingOutside = false;
     QString m_error;
     int m_framesProcessed = 0;
 
