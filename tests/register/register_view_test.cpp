@@ -51,7 +51,7 @@ TEST_F(RegisterViewTest, SwitchingSectionsKeepsTheCartAndRebuildsOtherSections)
     auto* sidebar = frame->findChild<NavigationSidebar*>();
     QTest::mouseClick(sidebar->entry(1), Qt::LeftButton);
     QPointer<QWidget> firstPage = frame->currentSectionWidget();
-    EXPECT_EQ(labelText(firstPage, "sectionTitle"), "Products & Pricing");
+    EXPECT_EQ(labelText(firstPage, "screenTitle"), "Products & Pricing");
     QTest::mouseClick(sidebar->entry(0), Qt::LeftButton);
     EXPECT_EQ(frame->currentSectionWidget(), view());
     QTest::mouseClick(sidebar->entry(1), Qt::LeftButton);

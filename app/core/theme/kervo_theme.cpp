@@ -158,6 +158,35 @@ QProgressBar::chunk { background: %BLUE%; border-radius: 3px; }
 QMenu { background: %SURFACE%; border: 1px solid %BORDER%; padding: 4px; }
 QMenu::item { padding: 8px 20px; border-radius: 6px; }
 QMenu::item:selected { background: %LIGHTBLUE%; }
+
+QWidget[kervoRole="segmentedSwitch"] { background: %FIELD%; border: 1px solid %BORDER%; border-radius: 12px; }
+QPushButton[kervoRole="segment"] { background: transparent; color: %SECONDARY%; border: none; border-radius: 9px; padding: 8px 16px; font-size: 13.5px; }
+QPushButton[kervoRole="segment"]:hover { background: %HOVER%; }
+QPushButton[kervoRole="segment"]:checked { background: %BLUE%; color: white; }
+QLabel[kervoRole="sectionTitle"] { font-size: 16px; font-weight: 700; }
+QLabel[kervoRole="metricValue"] { font-size: 22px; font-weight: 800; }
+QLabel[kervoRole="metricTitle"] { font-size: 13px; font-weight: 600; }
+QLabel[kervoRole="metricSubtitle"] { font-size: 12px; color: %SECONDARY%; }
+QLabel[kervoRole="accentValue"] { color: %BLUE%; font-weight: 700; font-size: 16px; }
+QLabel[kervoRole="positiveValue"] { color: %SUCCESS%; font-weight: 700; font-size: 16px; }
+QLabel[kervoRole="negativeValue"] { color: %DANGER%; font-weight: 700; font-size: 16px; }
+QLabel[kervoRole="plainValue"] { font-weight: 700; font-size: 16px; }
+QLabel[kervoRole="valueCaption"] { font-size: 12px; color: %SECONDARY%; }
+QLabel[kervoRole="errorText"] { color: %DANGER%; font-size: 13px; }
+QLabel[kervoRole="note"] { font-size: 13px; font-style: italic; color: %SECONDARY%; }
+QLabel[kervoRole="badge"] { background: %LIGHTBLUE%; color: %BLUE%; border-radius: 8px; padding: 2px 8px; font-size: 11.5px; font-weight: 700; }
+QLabel[kervoRole="badgeOpen"] { background: %SUCCESSBG%; color: %SUCCESSTEXT%; border-radius: 8px; padding: 2px 8px; font-size: 11.5px; font-weight: 700; }
+QLabel[kervoRole="badgeClosed"] { background: %FIELD%; color: %SECONDARY%; border: 1px solid %BORDER%; border-radius: 8px; padding: 2px 8px; font-size: 11.5px; font-weight: 700; }
+QLabel[kervoRole="iconTile"] { background: %LIGHTBLUE%; border-radius: 12px; }
+QLabel[kervoRole="logoBox"] { background: %FIELD%; border: 1px dashed %OUTLINED%; border-radius: 14px; color: %HINT%; font-size: 12px; }
+QLabel[kervoRole="qrInvalid"] { color: %DANGER%; font-weight: 700; font-size: 14px; background: %SURFACE%; border: 1px solid %BORDER%; border-radius: 12px; }
+QLabel[kervoRole="qrPreview"] { background: white; border: 1px solid %BORDER%; border-radius: 12px; }
+QFrame[kervoRole="rule"] { background: %BORDER%; border: none; min-height: 1px; max-height: 1px; }
+QFrame[kervoRole="warningBox"] { background: %ERRORBG%; border: 1px solid %ERRORBORDER%; border-radius: 12px; }
+QFrame[kervoRole="warningBox"] QLabel { color: %ERRORTEXT%; background: transparent; }
+QFrame[kervoRole="strip"] { background: %FIELD%; border: 1px solid %BORDER%; border-radius: 10px; }
+QWidget[kervoRole="page"] { background: %SCREEN%; }
+QListView[kervoRole="plainList"] { background: transparent; border: none; }
 )");
     css.replace(QStringLiteral("%IMG%"), themeImageDir());
     css.replace(QStringLiteral("%TEXT%"), hex(C::primaryText));
@@ -174,6 +203,15 @@ QMenu::item:selected { background: %LIGHTBLUE%; }
     css.replace(QStringLiteral("%DANGER%"), hex(C::danger));
     css.replace(QStringLiteral("%TOPBARTEXT%"), hex(C::topBarText));
     css.replace(QStringLiteral("%TOPBAR%"), hex(C::topBar));
+    css.replace(QStringLiteral("%HOVER%"), hex(C::hoverFill));
+    css.replace(QStringLiteral("%SUCCESSBG%"), hex(C::successBackground));
+    css.replace(QStringLiteral("%SUCCESSTEXT%"), hex(C::successText));
+    css.replace(QStringLiteral("%SUCCESS%"), hex(C::success));
+    css.replace(QStringLiteral("%OUTLINED%"), hex(C::outlinedBorder));
+    css.replace(QStringLiteral("%ERRORBG%"), hex(C::errorBackground));
+    css.replace(QStringLiteral("%ERRORBORDER%"), hex(C::errorBorder));
+    css.replace(QStringLiteral("%ERRORTEXT%"), hex(C::errorText));
+    css.replace(QStringLiteral("%SCREEN%"), hex(C::screenBackground));
     return css;
 }
 
@@ -247,6 +285,7 @@ void KervoTheme::makeCard(QWidget* w) { setStyleProperty(w, "kervoCard", true); 
 void KervoTheme::makeOutlined(QPushButton* b) { setStyleProperty(b, "kervoStyle", QStringLiteral("outlined")); }
 void KervoTheme::makeTextButton(QPushButton* b) { setStyleProperty(b, "kervoStyle", QStringLiteral("text")); }
 void KervoTheme::makeDanger(QPushButton* b) { setStyleProperty(b, "kervoStyle", QStringLiteral("danger")); }
+void KervoTheme::setRole(QWidget* w, const QString& role) { setStyleProperty(w, "kervoRole", role); }
 
 void KervoTheme::addSoftShadow(QWidget* w, qreal blur, qreal dy, int alpha)
 {

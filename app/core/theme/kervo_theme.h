@@ -82,6 +82,9 @@ public:
     static void makeDanger(QPushButton* b);
     // A soft drop shadow (black at 6 %, blur 24, offset 10 down) unless told otherwise.
     static void addSoftShadow(QWidget* w, qreal blur = 24, qreal dy = 10, int alpha = 15);
+    // Gives a widget one of the stylesheet's roles ("kervoRole": "sectionTitle", "metricValue",
+    // "negativeValue", "badge", "rule", ...) and re-applies the stylesheet.
+    static void setRole(QWidget* w, const QString& role);
     // Re-applies the stylesheet after a dynamic property changed.
     static void repolish(QWidget* w);
 };

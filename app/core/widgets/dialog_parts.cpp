@@ -46,6 +46,11 @@ QPushButton:disabled { background: %DISABLED%; color: %DISABLEDTEXT%; }
 QPushButton[dialogRole="outlined"] { background: %SURFACE%; color: %BLUE%; border: 1px solid %OUTLINED%; }
 QPushButton[dialogRole="outlined"]:hover { background: %HOVER%; }
 QPushButton[dialogRole="outlined"]:disabled { color: %HINT%; background: %SURFACE%; }
+QPushButton[dialogRole="danger"] { background: %DANGER%; color: %SURFACE%; }
+QPushButton[dialogRole="danger"]:hover { background: %ERRORTEXT%; }
+QPushButton[dialogRole="text"] { background: transparent; color: %BLUE%; padding: 6px 10px; }
+QPushButton[dialogRole="text"]:hover { background: %HOVER%; }
+QPushButton[dialogRole="text"]:disabled { color: %HINT%; background: transparent; }
 QPushButton[dialogRole="iconButton"] { background: transparent; border-radius: 17px; padding: 0; }
 QPushButton[dialogRole="iconButton"]:hover { background: %ICONHOVER%; }
 QPushButton[dialogRole="iconButton"]:disabled { background: transparent; }
@@ -73,6 +78,8 @@ QPushButton[dialogRole="method"]:checked { background: %LIGHTBLUE%; border: 2px 
         {"%OUTLINED%", C::outlinedBorder},
         {"%HOVER%", C::hoverFill},
         {"%ICONHOVER%", C::iconButtonHover},
+        {"%DANGER%", C::danger},
+        {"%ERRORTEXT%", C::errorText},
     };
     for (const auto& [key, colour] : colours)
         sheet.replace(QString::fromLatin1(key), hex(colour));

@@ -1,0 +1,247 @@
+#include "partner_dialogs.h"
+
+#include "core/format.h"
+#include "core/platform/async.h"
+#include "core/theme/kervo_theme.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/error_box.h"
+#include "features/products/models/product.h"
+#include "features/profit_sharing/repositories/profit_sharing_repository.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QStringListModel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tavrin {
+
+namespace {
+
+QColor color(QRgb rgb) { return kervoColor(rgb); }
+
+// A caption over its control, as one block that can be shown or hidden together.
+QWidget* group(const QString& caption, QWidget* control, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(DialogParts::label(caption, QStringLiteral("section"), box));
+    layout->addWidget(control);
+    return box;
+}
+
+QLineEdit* field(const QString& objectName, QWidget* parent)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(objectName);
+    return edit;
+}
+
+} // namespace
+
+// --- Add partner ------------------------------------------------------------------------------
+
+AddPartnerDialog::AddPartnerDialog(std::function<void()> onSaved, QWidget* parent)
+    : TitledDialog(kTitle, 420, parent), m_onSaved(std::move(onSaved))
+{
+    setObjectName(QStringLiteral("addPartnerDialog"));
+    QWidget* body = bodyLayout()->parentWidget();
+    m_name = field(QStringLiteral("partnerNameField"), body);
+    m_contact = field(QStringLiteral("partnerContactField"), body);
+    m_notes = field(QStringLiteral("partnerNotesField"), body);
+    bodyLayout()->addWidget(group(kNameLabel, m_name, body));
+    bodyLayout()->addWidget(group(kContactLabel, m_contact, body));
+    bodyLayout()->addWidget(group(kNotesLabel, m_notes, body));
+    auto* cancel = addAction(kCancel, QStringLiteral("cancelButton"), ActionRole::Outlined);
+    m_saveButton = addAction(kSave, QStringLiteral("saveButton"), ActionRole::Primary);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_saveButton, &QPushButton::clicked, this, &AddPartnerDialog::save);
+    connect(m_name, &QLineEdit::returnPressed, this, &AddPartnerDialog::save);
+    m_name->setFocus();
+}
+
+void AddPartnerDialog::save()
+{
+    if (isBusy() || m_name->text().trimmed().isEmpty())
+        return;
+    Partner partner;
+    partner.name = m_name->text().trimmed();
+    partner.contact = m_contact->text().trimmed();
+    partner.notes = m_notes->text().trimmed();
+    partner.isActive = true;
+    setBusy(m_saveButton, true);
+    runAsync(
+        this, [partner] { return ProfitSharingRepository().insertPartner(partner); },
+        [this](qint64) {
+            auto onSaved = m_onSaved;
+            accept();
+            if (onSaved)
+                onSaved();
+        },
+        [this](const QString& message) {
+            setBusy(m_saveButton, false);
+            errorBox()->setMessage(message);
+        });
+}
+
+// --- Add rule ---------------------------------------------------------------------------------
+
+QList<std::pair<QString, QString>> AddRuleDialog::scopeEntries()
+{
+    return {{QStringLiteral("Partner's Assigned Products (Overall)"), kScopePartnerProducts},
+            {QStringLiteral("All Products (Global)"), kScopeGlobal},
+            {QStringLiteral("Category Specific"), kScopeCategory},
+            {QStringLiteral("Product Specific"), kScopeProduct}};
+}
+
+QList<AddRuleDialog::Calculation> AddRuleDialog::calculationEntries()
+{
+    return {{QStringLiteral("Percentage of Revenue (%)"), kCalcPercentageRevenue,
+             QStringLiteral("Share Percentage of Revenue (%)"), QStringLiteral("e.g. 80 (for 80% of total sales)")},
+            {QStringLiteral("Percentage of Profit (%)"), kCalcPercentage,
+             QStringLiteral("Share Percentage of Profit (%)"), QStringLiteral("e.g. 20 (for 20% of net profit)")},
+            {QStringLiteral("Fixed Amount per Unit Sold (PHP)"), kCalcFixed,
+             QStringLiteral("Fixed Amount per Unit (PHP)"), QStringLiteral("e.g. 5.00")},
+            {QStringLiteral("Fixed Overall Amount / Lump Sum (PHP)"), kCalcFixedOverall,
+             QStringLiteral("Fixed Overall Share Amount (PHP)"), QStringLiteral("e.g. 1000.00 (total lump sum)")}};
+}
+
+QString AddRuleDialog::linkedNote(int count)
+{
+    return QStringLiteral("Applies to %1 assigned %2 for this partner.")
+        .arg(count)
+        .arg(count == 1 ? QStringLiteral("product") : QStringLiteral("products"));
+}
+
+AddRuleDialog::AddRuleDialog(const QList<Partner>& partners, const QList<Product>& products,
+                             const QStringList& categories, const PartnerProductMap& links,
+                             std::function<void()> onSaved, QWidget* parent)
+    : TitledDialog(kTitle, 460, parent), m_partners(partners), m_links(links), m_onSaved(std::move(onSaved))
+{
+    setObjectName(QStringLiteral("addRuleDialog"));
+    QWidget* body = bodyLayout()->parentWidget();
+
+    m_partnerBox = new QComboBox(body);
+    m_partnerBox->setObjectName(QStringLiteral("partnerBox"));
+    for (const Partner& p : partners)
+        m_partnerBox->addItem(p.name);
+    bodyLayout()->addWidget(group(kPartnerLabel, m_partnerBox, body));
+
+    m_scopeBox = new QComboBox(body);
+    m_scopeBox->setObjectName(QStringLiteral("scopeBox"));
+    for (const auto& [entry, value] : scopeEntries())
+        m_scopeBox->addItem(entry, value);
+    bodyLayout()->addWidget(group(kScopeLabel, m_scopeBox, body));
+
+    m_note = new QLabel(body);
+    m_note->setObjectName(QStringLiteral("linkedNote"));
+    m_note->setWordWrap(true);
+    bodyLayout()->addWidget(m_note);
+
+    m_categoryBox = new QComboBox(body);
+    m_categoryBox->setObjectName(QStringLiteral("categoryBox"));
+    m_categoryBox->addItems(categories.isEmpty() ? QStringList{QStringLiteral("General")} : categories);
+    m_categoryGroup = group(kCategoryLabel, m_categoryBox, body);
+    bodyLayout()->addWidget(m_categoryGroup);
+
+    // The catalogue may be large: the drop-down lists names through its model, without a
+    // widget per entry, and is searchable by typing the first letters.
+    m_productBox = new QComboBox(body);
+    m_productBox->setObjectName(QStringLiteral("productBox"));
+    QStringList names;
+    names.reserve(products.size());
+    m_productIds.reserve(products.size());
+    for (const Product& p : products) {
+        names << p.name;
+        m_productIds << p.id.value_or(-1);
+    }
+    m_productBox->setModel(new QStringListModel(names, m_productBox));
+    static_cast<QListView*>(m_productBox->view())->setUniformItemSizes(true);
+    m_productGroup = group(kProductLabel, m_productBox, body);
+    bodyLayout()->addWidget(m_productGroup);
+
+    m_typeBox = new QComboBox(body);
+    m_typeBox->setObjectName(QStringLiteral("calculationBox"));
+    for (const Calculation& c : calculationEntries())
+        m_typeBox->addItem(c.entry, c.value);
+    bodyLayout()->addWidget(group(kTypeLabel, m_typeBox, body));
+
+    m_valueLabel = DialogParts::label(QString(), QStringLiteral("section"), body);
+    m_valueLabel->setObjectName(QStringLiteral("valueLabel"));
+    m_value = new QLineEdit(kDefaultValue, body);
+    m_value->setObjectName(QStringLiteral("valueField"));
+    m_value->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    bodyLayout()->addWidget(m_valueLabel);
+    bodyLayout()->addWidget(m_value);
+
+    auto* cancel = addAction(kCancel, QStringLiteral("cancelButton"), ActionRole::Outlined);
+    m_createButton = addAction(kCreate, QStringLiteral("createButton"), ActionRole::Primary);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_createButton, &QPushButton::clicked, this, &AddRuleDialog::create);
+    for (QComboBox* box : {m_partnerBox, m_scopeBox, m_typeBox})
+        connect(box, &QComboBox::currentIndexChanged, this, &AddRuleDialog::refresh);
+    refresh();
+}
+
+AddRuleDialog::~AddRuleDialog() = default;
+
+void AddRuleDialog::refresh()
+{
+    const QString scope = m_scopeBox->currentData().toString();
+    const int partner = m_partnerBox->currentIndex();
+    const qint64 partnerId = partner >= 0 ? m_partners.at(partner).id.value_or(-1) : -1;
+    const int linked = int(m_links.value(partnerId).size());
+    m_note->setVisible(scope == kScopePartnerProducts);
+    m_note->setText(linked < 1 ? kNoLinks : linkedNote(linked));
+    const QColor fg = color(linked < 1 ? KervoColors::secondaryText : KervoColors::brandBlue);
+    const QColor bg = color(linked < 1 ? KervoColors::fieldFill : KervoColors::lightBlue);
+    m_note->setStyleSheet(QStringLiteral("QLabel#linkedNote { color: %1; background: %2; border-radius: 10px;"
+                                         " padding: 10px 12px; font-size: 13px; }")
+                              .arg(fg.name(), bg.name()));
+    m_categoryGroup->setVisible(scope == kScopeCategory);
+    m_productGroup->setVisible(scope == kScopeProduct && !m_productIds.isEmpty());
+    const auto calculations = calculationEntries();
+    const int type = qMax(0, m_typeBox->currentIndex());
+    m_valueLabel->setText(calculations.at(type).fieldLabel);
+    m_value->setPlaceholderText(calculations.at(type).fieldHint);
+    refit();
+}
+
+void AddRuleDialog::create()
+{
+    if (isBusy() || m_partnerBox->currentIndex() < 0)
+        return;
+    const std::optional<double> value = parseDecimal(m_value->text().trimmed());
+    if (!value || *value < 0)
+        return;
+    const QString scope = m_scopeBox->currentData().toString();
+    ProfitSharingRule rule;
+    rule.partnerId = m_partners.at(m_partnerBox->currentIndex()).id.value_or(0);
+    rule.ruleScope = scope;
+    if (scope == kScopeProduct && m_productBox->currentIndex() >= 0)
+        rule.targetId = m_productIds.at(m_productBox->currentIndex());
+    if (scope == kScopeCategory)
+        rule.categoryName = m_categoryBox->currentText();
+    rule.calculationType = m_typeBox->currentData().toString();
+    rule.shareValue = *value;
+    rule.isActive = true;
+    setBusy(m_createButton, true);
+    runAsync(
+        this, [rule] { return ProfitSharingRepository().insertRule(rule); },
+        [this](qint64) {
+            auto onSaved = m_onSaved;
+            accept();
+            if (onSaved)
+                onSaved();
+        },
+        [this](const QString& message) {
+            setBusy(m_createButton, false);
+            errorBox()->setMessage(message);
+        });
+}
+
+} // namespace tavrin

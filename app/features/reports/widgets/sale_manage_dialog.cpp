@@ -1,0 +1,565 @@
+#include "sale_manage_dialog.h"
+
+#include "core/errors.h"
+#include "core/format.h"
+#include "core/platform/async.h"
+#include "core/services/thermal_printer_service.h"
+#include "core/theme/kervo_theme.h"
+#include "core/widgets/busy_spinner.h"
+#include "core/widgets/confirm_dialog.h"
+#include "core/widgets/dialog_parts.h"
+#include "features/sales/repositories/sale_repository.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace tavrin {
+
+namespace {
+
+const QRegularExpression kWholeNumber(QStringLiteral("^\\d{0,9}$"));
+const QRegularExpression kDecimal(QStringLiteral("^\\d{0,12}(\\.\\d{0,6})?$"));
+
+// A whole number of at least 1, or nothing.
+std::optional<qint64> parseQuantity(const QString& text)
+{
+    bool ok = false;
+    const qint64 q = text.trimmed().toLongLong(&ok);
+    return ok && q >= 1 ? std::optional<qint64>(q) : std::nullopt;
+}
+
+double numberOrZero(const QString& text) { return parseDecimal(text).value_or(0.0); }
+
+QLabel* plain(const QString& text, QWidget* parent, const QString& role = {})
+{
+    auto* l = DialogParts::label(text, role, parent);
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+// "label ........ value" as one row of a grid.
+QLabel* amountRow(QGridLayout* grid, const QString& caption, const QString& value, const QString& name, bool bold,
+                  QWidget* parent)
+{
+    const int row = grid->rowCount();
+    auto* c = plain(caption, parent);
+    auto* v = plain(value, parent);
+    v->setObjectName(name);
+    if (bold) {
+        QFont f = c->font();
+        f.setBold(true);
+        c->setFont(f);
+        v->setFont(f);
+    }
+    grid->addWidget(c, row, 0);
+    grid->addWidget(v, row, 1, Qt::AlignRight);
+    return v;
+}
+
+} // namespace
+
+SaleManageDialog::SaleManageDialog(qint64 saleId, QWidget* parent) : QDialog(parent), m_saleId(saleId)
+{
+    setObjectName(QStringLiteral("saleManageDialog"));
+    setWindowTitle(QStringLiteral("Sale"));
+    setModal(true);
+    setStyleSheet(DialogParts::styleSheet());
+    setFixedWidth(kWidth);
+    buildUi();
+    load();
+}
+
+SaleManageDialog::~SaleManageDialog() = default;
+
+SaleManageDialog* SaleManageDialog::openForSale(QWidget* parent, qint64 saleId, std::function<void(bool)> done)
+{
+    auto* dialog = new SaleManageDialog(saleId, parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::finished, dialog, [done = std::move(done)](int result) {
+        if (done)
+            done(result == QDialog::Accepted);
+    });
+    dialog->QDialog::open();
+    return dialog;
+}
+
+void SaleManageDialog::buildUi()
+{
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    m_pages = new QStackedWidget(this);
+    root->addWidget(m_pages);
+
+    auto* loading = new QWidget(m_pages);
+    auto* ll = new QVBoxLayout(loading);
+    ll->setContentsMargins(0, 60, 0, 60);
+    auto* spinner = new BusySpinner(36, kervoColor(KervoColors::brandBlue), loading);
+    spinner->setObjectName(QStringLiteral("saleLoadingIndicator"));
+    ll->addWidget(spinner, 0, Qt::AlignCenter);
+    m_pages->addWidget(loading);
+
+    auto* missing = new QWidget(m_pages);
+    auto* ml = new QVBoxLayout(missing);
+    ml->setContentsMargins(24, 40, 24, 40);
+    auto* missingText = plain(kNotFound, missing, QStringLiteral("title"));
+    missingText->setObjectName(QStringLiteral("saleNotFoundText"));
+    missingText->setAlignment(Qt::AlignCenter);
+    ml->addWidget(missingText);
+    m_pages->addWidget(missing);
+
+    auto* main = new QWidget(m_pages);
+    auto* v = new QVBoxLayout(main);
+    v->setContentsMargins(24, 20, 24, 20);
+    v->setSpacing(10);
+    auto* header = new QHBoxLayout;
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(4);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(10);
+    m_invoice = plain(QString(), main, QStringLiteral("title"));
+    m_invoice->setObjectName(QStringLiteral("saleInvoiceLabel"));
+    m_queueBadge = plain(QString(), main);
+    m_queueBadge->setObjectName(QStringLiteral("saleQueueBadge"));
+    KervoTheme::setRole(m_queueBadge, QStringLiteral("badge"));
+    titleRow->addWidget(m_invoice);
+    titleRow->addWidget(m_queueBadge);
+    titleRow->addStretch(1);
+    m_meta = plain(QString(), main, QStringLiteral("caption"));
+    m_meta->setObjectName(QStringLiteral("saleMetaLabel"));
+    m_meta->setWordWrap(true);
+    m_customer = plain(QString(), main, QStringLiteral("caption"));
+    m_customer->setObjectName(QStringLiteral("saleCustomerLabel"));
+    m_customer->setWordWrap(true);
+    titles->addLayout(titleRow);
+    titles->addWidget(m_meta);
+    titles->addWidget(m_customer);
+    header->addLayout(titles, 1);
+    auto* close = DialogParts::closeButton(main);
+    close->setObjectName(QStringLiteral("saleCloseButton"));
+    connect(close, &QPushButton::clicked, this, [this] { finishWith(false); });
+    header->addWidget(close, 0, Qt::AlignTop);
+    v->addLayout(header);
+    v->addWidget(DialogParts::divider(main));
+
+    auto* scroll = new QScrollArea(main);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_body = new QWidget;
+    m_body->setObjectName(QStringLiteral("saleBody"));
+    m_bodyLayout = new QVBoxLayout(m_body);
+    m_bodyLayout->setContentsMargins(0, 0, 6, 0);
+    m_bodyLayout->setSpacing(8);
+    scroll->setWidget(m_body);
+    scroll->setMinimumHeight(220);
+    scroll->setMaximumHeight(440);
+    v->addWidget(scroll, 1);
+
+    m_errorLabel = plain(QString(), main, QStringLiteral("error"));
+    m_errorLabel->setObjectName(QStringLiteral("saleErrorText"));
+    m_errorLabel->setWordWrap(true);
+    m_errorLabel->hide();
+    v->addWidget(m_errorLabel);
+
+    auto* footer = new QHBoxLayout;
+    footer->setSpacing(10);
+    m_voidedLabel = plain(kVoidedText, main, QStringLiteral("caption"));
+    m_voidedLabel->setObjectName(QStringLiteral("saleVoidedText"));
+    m_voidedLabel->setWordWrap(true);
+    footer->addWidget(m_voidedLabel, 1);
+    m_voidButton = new QPushButton(kVoidSale, main);
+    m_voidButton->setObjectName(QStringLiteral("voidSaleButton"));
+    m_voidButton->setProperty("dialogRole", QStringLiteral("danger"));
+    m_printButton = new QPushButton(kPrintReceipt, main);
+    m_printButton->setObjectName(QStringLiteral("printReceiptButton"));
+    m_printButton->setProperty("dialogRole", QStringLiteral("outlined"));
+    m_editButton = new QPushButton(kEditSale, main);
+    m_editButton->setObjectName(QStringLiteral("editSaleButton"));
+    m_cancelButton = new QPushButton(kCancel, main);
+    m_cancelButton->setObjectName(QStringLiteral("cancelEditButton"));
+    m_cancelButton->setProperty("dialogRole", QStringLiteral("outlined"));
+    m_saveButton = new QPushButton(kSaveCorrection, main);
+    m_saveButton->setObjectName(QStringLiteral("saveCorrectionButton"));
+    for (QPushButton* b : {m_voidButton, m_printButton, m_editButton, m_cancelButton, m_saveButton})
+        b->setAutoDefault(false);
+    footer->addWidget(m_voidButton);
+    footer->addStretch(1);
+    footer->addWidget(m_printButton);
+    footer->addWidget(m_editButton);
+    footer->addWidget(m_cancelButton);
+    footer->addWidget(m_saveButton);
+    v->addLayout(footer);
+    m_pages->addWidget(main);
+
+    connect(m_voidButton, &QPushButton::clicked, this, &SaleManageDialog::askVoid);
+    connect(m_printButton, &QPushButton::clicked, this, &SaleManageDialog::printReceipt);
+    connect(m_editButton, &QPushButton::clicked, this, &SaleManageDialog::startEditing);
+    connect(m_cancelButton, &QPushButton::clicked, this, &SaleManageDialog::cancelEditing);
+    connect(m_saveButton, &QPushButton::clicked, this, &SaleManageDialog::saveCorrection);
+}
+
+void SaleManageDialog::load()
+{
+    m_loading = true;
+    m_pages->setCurrentIndex(0);
+    const qint64 id = m_saleId;
+    QPointer<SaleManageDialog> self(this);
+    runAsync(
+        this, [id] { return SaleRepository().getSaleWithShiftInfo(id); },
+        [self](std::optional<SaleWithShiftInfo> info) {
+            if (!self)
+                return;
+            if (info)
+                self->loaded(info->sale, info->cashierName.isEmpty() ? QStringLiteral("Cashier") : info->cashierName);
+            else
+                self->loaded(std::nullopt, QStringLiteral("Cashier"));
+        },
+        [self](const QString& error) {
+            if (!self)
+                return;
+            self->loaded(std::nullopt, QStringLiteral("Cashier"));
+            self->setError(error);
+        });
+}
+
+void SaleManageDialog::loaded(std::optional<Sale> sale, const QString& cashier)
+{
+    m_sale = std::move(sale);
+    m_cashier = cashier;
+    m_lines.clear();
+    if (m_sale) {
+        for (const SaleItem& item : m_sale->items)
+            m_lines.append(EditLine{item});
+    }
+    m_discountText = formatAmount(m_sale ? m_sale->discountAmount : 0.0);
+    m_customerText = m_sale ? m_sale->customerName.value_or(QString()) : QString();
+    m_method = m_sale ? m_sale->paymentMethod : kPaymentCash;
+    m_loading = false;
+    if (!m_sale) {
+        m_pages->setCurrentIndex(1);
+        return;
+    }
+    const Sale& s = *m_sale;
+    m_invoice->setText(s.invoiceNumber);
+    m_queueBadge->setVisible(s.priorityNumber.has_value());
+    if (s.priorityNumber)
+        m_queueBadge->setText(kQueuePrefix + QString::number(*s.priorityNumber));
+    m_meta->setText(formatReceiptDateTime(s.createdAt) + kCashierSep + m_cashier + kSep + s.status);
+    const QString customer = s.customerName.value_or(QString());
+    m_customer->setVisible(!customer.isEmpty());
+    m_customer->setText(kCustomerPrefix + customer);
+    m_pages->setCurrentIndex(2);
+    rebuildBody();
+    refreshFooter();
+}
+
+void SaleManageDialog::rebuildBody()
+{
+    while (QLayoutItem* item = m_bodyLayout->takeAt(0)) {
+        if (QWidget* w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    m_discountInput = nullptr;
+    m_customerInput = nullptr;
+    m_methodCombo = nullptr;
+    m_newTotal = nullptr;
+    if (!m_sale)
+        return;
+
+    for (int i = 0; i < m_lines.size(); ++i) {
+        EditLine& line = m_lines[i];
+        auto* row = new QWidget(m_body);
+        row->setObjectName(QStringLiteral("saleLine"));
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 4, 0, 4);
+        h->setSpacing(10);
+        auto* names = new QVBoxLayout;
+        names->setSpacing(1);
+        auto* name = plain(line.item.productName, row);
+        name->setObjectName(QStringLiteral("lineName"));
+        name->setWordWrap(true);
+        QFont bold = name->font();
+        bold.setBold(true);
+        name->setFont(bold);
+        auto* code = plain(line.item.productCode, row, QStringLiteral("caption"));
+        code->setObjectName(QStringLiteral("lineCode"));
+        names->addWidget(name);
+        names->addWidget(code);
+        h->addLayout(names, 1);
+        if (!m_editing) {
+            line.qty = line.price = nullptr;
+            line.total = nullptr;
+            auto* summary = plain(QString::number(line.item.quantity) + QStringLiteral(" x ")
+                                      + formatMoney(line.item.unitPrice), row, QStringLiteral("caption"));
+            summary->setObjectName(QStringLiteral("lineSummary"));
+            auto* subtotal = plain(formatMoney(line.item.lineSubtotal), row);
+            subtotal->setObjectName(QStringLiteral("lineSubtotal"));
+            subtotal->setFont(bold);
+            h->addWidget(summary);
+            h->addSpacing(8);
+            h->addWidget(subtotal);
+        } else {
+            auto field = [&](const QString& caption, const QString& text, const QString& objectName,
+                             const QRegularExpression& allowed, int width) {
+                auto* col = new QVBoxLayout;
+                col->setSpacing(2);
+                col->addWidget(plain(caption, row, QStringLiteral("caption")));
+                auto* edit = new QLineEdit(text, row);
+                edit->setObjectName(objectName);
+                edit->setValidator(new QRegularExpressionValidator(allowed, edit));
+                edit->setFixedWidth(width);
+                col->addWidget(edit);
+                h->addLayout(col);
+                return edit;
+            };
+            line.qty = field(kQty, QString::number(line.item.quantity), QStringLiteral("lineQtyInput"), kWholeNumber, 70);
+            line.price = field(kUnitPrice, formatAmount(line.item.unitPrice), QStringLiteral("linePriceInput"), kDecimal, 110);
+            line.total = plain(QString(), row);
+            line.total->setObjectName(QStringLiteral("lineTotal"));
+            line.total->setFont(bold);
+            line.total->setMinimumWidth(110);
+            line.total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            h->addWidget(line.total, 0, Qt::AlignBottom);
+            connect(line.qty, &QLineEdit::textChanged, this, &SaleManageDialog::refreshNewTotal);
+            connect(line.price, &QLineEdit::textChanged, this, &SaleManageDialog::refreshNewTotal);
+        }
+        m_bodyLayout->addWidget(row);
+    }
+    m_bodyLayout->addWidget(DialogParts::divider(m_body));
+
+    const Sale& s = *m_sale;
+    auto* totals = new QWidget(m_body);
+    totals->setObjectName(QStringLiteral("saleTotals"));
+    if (!m_editing) {
+        auto* grid = new QGridLayout(totals);
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setVerticalSpacing(6);
+        amountRow(grid, kSubtotal, formatMoney(s.subtotal), QStringLiteral("subtotalValue"), false, totals);
+        amountRow(grid, kDiscount, formatMoney(s.discountAmount), QStringLiteral("discountValue"), false, totals);
+        amountRow(grid, kTotal, formatMoney(s.totalAmount), QStringLiteral("totalValue"), true, totals);
+        amountRow(grid, kPaymentPrefix + s.paymentMethod + QStringLiteral(")"), formatMoney(s.amountTendered),
+                  QStringLiteral("paymentValue"), false, totals);
+        amountRow(grid, kChange, formatMoney(s.changeAmount), QStringLiteral("changeValue"), false, totals);
+    } else {
+        auto* v = new QVBoxLayout(totals);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(4);
+        v->addWidget(plain(kCustomerField, totals, QStringLiteral("section")));
+        m_customerInput = new QLineEdit(m_customerText, totals);
+        m_customerInput->setObjectName(QStringLiteral("customerInput"));
+        m_customerInput->setPlaceholderText(kCustomerHint);
+        v->addWidget(m_customerInput);
+        auto* row = new QHBoxLayout;
+        row->setSpacing(12);
+        auto* left = new QVBoxLayout;
+        left->addWidget(plain(kDiscountField, totals, QStringLiteral("section")));
+        m_discountInput = new QLineEdit(m_discountText, totals);
+        m_discountInput->setObjectName(QStringLiteral("discountInput"));
+        m_discountInput->setValidator(new QRegularExpressionValidator(kDecimal, m_discountInput));
+        left->addWidget(m_discountInput);
+        auto* right = new QVBoxLayout;
+        right->addWidget(plain(kPaymentField, totals, QStringLiteral("section")));
+        m_methodCombo = new QComboBox(totals);
+        m_methodCombo->setObjectName(QStringLiteral("paymentMethodCombo"));
+        m_methodCombo->addItems({kPaymentCash, kPaymentGcash, kPaymentMaya});
+        const int at = m_methodCombo->findText(m_method.toUpper());
+        m_methodCombo->setCurrentIndex(at >= 0 ? at : 0);
+        right->addWidget(m_methodCombo);
+        row->addLayout(left, 1);
+        row->addLayout(right, 1);
+        v->addLayout(row);
+        v->addSpacing(6);
+        auto* grid = new QGridLayout;
+        m_newTotal = amountRow(grid, kNewTotal, QString(), QStringLiteral("newTotalValue"), true, totals);
+        v->addLayout(grid);
+        connect(m_discountInput, &QLineEdit::textChanged, this, &SaleManageDialog::refreshNewTotal);
+        connect(m_customerInput, &QLineEdit::textChanged, this, [this](const QString& t) { m_customerText = t; });
+        connect(m_methodCombo, &QComboBox::currentTextChanged, this, [this](const QString& t) { m_method = t; });
+        refreshNewTotal();
+    }
+    m_bodyLayout->addWidget(totals);
+    m_bodyLayout->addStretch(1);
+}
+
+QString SaleManageDialog::newTotalText() const
+{
+    double subtotal = 0.0;
+    for (const EditLine& line : m_lines) {
+        const double qty = line.qty ? numberOrZero(line.qty->text()) : double(line.item.quantity);
+        const double price = line.price ? numberOrZero(line.price->text()) : line.item.unitPrice;
+        subtotal += qty * price;
+    }
+    const double discount = numberOrZero(m_discountInput ? m_discountInput->text() : m_discountText);
+    return formatMoney(qMax(0.0, subtotal - discount));
+}
+
+void SaleManageDialog::refreshNewTotal()
+{
+    for (EditLine& line : m_lines) {
+        if (line.total)
+            line.total->setText(formatMoney(numberOrZero(line.qty->text()) * numberOrZero(line.price->text())));
+    }
+    if (m_discountInput)
+        m_discountText = m_discountInput->text();
+    if (m_newTotal)
+        m_newTotal->setText(newTotalText());
+}
+
+void SaleManageDialog::refreshFooter()
+{
+    const bool voided = m_sale && m_sale->status == kSaleVoided;
+    m_voidedLabel->setVisible(voided);
+    m_voidButton->setVisible(!voided);
+    m_printButton->setVisible(!voided);
+    m_editButton->setVisible(!voided && !m_editing);
+    m_cancelButton->setVisible(!voided && m_editing);
+    m_saveButton->setVisible(!voided && m_editing);
+    m_voidButton->setEnabled(!m_busy);
+    m_cancelButton->setEnabled(!m_busy);
+    m_saveButton->setEnabled(!m_busy);
+    m_saveButton->setText(m_busy ? kSaving : kSaveCorrection);
+}
+
+void SaleManageDialog::setError(const QString& error)
+{
+    m_error = error;
+    m_errorLabel->setText(error);
+    m_errorLabel->setVisible(!error.isEmpty());
+}
+
+void SaleManageDialog::setBusy(bool busy)
+{
+    m_busy = busy;
+    refreshFooter();
+}
+
+void SaleManageDialog::startEditing()
+{
+    if (!m_sale || m_sale->status == kSaleVoided || m_busy)
+        return;
+    m_editing = true;
+    rebuildBody();
+    refreshFooter();
+}
+
+void SaleManageDialog::cancelEditing()
+{
+    if (m_busy)
+        return;
+    m_editing = false;
+    setError(QString());
+    load();
+}
+
+void SaleManageDialog::saveCorrection()
+{
+    if (!m_sale || !m_editing || m_busy)
+        return;
+    QList<SaleItem> items;
+    for (const EditLine& line : m_lines) {
+        const std::optional<qint64> qty = parseQuantity(line.qty ? line.qty->text() : QString());
+        if (!qty)
+            continue;
+        const double price = numberOrZero(line.price ? line.price->text() : QString());
+        items.append(SaleItem::line(line.item.productId, line.item.productCode, line.item.productName,
+                                    line.item.unitCapital, price, *qty));
+    }
+    if (items.isEmpty()) {
+        setError(kNeedsItem);
+        return;
+    }
+    setBusy(true);
+    setError(QString());
+    const QString customer = (m_customerInput ? m_customerInput->text() : m_customerText).trimmed();
+    const std::optional<QString> customerName = customer.isEmpty() ? std::nullopt : std::optional<QString>(customer);
+    const double discount = numberOrZero(m_discountInput ? m_discountInput->text() : m_discountText);
+    const QString method = m_methodCombo ? m_methodCombo->currentText() : m_method;
+    const std::optional<qint64> priority = m_sale->priorityNumber;
+    const qint64 id = m_saleId;
+    QPointer<SaleManageDialog> self(this);
+    runAsync(
+        this,
+        [customerName, items, method, priority, id, discount] {
+            SaleRepository().updateSale(customerName, items, method, priority, id, discount);
+        },
+        [self] {
+            if (self)
+                self->finishWith(true);
+        },
+        [self](const QString& error) {
+            if (!self)
+                return;
+            self->setError(error);
+            self->setBusy(false);
+        });
+}
+
+void SaleManageDialog::askVoid()
+{
+    if (!m_sale || m_busy)
+        return;
+    QPointer<SaleManageDialog> self(this);
+    ConfirmDialog::Options options;
+    options.title = kVoidTitle;
+    options.text = kVoidText;
+    options.cancelText = kCancel;
+    options.confirmText = kVoidSale;
+    options.destructive = true;
+    ConfirmDialog::ask(this, options, [self](bool yes) {
+        if (!self || !yes)
+            return;
+        self->setBusy(true);
+        const qint64 id = self->m_saleId;
+        runAsync(
+            self.data(), [id] { SaleRepository().voidSale(id); },
+            [self] {
+                if (self)
+                    self->finishWith(true);
+            },
+            [self](const QString& error) {
+                if (!self)
+                    return;
+                self->setError(error);
+                self->setBusy(false);
+            });
+    });
+}
+
+void SaleManageDialog::printReceipt()
+{
+    if (!m_sale)
+        return;
+    // Always the sale as stored, never unsaved edits.
+    QPointer<SaleManageDialog> self(this);
+    try {
+        ThermalPrinterService::printReceipt(
+            m_cashier, *m_sale,
+            [self](bool, const QString& error) {
+                if (self && !error.isEmpty())
+                    self->setError(error);
+            },
+            this);
+    } catch (const std::exception& e) {
+        setError(QString::fromUtf8(e.what()));
+    }
+}
+
+void SaleManageDialog::finishWith(bool changed)
+{
+    if (changed)
+        accept();
+    else
+        reject();
+}
+
+} // namespace tavrin

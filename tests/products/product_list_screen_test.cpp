@@ -1,0 +1,280 @@
+#include "products_fixture.h"
+
+#include "core/theme/kervo_theme.h"
+#include "core/widgets/confirm_dialog.h"
+#include "core/widgets/snack_bar.h"
+#include "features/products/screens/product_list_screen.h"
+#include "features/products/widgets/product_catalog_print_modal.h"
+#include "features/products/widgets/product_form_dialog.h"
+#include "features/products/widgets/product_list_model.h"
+#include "features/products/widgets/product_list_view.h"
+#include "features/products/widgets/product_qr_dialog.h"
+#include "features/profit_sharing/widgets/product_profit_sharing_dialog.h"
+
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+
+using namespace tavrin;
+using namespace tavrin::test;
+
+namespace {
+
+class ProductListScreenTest : public CatalogueFixture {
+protected:
+    void SetUp() override
+    {
+        CatalogueFixture::SetUp();
+        cola = addProduct(catalogueProduct("BEV-001", "Coke Mismo", 15, 20, 24, "Beverages"));
+        water = addProduct(catalogueProduct("BEV-002", "Nature Spring 500ml", 9, 12, 5, "Beverages"));
+        chips = addProduct(catalogueProduct("SNK-001", "Piattos Cheese", 14, 18.5, 6, "Snacks"));
+    }
+    void TearDown() override
+    {
+        screen.reset();
+        CatalogueFixture::TearDown();
+    }
+
+    void open(int width = 1100, int height = 760)
+    {
+        screen = std::make_unique<ProductListScreen>();
+        screen->resize(width, height);
+        screen->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+        ASSERT_TRUE(waitUntil([&] { return !screen->isLoading(); }));
+    }
+    void typeSearch(const QString& text)
+    {
+        auto* search = child<QLineEdit>(screen.get(), "productSearch");
+        search->clear();
+        QTest::keyClicks(search, text);
+        ASSERT_TRUE(waitUntil([&] { return screen->pendingLoads() == 0; }));
+    }
+    QString printText() { return child<QPushButton>(screen.get(), "printButton")->text(); }
+    QString selectAllText() { return child<QPushButton>(screen.get(), "selectAllButton")->text(); }
+    int rowOf(const QString& code)
+    {
+        const auto& products = screen->model()->products();
+        for (int i = 0; i < products.size(); ++i)
+            if (products[i].code == code)
+                return i;
+        return -1;
+    }
+    void clickRow(int row, std::optional<ProductRowDelegate::Action> action = std::nullopt)
+    {
+        ProductListView* view = screen->listView();
+        const QRect r = action ? view->actionRect(row, *action) : view->checkboxRect(row);
+        ASSERT_FALSE(r.isEmpty());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
+    }
+
+    std::unique_ptr<ProductListScreen> screen;
+    Product cola, water, chips;
+};
+
+TEST_F(ProductListScreenTest, TicksFollowTheReloadRuleAndNameThePrintButton)
+{
+    open();
+    EXPECT_EQ(screen->model()->rowCount(), 3);
+    EXPECT_EQ(printText(), QStringLiteral("Print (3)"));
+    EXPECT_EQ(selectAllText(), QStringLiteral("Deselect All"));
+
+    // A narrower search unticks what it hides; widening it again does not tick them back.
+    typeSearch(QStringLiteral("co"));
+    EXPECT_EQ(screen->model()->rowCount(), 1);
+    EXPECT_EQ(printText(), QStringLiteral("Print (1)"));
+    typeSearch(QString());
+    EXPECT_EQ(screen->model()->rowCount(), 3);
+    EXPECT_EQ(printText(), QStringLiteral("Print (1)"));
+    EXPECT_EQ(selectAllText(), QStringLiteral("Select All (3)"));
+
+    // Ticking off the last one empties the selection; print then refuses with a red snack bar.
+    clickRow(rowOf(QStringLiteral("BEV-001")));
+    EXPECT_EQ(printText(), QStringLiteral("Print Catalog"));
+    QTest::mouseClick(child<QPushButton>(screen.get(), "printButton"), Qt::LeftButton);
+    auto* snack = screen->window()->findChild<SnackBar*>(QStringLiteral("snackBar"));
+    ASSERT_NE(snack, nullptr);
+    EXPECT_EQ(snack->text(), ProductListScreen::kNothingToPrint);
+    EXPECT_EQ(snack->kind(), SnackBar::Kind::Error);
+    EXPECT_EQ(openDialog<ProductCatalogPrintModal>(), nullptr);
+
+    // The next reload (a category) ticks every listed product again.
+    auto* category = child<QComboBox>(screen.get(), "categoryFilter");
+    EXPECT_EQ(category->count(), 4); // All, Beverages, General, Snacks
+    category->setCurrentIndex(category->findText(QStringLiteral("Beverages")));
+    Q_EMIT category->activated(category->currentIndex());
+    ASSERT_TRUE(waitUntil([&] { return screen->pendingLoads() == 0; }));
+    EXPECT_EQ(screen->model()->rowCount(), 2);
+    EXPECT_EQ(printText(), QStringLiteral("Print (2)"));
+
+    // Select all / deselect all, and tapping a row (not only its box) toggles it.
+    QTest::mouseClick(child<QPushButton>(screen.get(), "selectAllButton"), Qt::LeftButton);
+    EXPECT_EQ(printText(), QStringLiteral("Print Catalog"));
+    EXPECT_EQ(selectAllText(), QStringLiteral("Select All (2)"));
+    const QRect row = screen->listView()->visualRect(screen->model()->index(0));
+    QTest::mouseClick(screen->listView()->viewport(), Qt::LeftButton, {}, QPoint(row.center().x() - 100, row.center().y()));
+    EXPECT_EQ(printText(), QStringLiteral("Print (1)"));
+    QTest::mouseClick(child<QPushButton>(screen.get(), "selectAllButton"), Qt::LeftButton);
+    EXPECT_EQ(selectAllText(), QStringLiteral("Deselect All"));
+
+    // With ticks, print opens the catalogue of the ticked products.
+    QTest::mouseClick(child<QPushButton>(screen.get(), "printButton"), Qt::LeftButton);
+    EXPECT_NE(openDialog<ProductCatalogPrintModal>(), nullptr);
+}
+
+TEST_F(ProductListScreenTest, EmptyListShowsTheEmptyStateAndDisablesItsButtons)
+{
+    open();
+    typeSearch(QStringLiteral("nothing like this"));
+    EXPECT_TRUE(child<QWidget>(screen.get(), "emptyState")->isVisible());
+    EXPECT_EQ(textOf(screen.get(), "emptyTitle"), QStringLiteral("No Products Found"));
+    EXPECT_FALSE(child<QPushButton>(screen.get(), "selectAllButton")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(screen.get(), "printButton")->isEnabled());
+    EXPECT_EQ(selectAllText(), QStringLiteral("Select All (0)"));
+}
+
+TEST_F(ProductListScreenTest, EveryKeystrokeReloadsAndTheLastAnswerWins)
+{
+    for (int i = 0; i < 40; ++i)
+        addProduct(catalogueProduct(QStringLiteral("X-%1").arg(i), QStringLiteral("Extra %1").arg(i), 1, 2));
+    open();
+    auto* search = child<QLineEdit>(screen.get(), "productSearch");
+    QTest::keyClicks(search, QStringLiteral("pia"));
+    EXPECT_GE(screen->pendingLoads(), 1);
+    ASSERT_TRUE(waitUntil([&] { return screen->pendingLoads() == 0; }));
+    ASSERT_EQ(screen->model()->rowCount(), 1);
+    EXPECT_EQ(screen->model()->productAt(0).code, QStringLiteral("SNK-001"));
+    EXPECT_FALSE(screen->isLoading());
+}
+
+TEST_F(ProductListScreenTest, LayoutSwitchesAt780)
+{
+    open(779);
+    EXPECT_TRUE(screen->isNarrow());
+    EXPECT_EQ(screen->listView()->mode(), ProductRowDelegate::Mode::Narrow);
+    // Narrow: "Add Product" comes first, below the title.
+    EXPECT_LT(child<QPushButton>(screen.get(), "addProductButton")->x(),
+              child<QPushButton>(screen.get(), "printButton")->x());
+    EXPECT_GT(child<QPushButton>(screen.get(), "addProductButton")->y(), child<QWidget>(screen.get(), "screenTitle")->y());
+    screen->resize(780, 760);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(screen->isNarrow());
+    EXPECT_EQ(screen->listView()->mode(), ProductRowDelegate::Mode::Wide);
+    EXPECT_LT(child<QPushButton>(screen.get(), "printButton")->x(),
+              child<QPushButton>(screen.get(), "addProductButton")->x());
+}
+
+// Pixels close to `rgb` (antialiased text included) in one painted row.
+int pixelsOf(ProductListView* view, int row, QRgb rgb)
+{
+    const QRect r = view->visualRect(view->model()->index(row, 0));
+    QImage image(view->viewport()->size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    view->paintRows(p);
+    p.end();
+    int count = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+        {
+            const QRgb px = image.pixel(x, y);
+            if (qAbs(qRed(px) - qRed(rgb)) < 40 && qAbs(qGreen(px) - qGreen(rgb)) < 40
+                && qAbs(qBlue(px) - qBlue(rgb)) < 40)
+                ++count;
+        }
+    return count;
+}
+
+TEST_F(ProductListScreenTest, StockOfFiveIsRedAndSixIsNot)
+{
+    addProduct(catalogueProduct("NEG-001", "Negative Stock", 1, 2, -3));
+    for (int width : {1100, 600}) {
+        open(width, 1400); // every row on screen
+        ProductListView* view = screen->listView();
+        // The delete button is red on every row; a low stock adds red text to it.
+        const int base = pixelsOf(view, rowOf(QStringLiteral("BEV-001")), KervoColors::danger);
+        EXPECT_GT(pixelsOf(view, rowOf(QStringLiteral("BEV-002")), KervoColors::danger), base + 20) << width;
+        EXPECT_EQ(pixelsOf(view, rowOf(QStringLiteral("SNK-001")), KervoColors::danger), base) << width;
+        EXPECT_GT(pixelsOf(view, rowOf(QStringLiteral("NEG-001")), KervoColors::danger), base + 20) << width;
+        screen.reset();
+    }
+    EXPECT_EQ(ProductRowDelegate::stockText(-3), QStringLiteral("-3 units"));
+    EXPECT_EQ(ProductRowDelegate::stockText(5), QStringLiteral("5 units"));
+}
+
+TEST(ProductRowTexts, MarginLineKeepsItsPlusAndIsZeroPercentAtPriceZero)
+{
+    EXPECT_EQ(ProductRowDelegate::marginText(15, 20), QStringLiteral("+PHP 5.00 (25%)"));
+    EXPECT_EQ(ProductRowDelegate::marginText(30, 0), QStringLiteral("+PHP -30.00 (0%)"));
+    EXPECT_EQ(ProductRowDelegate::marginText(120, 100), QStringLiteral("+PHP -20.00 (-20%)"));
+    EXPECT_EQ(ProductRowDelegate::marginText(0, 1000000), QStringLiteral("+PHP 1000000.00 (100%)"));
+}
+
+TEST_F(ProductListScreenTest, RetireAsksFirstAndReloads)
+{
+    open();
+    // Cancel keeps the product.
+    clickRow(rowOf(QStringLiteral("SNK-001")), ProductRowDelegate::Action::Delete);
+    auto* confirm = openDialog<ConfirmDialog>();
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->windowTitle(), QStringLiteral("Delete Product"));
+    EXPECT_EQ(textOf(confirm, "confirmText"), QStringLiteral("Are you sure you want to delete \"Piattos Cheese\"?"));
+    QTest::mouseClick(child<QPushButton>(confirm, "confirmCancelButton"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(screen->model()->rowCount(), 3);
+
+    clickRow(rowOf(QStringLiteral("SNK-001")), ProductRowDelegate::Action::Delete);
+    confirm = openDialog<ConfirmDialog>();
+    ASSERT_NE(confirm, nullptr);
+    QTest::mouseClick(child<QPushButton>(confirm, "confirmAcceptButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return screen->model()->rowCount() == 2 && screen->pendingLoads() == 0; }));
+    EXPECT_EQ(rowOf(QStringLiteral("SNK-001")), -1);
+    // Its category went with it.
+    EXPECT_EQ(screen->categories(), (QStringList{"All", "General", "Beverages"}));
+}
+
+TEST_F(ProductListScreenTest, RowButtonsOpenTheirDialogs)
+{
+    open();
+    const int row = rowOf(QStringLiteral("BEV-001"));
+    clickRow(row, ProductRowDelegate::Action::QrCode);
+    auto* qr = openDialog<ProductQrDialog>();
+    ASSERT_NE(qr, nullptr);
+    qr->close();
+    clickRow(row, ProductRowDelegate::Action::Edit);
+    auto* form = openDialog<ProductFormDialog>();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Edit Product"));
+    EXPECT_EQ(child<QLineEdit>(form, "codeField")->text(), QStringLiteral("BEV-001"));
+    form->close();
+    clickRow(row, ProductRowDelegate::Action::ProfitSharing);
+    auto* sharing = openDialog<ProductProfitSharingDialog>();
+    ASSERT_NE(sharing, nullptr);
+    EXPECT_EQ(sharing->windowTitle(), QStringLiteral("Profit Sharing: Coke Mismo"));
+    sharing->close();
+    // A row action does not toggle the row.
+    EXPECT_EQ(printText(), QStringLiteral("Print (3)"));
+}
+
+TEST_F(ProductListScreenTest, SavingAnEditReloadsTheListAndItsCategoryFilter)
+{
+    open();
+    auto* category = child<QComboBox>(screen.get(), "categoryFilter");
+    category->setCurrentIndex(category->findText(QStringLiteral("Beverages")));
+    Q_EMIT category->activated(category->currentIndex());
+    ASSERT_TRUE(waitUntil([&] { return screen->pendingLoads() == 0; }));
+    ASSERT_EQ(screen->model()->rowCount(), 2);
+    clickRow(rowOf(QStringLiteral("BEV-002")), ProductRowDelegate::Action::Edit);
+    auto* form = openDialog<ProductFormDialog>();
+    ASSERT_NE(form, nullptr);
+    child<QLineEdit>(form, "categoryField")->setText(QStringLiteral("Water"));
+    QTest::mouseClick(child<QPushButton>(form, "saveButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return screen->model()->rowCount() == 1 && screen->pendingLoads() == 0; }));
+    EXPECT_EQ(printText(), QStringLiteral("Print (1)"));
+    EXPECT_TRUE(screen->categories().contains(QStringLiteral("Water")));
+}
+
+} // namespace

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "core/database/database_helper.h"
+#include "core/platform/async.h"
+#include "core/platform/plugins.h"
+#include "features/products/models/product.h"
+#include "features/products/repositories/product_repository.h"
+#include "support/test_env.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace tavrin::test {
+
+inline Product catalogueProduct(const QString& code, const QString& name, double capital, double price,
+                                qint64 stock = 10, const QString& category = QStringLiteral("General"))
+{
+    Product p;
+    p.code = code;
+    p.name = name;
+    p.capitalPrice = capital;
+    p.sellingPrice = price;
+    p.stockQuantity = stock;
+    p.category = category;
+    return p;
+}
+
+inline Product addProduct(Product p)
+{
+    p.id = ProductRepository().insertProduct(p);
+    return p;
+}
+
+// A file picker that answers with a chosen path (or nothing), and remembers being asked.
+class FakeFilePicker : public FilePickerPlugin {
+public:
+    std::optional<QString> answer;
+    int asked = 0;
+    std::optional<QString> openFile(QWidget*, const QString&, const QString&) override
+    {
+        ++asked;
+        return answer;
+    }
+    std::optional<QString> saveFile(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        return std::nullopt;
+    }
+};
+
+// Finds a child of `root` by objectName and type; fails the test when it is missing.
+template <class T> T* child(QObject* root, const char* name)
+{
+    T* w = root->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(w, nullptr) << "missing " << name;
+    return w;
+}
+
+inline QString textOf(QObject* root, const char* name)
+{
+    auto* l = root->findChild<QLabel*>(QString::fromLatin1(name));
+    return l ? l->text() : QStringLiteral("<missing %1>").arg(QLatin1String(name));
+}
+
+// The newest top-level dialog of type T that is still open.
+template <class T> T* openDialog()
+{
+    T* found = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<T*>(w); d && d->isVisible())
+            found = d;
+    return found;
+}
+
+// Deferred deletes never run under processEvents alone.
+inline void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Waits for every queued store call and the answers they post.
+inline void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        waitForBackgroundIdle();
+        QCoreApplication::processEvents();
+    }
+}
+
+class SharingFixtureBase : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        freshDatabase();
+        picker = std::make_shared<FakeFilePicker>();
+        plugins().setFilePicker(picker);
+    }
+    void TearDown() override
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->inherits("QDialog"))
+                w->close();
+        settle();
+        flushDeletes();
+    }
+    std::shared_ptr<FakeFilePicker> picker;
+};
+
+} // namespace tavrin::test
