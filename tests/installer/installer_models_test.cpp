@@ -69,7 +69,7 @@ TEST(InstallerManifest, DerivedTextsDefaultsAndKeyOrder)
     m.sourceDevice = "Till 1 (windows)";
     EXPECT_EQ(m.toJson(), QByteArray(R"({"appVersion":"1.2.0","buildNumber":"7","platform":"windows",)"
                                      R"("filename":"Tavrin \"Setup\".exe","fileSize":1048576,"sha256":"ab",)"
-                                     R"("sourceDevice":"Till 1 (windows)"})"));
+                                     "\"sourceDevice\":\"Till 1 (windows)\"}"));
     const InstallerManifest back = InstallerManifest::fromJson(QJsonDocument::fromJson(m.toJson()).object());
     EXPECT_EQ(back.filename, m.filename);
     EXPECT_EQ(back.fileSize, m.fileSize);
