@@ -1,5 +1,6 @@
 #include "transfer/raw_http.h"
 
+#include "core/errors.h"
 #include "features/data_transfer/services/data_bundle_service.h"
 #include "features/data_transfer/services/installer_transfer_client.h"
 #include "features/data_transfer/services/installer_transfer_server.h"
