@@ -234,13 +234,17 @@ void AppUpdateDialog::rebuildBody()
         m_percentText->setText(QString::number(qRound(m_fraction * 100)) + QLatin1Char('%'));
         return;
     }
-    while (QLayoutItem* item = m_bodyLayout->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        else if (item->layout())
-            delete item->layout();
-        delete item;
-    }
+    // A nested layout is its own item: its widgets go later, the layout itself once.
+    std::function<void(QLayout*)> clear = [&clear](QLayout* layout) {
+        while (QLayoutItem* item = layout->takeAt(0)) {
+            if (QWidget* w = item->widget())
+                w->deleteLater();
+            else if (QLayout* inner = item->layout())
+                clear(inner);
+            delete item;
+        }
+    };
+    clear(m_bodyLayout);
     m_bar = nullptr;
     m_statusLabel = m_progressText = m_percentText = nullptr;
 
