@@ -45,8 +45,9 @@ public:
 
 QString snackText(QWidget* w)
 {
-    auto* bar = w->window()->findChild<SnackBar*>(QStringLiteral("snackBar"));
-    return bar ? bar->text() : QString();
+    // The newest one: a replaced snack bar goes away only on the next event-loop turn.
+    const auto bars = w->window()->findChildren<SnackBar*>(QStringLiteral("snackBar"));
+    return bars.isEmpty() ? QString() : bars.last()->text();
 }
 
 void click(QWidget* root, const char* name)
