@@ -29,6 +29,17 @@ QLabel* plain(const QString& text, const QString& objectName, QWidget* parent, c
     return label;
 }
 
+// Takes a widget out of the dialog at once (no longer found or shown) and deletes it once
+// control is back in the event loop.
+void retire(QWidget* w)
+{
+    if (!w)
+        return;
+    w->hide();
+    w->setParent(nullptr);
+    w->deleteLater();
+}
+
 QLabel* iconLabel(KervoIcon icon, QRgb color, QWidget* parent)
 {
     auto* label = new QLabel(parent);
@@ -174,7 +185,7 @@ void AppUpdateDialog::setPhase(UpdatePhase phase)
     QLayout* row = m_buttons->layout();
     while (row->count() > 1) {
         QLayoutItem* item = row->takeAt(1);
-        delete item->widget();
+        retire(item->widget()); // may be the button whose click brought us here
         delete item;
     }
     switch (phase) {
@@ -215,6 +226,7 @@ QPushButton* AppUpdateDialog::addButton(const QString& text, const QString& obje
     if (!primary)
         KervoTheme::makeTextButton(button);
     m_buttons->layout()->addWidget(button);
+    button->show();
     return button;
 }
 
@@ -238,7 +250,7 @@ void AppUpdateDialog::rebuildBody()
     std::function<void(QLayout*)> clear = [&clear](QLayout* layout) {
         while (QLayoutItem* item = layout->takeAt(0)) {
             if (QWidget* w = item->widget())
-                w->deleteLater();
+                retire(w);
             else if (QLayout* inner = item->layout())
                 clear(inner);
             delete item;
