@@ -7,10 +7,7 @@
 #include <QScreen>
 
 #ifdef Q_OS_WIN
-#include <QSettings>
-#define NOMINMAX
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
+#include "win32/win32_host.h"
 #endif
 
 namespace tavrin {
@@ -39,35 +36,15 @@ bool HostWindow::create()
 }
 
 #ifdef Q_OS_WIN
-namespace {
-// DWMWA_USE_IMMERSIVE_DARK_MODE; looked up at run time so no import library is needed.
-constexpr DWORD kImmersiveDarkMode = 20;
-using DwmSetWindowAttributeFn = HRESULT(WINAPI*)(HWND, DWORD, LPCVOID, DWORD);
-} // namespace
-
 void HostWindow::applyTitleBarTheme()
 {
-    QSettings personalize(
-        QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize"),
-        QSettings::NativeFormat);
-    const QVariant value = personalize.value(QStringLiteral("AppsUseLightTheme"));
-    if (!value.isValid())
-        return; // unreadable: keep the default title bar
-    static const auto setAttribute = reinterpret_cast<DwmSetWindowAttributeFn>(
-        reinterpret_cast<void*>(GetProcAddress(LoadLibraryW(L"dwmapi.dll"), "DwmSetWindowAttribute")));
-    if (!setAttribute)
-        return;
-    const BOOL dark = value.toInt() == 0 ? TRUE : FALSE;
-    setAttribute(reinterpret_cast<HWND>(winId()), kImmersiveDarkMode, &dark, sizeof(dark));
+    win32::applyTitleBarTheme(reinterpret_cast<HWND>(winId()));
 }
 
 bool HostWindow::nativeEvent(const QByteArray& eventType, void* message, qintptr* result)
 {
     const MSG* msg = static_cast<const MSG*>(message);
-    if (msg->message == WM_DWMCOLORIZATIONCOLORCHANGED
-        || (msg->message == WM_SETTINGCHANGE && msg->lParam
-            && QString::fromWCharArray(reinterpret_cast<const wchar_t*>(msg->lParam))
-                   == QLatin1String("ImmersiveColorSet")))
+    if (win32::isThemeChangeMessage(msg->message, msg->lParam))
         applyTitleBarTheme();
     return QMainWindow::nativeEvent(eventType, message, result);
 }

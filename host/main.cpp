@@ -13,12 +13,7 @@
 #include <QApplication>
 
 #ifdef Q_OS_WIN
-#define NOMINMAX
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#include <cstdio>
-#include <iostream>
-#include <io.h>
+#include "win32/win32_host.h"
 #endif
 
 namespace {
@@ -36,30 +31,12 @@ void registerPlugins()
     plugins().setProcessLauncher(std::make_shared<QtProcessLauncherPlugin>());
 }
 
-#ifdef Q_OS_WIN
-// A GUI program has no console: use the parent's when started from one, or open one when a
-// debugger is attached, so diagnostic output is visible.
-void attachConsole()
-{
-    if (!AttachConsole(ATTACH_PARENT_PROCESS)) {
-        if (!IsDebuggerPresent() || !AllocConsole())
-            return;
-    }
-    FILE* unused = nullptr;
-    if (freopen_s(&unused, "CONOUT$", "w", stdout) == 0) {
-        if (freopen_s(&unused, "CONOUT$", "w", stderr) != 0)
-            _dup2(_fileno(stdout), 2);
-    }
-    std::ios::sync_with_stdio();
-}
-#endif
-
 } // namespace
 
 int main(int argc, char** argv)
 {
 #ifdef Q_OS_WIN
-    attachConsole();
+    tavrin::win32::attachConsole();
 #endif
     QApplication app(argc, argv);
     // Handed to the app, which reads none of them.

@@ -11,6 +11,9 @@
 #include "shell/section_table.h"
 
 #include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QLabel>
 #include <QResizeEvent>
 #include <QStackedWidget>
@@ -39,6 +42,59 @@ QToolButton#menuButton:hover { background: #1E293B; }
 }
 
 } // namespace
+
+void PosTerminalScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Closing the window must not silently drop a filled cart: watch the window's close.
+    if (m_watchedWindow != window()) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = window();
+        m_watchedWindow->installEventFilter(this);
+    }
+}
+
+bool PosTerminalScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_watchedWindow && event->type() == QEvent::Close && !m_discardConfirmed
+        && !m_state->cart().isEmpty()) {
+        event->ignore();
+        askToDiscardOrder();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PosTerminalScreen::askToDiscardOrder()
+{
+    if (m_discardQuestion)
+        return;
+    auto* box = new QMessageBox(QMessageBox::Question, kDiscardOrderTitle, kDiscardOrderQuestion,
+                                QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("discardOrderDialog"));
+    box->setTextFormat(Qt::PlainText);
+    auto* discard = box->addButton(kDiscardOrderButton, QMessageBox::DestructiveRole);
+    discard->setObjectName(QStringLiteral("discardOrderButton"));
+    auto* keep = box->addButton(kKeepOrderButton, QMessageBox::RejectRole);
+    keep->setObjectName(QStringLiteral("keepOrderButton"));
+    box->setDefaultButton(keep);
+    box->setEscapeButton(keep);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<QWidget> window = m_watchedWindow;
+    connect(box, &QMessageBox::buttonClicked, this, [this, discard, window](QAbstractButton* clicked) {
+        if (clicked != discard)
+            return;
+        m_discardConfirmed = true;
+        // After the question has gone, so the window closes with nothing modal open.
+        QTimer::singleShot(0, window, [window] {
+            if (window)
+                window->close();
+        });
+    });
+    m_discardQuestion = box;
+    box->open();
+}
 
 PosTerminalScreen::PosTerminalScreen(const Shift& shift, QWidget* parent)
     : QWidget(parent), m_shift(shift), m_state(new RegisterState(shift, this))

@@ -50,6 +50,11 @@ public:
     void openDrawer();
     void endShift();
 
+    static inline const QString kDiscardOrderTitle = QStringLiteral("Discard Order");
+    static inline const QString kDiscardOrderQuestion = QStringLiteral("Discard the current order?");
+    static inline const QString kDiscardOrderButton = QStringLiteral("Discard Order");
+    static inline const QString kKeepOrderButton = QStringLiteral("Keep Order");
+
 Q_SIGNALS:
     // The layout follows the window: wide shows the sidebar, narrow the menu button and drawer.
     void layoutChanged(bool wide, int windowWidth);
@@ -58,8 +63,11 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void askToDiscardOrder();
     void applyWidth(int width);
 
     Shift m_shift;
@@ -77,6 +85,9 @@ private:
     QHash<int, QWidget*> m_kept;
     QPointer<QWidget> m_sectionPage;
     QPointer<ModalOverlay> m_drawer;
+    QPointer<QWidget> m_watchedWindow;
+    QPointer<QWidget> m_discardQuestion;
+    bool m_discardConfirmed = false;
 };
 
 } // namespace tavrin

@@ -1,6 +1,7 @@
 #include "qt_print_plugin.h"
 
 #include "core/errors.h"
+#include "core/widgets/pdf_page_printer.h"
 
 #include <QBuffer>
 #include <QPageLayout>
@@ -10,15 +11,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
-#include <algorithm>
 
 namespace tavrin {
-
-namespace {
-
-constexpr int kMaxRenderDpi = 600;
-
-} // namespace
 
 void QtPrintPlugin::printPdf(QPrinter& printer, const QByteArray& bytes)
 {
@@ -41,19 +35,14 @@ void QtPrintPlugin::printPdf(QPrinter& printer, const QByteArray& bytes)
         } else {
             printer.newPage();
         }
-        // Rendered at the printer's resolution, bounded so that an A4 page stays near 140 MB.
-        const qreal deviceScale = printer.resolution() / 72.0;
-        const qreal renderScale = std::min<qreal>(printer.resolution(), kMaxRenderDpi) / 72.0;
-        QImage image = document.render(i, (pt * renderScale).toSize());
-        if (image.isNull())
-            throw AppError(QStringLiteral("The page could not be rendered for printing"));
-        {
-            // Unpainted parts of a page are transparent: put them on white paper.
-            QPainter white(&image);
-            white.setCompositionMode(QPainter::CompositionMode_DestinationOver);
-            white.fillRect(image.rect(), Qt::white);
+        try {
+            PdfPagePrinter::paintPage(document, i, painter, printer.resolution());
+        } catch (...) {
+            // Nothing half-printed is reported as printed: the job is dropped.
+            printer.abort();
+            painter.end();
+            throw;
         }
-        painter.drawImage(QRectF(QPointF(0, 0), pt * deviceScale), image);
     }
     painter.end();
 }

@@ -7,7 +7,8 @@ class QPrinter;
 namespace tavrin {
 
 // Printing through the system print dialog: the PDF is produced once a printer was chosen and
-// every page is rendered at the printer's resolution.
+// every page goes to the printer as a picture (see PdfPagePrinter: any roll length prints, a
+// blank page is an error).
 class QtPrintPlugin : public PrintPlugin {
 public:
     void printDocument(QWidget* parent, const PageFormat& format, const QString& jobName,

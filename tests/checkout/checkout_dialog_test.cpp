@@ -19,6 +19,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSemaphore>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -206,8 +208,11 @@ TEST_F(CheckoutDialogTest, CashCheckoutRecordsTheSaleAndPrintsTheReceipt)
 TEST_F(CheckoutDialogTest, PrintFailureStillClearsTheCart)
 {
     printer->failWith = QStringLiteral("Printer offline");
+    PaymentSettingsService::saveSettings(QStringLiteral("Nena"), QStringLiteral("09170000001"), QString(),
+                                         QStringLiteral("Nena Maya"), QStringLiteral("09180000002"), QString());
     CheckoutDialog* dialog = open();
     QTest::mouseClick(child<QPushButton>(dialog, "methodMAYA"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return child<QPushButton>(dialog, "confirmButton")->isEnabled(); }));
     QTest::mouseClick(child<QPushButton>(dialog, "confirmButton"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([] { return completionDialog() != nullptr; }));
     CheckoutCompleteDialog* done = completionDialog();
@@ -321,3 +326,117 @@ TEST_F(CheckoutDialogTest, ClosingBeforeConfirmingRecordsNothing)
 }
 
 } // namespace
+
+TEST_F(CheckoutDialogTest, PlaceholderMerchantDetailsAreNeverPayable)
+{
+    // Settings never saved: the stored defaults are the placeholders.
+    CheckoutDialog* dialog = open();
+    auto* confirm = child<QPushButton>(dialog, "confirmButton");
+    const struct {
+        const char* button;
+        QString notice;
+    } wallets[] = {{"methodGCASH", QStringLiteral("Set up GCash in Store & QR Settings")},
+                   {"methodMAYA", QStringLiteral("Set up Maya in Store & QR Settings")}};
+    for (const auto& w : wallets) {
+        QTest::mouseClick(child<QPushButton>(dialog, w.button), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return dialog->qrNotice() == w.notice; })) << dialog->qrNotice().toStdString();
+        EXPECT_FALSE(confirm->isEnabled());
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        confirm->click(); // even when forced
+    }
+    waitForBackgroundIdle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(saleCount(), 0);
+    EXPECT_EQ(completionDialog(), nullptr);
+    // Cash is not affected.
+    QTest::mouseClick(child<QPushButton>(dialog, "methodCASH"), Qt::LeftButton);
+    EXPECT_TRUE(confirm->isEnabled());
+    // The placeholder numbers are no real mobile numbers ("0900" is no network's prefix).
+    EXPECT_TRUE(PaymentSettingsService::kDefaultGcashNumber.startsWith(QStringLiteral("0900")));
+    EXPECT_TRUE(PaymentSettingsService::kDefaultMayaNumber.startsWith(QStringLiteral("0900")));
+}
+
+TEST_F(CheckoutDialogTest, QrDataTooLongShowsTheReasonInsteadOfABlankSquare)
+{
+    PaymentSettingsService::saveSettings(QStringLiteral("Nena"), QStringLiteral("09170000001"),
+                                         QStringLiteral("https://qr.example/") + QString(4000, QLatin1Char('x')),
+                                         QStringLiteral("Nena Maya"), QStringLiteral("09180000002"), QString());
+    CheckoutDialog* dialog = open();
+    QTest::mouseClick(child<QPushButton>(dialog, "methodGCASH"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !dialog->qrNotice().isEmpty(); }));
+    EXPECT_EQ(dialog->qrNotice(), QStringLiteral("The text is too long for a QR code"));
+    EXPECT_FALSE(child<QPushButton>(dialog, "confirmButton")->isEnabled());
+    // The painted square says so (dark text on white, not an empty square).
+    const QImage shot = child(dialog, "paymentQr")->grab().toImage();
+    bool dark = false;
+    for (int y = 0; y < shot.height() && !dark; ++y)
+        for (int x = 0; x < shot.width() && !dark; ++x)
+            dark = qGray(shot.pixel(x, y)) < 160;
+    EXPECT_TRUE(dark);
+    // Maya is set up properly and can be paid.
+    QTest::mouseClick(child<QPushButton>(dialog, "methodMAYA"), Qt::LeftButton);
+    EXPECT_EQ(dialog->qrNotice(), QString());
+    EXPECT_TRUE(child<QPushButton>(dialog, "confirmButton")->isEnabled());
+}
+
+TEST_F(CheckoutDialogTest, EverythingNeededIsVisibleWithoutScrollingAt1280x720)
+{
+    PaymentSettingsService::saveSettings(QStringLiteral("Aling Nena Sari-Sari Store"), QStringLiteral("09170000001"),
+                                         QString(), QStringLiteral("Nena Maya"), QStringLiteral("09180000002"),
+                                         QString());
+    QWidget window;
+    window.resize(1280, 720);
+    window.show();
+    auto* dialog = new CheckoutDialog(items, shiftId, QStringLiteral("Ana"), [] {}, &window);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    auto* scroll = dialog->findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    const char* needed[] = {"totalValue", "tenderedInput", "changeBox", "paymentQr", "confirmButton"};
+    for (const char* method : {"methodCASH", "methodGCASH", "methodMAYA"}) {
+        QTest::mouseClick(child<QPushButton>(dialog, method), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return dialog->walletPayable(); })) << method;
+        QCoreApplication::processEvents();
+        EXPECT_LE(dialog->height(), 720 * 9 / 10) << method;
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0)
+            << method << " dialog " << dialog->height() << " viewport " << scroll->viewport()->height()
+            << " body " << scroll->widget()->height() << " hint " << scroll->widget()->sizeHint().height()
+            << " min " << scroll->minimumHeight();
+        for (const char* name : needed) {
+            QWidget* w = dialog->findChild<QWidget*>(QString::fromLatin1(name));
+            if (!w || !w->isVisible())
+                continue; // the other method's page
+            const QRect inDialog(w->mapTo(dialog, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(dialog->rect().contains(inDialog)) << method << " " << name;
+            if (scroll->widget()->isAncestorOf(w)) {
+                const QRect inView(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size());
+                EXPECT_TRUE(scroll->viewport()->rect().contains(inView)) << method << " " << name;
+            }
+        }
+    }
+}
+
+TEST_F(CheckoutDialogTest, ASaleIsNeverRecordedOnAClosedShift)
+{
+    CheckoutDialog* dialog = open();
+    // Closed behind the register's back (another window, or a close whose report failed).
+    ShiftRepository().closeShift(QString(), shiftId, 1000.0, 1000.0);
+    QTest::mouseClick(child<QPushButton>(dialog, "confirmButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !dialog->isProcessing() && !dialog->errorMessage().isEmpty(); }));
+    EXPECT_EQ(dialog->errorMessage(), QStringLiteral("Checkout failed: This shift is closed. Open a new shift to continue."));
+    EXPECT_EQ(saleCount(), 0);
+    EXPECT_DOUBLE_EQ(expectedCash(), 1000.0);
+    EXPECT_EQ(ProductRepository().getProductByCode(QStringLiteral("PRD-1001"))->stockQuantity, 20);
+}
+
+TEST_F(CheckoutDialogTest, CustomerNamesAreShownAsTyped)
+{
+    CheckoutDialog* dialog = open();
+    const QString name = QStringLiteral("<b>Table</b> 4 <Small> kid");
+    child<QLineEdit>(dialog, "customerInput")->setText(name);
+    QTest::mouseClick(child<QPushButton>(dialog, "confirmButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([] { return completionDialog() != nullptr; }));
+    auto* label = child<QLabel>(completionDialog(), "customerLabel");
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(label->text(), QStringLiteral("Customer: ") + name);
+}

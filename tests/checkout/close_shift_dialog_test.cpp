@@ -215,3 +215,56 @@ TEST_F(CloseShiftDialogTest, FailedCloseShowsTheWholeReasonAndLeavesTheShiftOpen
 }
 
 } // namespace
+
+TEST_F(CloseShiftDialogTest, EnterAfterTheCountMovesToTheNotes)
+{
+    open(shiftWithSales());
+    auto* count = child<QLineEdit>("actualCashInput");
+    auto* notes = child<QLineEdit>("notesInput");
+    count->setFocus();
+    QTest::keyClicks(count, "1175");
+    QTest::keyClick(count, Qt::Key_Return);
+    waitForBackgroundIdle();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(dialog->isSummaryShown());
+    EXPECT_TRUE(notes->hasFocus());
+    QTest::keyClicks(notes, "Drawer verified");
+    QTest::keyClick(notes, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return dialog->isSummaryShown(); }));
+    EXPECT_EQ(ShiftRepository().getShiftById(dialog->freshShift().id.value())->notes.value_or(QString()),
+              QStringLiteral("Drawer verified"));
+}
+
+TEST_F(CloseShiftDialogTest, AReportThatCannotBeReadAfterTheCloseStillSaysTheShiftIsClosed)
+{
+    const Shift shift = shiftWithSales();
+    open(shift);
+    // The close commits; reading the report afterwards fails.
+    DatabaseHelper::instance().database().executeScript(QStringLiteral("ALTER TABLE sales RENAME TO sales_damaged"));
+    count(QStringLiteral("1175"));
+    ASSERT_TRUE(waitUntil([&] { return dialog->isSummaryShown(); }));
+    EXPECT_EQ(ShiftRepository().getShiftById(*shift.id)->status, QStringLiteral("CLOSED"));
+    EXPECT_TRUE(dialog->errorMessage().startsWith(
+        QStringLiteral("The shift is closed, but its report could not be made: ")))
+        << dialog->errorMessage().toStdString();
+    EXPECT_FALSE(dialog->errorMessage().contains(QStringLiteral("Failed to close shift")));
+    EXPECT_TRUE(child<ErrorBox>("summaryErrorBox")->isVisible());
+    EXPECT_EQ(child<QLabel>("summaryDifference")->text(), QStringLiteral("+PHP 0.00"));
+    EXPECT_FALSE(child<QPushButton>("printButton")->isEnabled());
+    // The way out leads to the gate as after any close.
+    QTest::mouseClick(child<QPushButton>("skipButton"), Qt::LeftButton);
+    EXPECT_EQ(closedCalls, 1);
+    EXPECT_TRUE(printer->jobs.isEmpty());
+}
+
+TEST_F(CloseShiftDialogTest, ALongCashierNameEndsInAnEllipsis)
+{
+    ShiftRepository shifts;
+    const QString name = QStringLiteral("Maria Concepcion Dela Cruz-Villanueva de los Santos Jr.");
+    const qint64 id = shifts.startShift(name, QString(), 500.0);
+    open(*shifts.getShiftById(id));
+    auto* label = child<QLabel>("cashierLabel");
+    EXPECT_EQ(label->text(), QStringLiteral("Cashier: ") + name); // the whole name is kept
+    EXPECT_LE(label->geometry().right(), dialog->width());
+    EXPECT_LE(dialog->width(), 440);
+}

@@ -48,9 +48,9 @@ TEST(PaymentPayload, FormsForConfiguredAndMissingMerchantData)
 
     // Settings not loaded yet: the placeholder numbers.
     EXPECT_EQ(paymentQrPayload(QStringLiteral("GCASH"), 135, {}),
-              QStringLiteral("gcash://pay?account=09171234567&amount=135.0"));
+              QStringLiteral("gcash://pay?account=09000000000&amount=135.0"));
     EXPECT_EQ(paymentQrPayload(QStringLiteral("MAYA"), 135, {}),
-              QStringLiteral("maya://pay?merchant=09181234567&amount=135.0"));
+              QStringLiteral("maya://pay?merchant=09000000001&amount=135.0"));
     EXPECT_TRUE(paymentQrPayload(QStringLiteral("CASH"), 135, withQuery).isEmpty());
 }
 

@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -159,6 +160,24 @@ TEST(ShiftGate, ShowsDatabaseFailuresInsteadOfSpinning)
     f.submit();
     ASSERT_TRUE(test::waitUntil([&] { return f.frame() != nullptr; }));
     EXPECT_DOUBLE_EQ(f.frame()->shift().startingCash, 500.0);
+}
+
+TEST(ShiftGate, SaysAtStartThatTheDatabaseCannotBeWritten)
+{
+    test::freshDatabase();
+    const QString path = DatabaseHelper::databasePath();
+    DatabaseHelper::instance().database(); // an existing, healthy file
+    DatabaseHelper::instance().resetForTesting();
+    // A folder where the write journal belongs: the file reads, but nothing can be written
+    // (what a read-only folder does; the tests run with rights that ignore read-only bits).
+    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("-journal")));
+    GateFixture f;
+    ASSERT_TRUE(test::waitUntil([&] { return f.formShown(); }));
+    EXPECT_EQ(f.gate->errorMessage(), ShiftGateScreen::kCheckFailed + DatabaseHelper::readOnlyText(path));
+    EXPECT_TRUE(f.gate->errorMessage().contains(QDir::toNativeSeparators(path)));
+    EXPECT_FALSE(f.gate->errorMessage().contains(QStringLiteral("PRAGMA")));
+    ASSERT_TRUE(QDir(path + QStringLiteral("-journal")).removeRecursively());
+    test::freshDatabase();
 }
 
 TEST(Splash, RunsBothStagesThenReplacesItselfByTheGate)

@@ -165,3 +165,39 @@ TEST_F(SettingsTest, SaveThatCannotBeWrittenRaisesInsteadOfReportingSuccess)
     EXPECT_EQ(messageOf([] { PaymentSettingsService::saveSettings("A", "1", "", "B", "2", ""); }),
               AppSettingsTexts::kNotWritable);
 }
+
+TEST_F(SettingsTest, DamagedCounterOrLimitNeverGivesANegativeOrStuckNumber)
+{
+    const QString today = QStringLiteral("2025-05-10");
+    const struct {
+        QVariant limit;   // invalid: absent
+        QVariant current;
+        QList<int> expected;
+        int limitRead;
+    } cases[] = {
+        // A counter stored at the largest int wraps to 1 instead of going negative.
+        {QVariant(), 2147483647, {1, 2}, 100},
+        {2147483647, 2147483647, {1, 2}, 2147483647},
+        {2147483647, 2147483646, {2147483647, 1}, 2147483647},
+        // An unreadable limit counts as the default 100, not as 0 (which made every number 1).
+        {QStringLiteral("abc"), 5, {6, 7}, 100},
+        {QStringLiteral("abc"), 99, {100, 1}, 100},
+        {QStringLiteral(""), 41, {42, 43}, 100},
+        {QStringLiteral("99999999999"), 3, {4, 5}, 100},
+        // An unreadable or negative counter counts as none drawn.
+        {10, QStringLiteral("xyz"), {1, 2}, 10},
+        {10, -7, {1, 2}, 10},
+    };
+    for (const auto& c : cases) {
+        auto s = openAppSettings();
+        s->clear();
+        if (c.limit.isValid())
+            s->setValue("priority_reset_limit", c.limit);
+        s->setValue("current_priority_number", c.current);
+        s->setValue("last_priority_date", today);
+        s->sync();
+        s.reset();
+        EXPECT_EQ(draws(2), c.expected) << c.limit.toString().toStdString() << " / " << c.current.toString().toStdString();
+        EXPECT_EQ(StoreSettingsService::loadSettings().value("priorityResetLimit").toInt(), c.limitRead);
+    }
+}

@@ -30,6 +30,7 @@ inline Product storeProduct(Product p)
     return p;
 }
 
+// Shift 7, open, stored in the database (sales are recorded only on an open shift).
 inline Shift openShift()
 {
     Shift s;
@@ -37,6 +38,9 @@ inline Shift openShift()
     s.cashierName = QStringLiteral("Maria Santos");
     s.startingCash = 1500.0;
     s.expectedCash = 1500.0;
+    SqliteDatabase& db = DatabaseHelper::instance().database();
+    if (db.scalar(QStringLiteral("SELECT id FROM shifts WHERE id = 7")).isNull())
+        db.insert(QStringLiteral("shifts"), s.toMap());
     return s;
 }
 

@@ -318,3 +318,23 @@ TEST_F(SaleRepositoryTest, VoidRestoresStockAndCashOnce)
     EXPECT_EQ(stockOf(a), 10);
     EXPECT_EQ(stockOf(b), 10);
 }
+
+TEST_F(SaleRepositoryTest, NoSaleIsRecordedOnAShiftThatIsNotOpen)
+{
+    ShiftRepository().closeShift(QString(), shift, 1000.0, 1000.0);
+    const qint64 unknown = shift + 100;
+    for (const QString& method : {QStringLiteral("CASH"), QStringLiteral("GCASH")}) {
+        for (const qint64 id : {shift, unknown}) {
+            try {
+                repo.processSale(std::nullopt, cart(), method, std::nullopt, id, 150, 0);
+                FAIL() << "recorded on shift " << id << " by " << method.toStdString();
+            } catch (const StateError& e) {
+                EXPECT_EQ(e.message(), QStringLiteral("This shift is closed. Open a new shift to continue."));
+            }
+        }
+    }
+    EXPECT_EQ(count(QStringLiteral("sales")), 0);
+    EXPECT_EQ(count(QStringLiteral("sale_items")), 0);
+    EXPECT_EQ(stockOf(a), 10);
+    EXPECT_DOUBLE_EQ(expectedCash(shift), 1000.0);
+}

@@ -172,7 +172,34 @@ void createExtraIndexes(SqliteDatabase& db)
     }
 }
 
+// A read-only file or folder opens fine and fails only at the first write (a checkout, with
+// the database's own words). Probe with a write that is rolled back, so the cashier hears it
+// at start.
+struct ProbeDone {};
+
+bool isWritable(SqliteDatabase& db)
+{
+    try {
+        db.transaction([&] {
+            db.setUserVersion(db.userVersion());
+            throw ProbeDone{};
+        });
+    } catch (const ProbeDone&) {
+        return true;
+    } catch (const AppError&) {
+        return false;
+    }
+    return true;
+}
+
 } // namespace
+
+QString DatabaseHelper::readOnlyText(const QString& path)
+{
+    return QStringLiteral("The database cannot be written: %1. Check that the file and its folder are not "
+                          "read-only, then restart Tavrin.")
+        .arg(QDir::toNativeSeparators(path));
+}
 
 DatabaseHelper& DatabaseHelper::instance()
 {
@@ -194,6 +221,8 @@ std::unique_ptr<SqliteDatabase> DatabaseHelper::openAt(const QString& path)
     if (!QDir().mkpath(folder))
         throw AppError(QStringLiteral("Cannot create folder %1").arg(folder));
     auto db = std::make_unique<SqliteDatabase>(path);
+    if (!isWritable(*db))
+        throw AppError(readOnlyText(path));
     const int version = db->userVersion();
     if (version > kSchemaVersion)
         throw AppError(QStringLiteral(

@@ -39,7 +39,11 @@ public:
     // Documents/Tavrin/tavrin.db of the current user.
     static QString databasePath();
 
+    // Why a database that cannot be written is refused at open, naming the file.
+    static QString readOnlyText(const QString& path);
+
     // Opens (creating or upgrading) the file at `path`; used by database() and by tests.
+    // A file that cannot be written (read-only file or folder) is refused with readOnlyText().
     static std::unique_ptr<SqliteDatabase> openAt(const QString& path);
 
     // Closes the connection for good (on quit, after the background lanes have stopped):

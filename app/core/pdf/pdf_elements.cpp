@@ -63,6 +63,20 @@ qreal textWidth(const QString& text, qreal sizePt, bool bold)
     return w / kDeviceScale;
 }
 
+qreal sizeToFit(const QString& text, qreal sizePt, bool bold, qreal width)
+{
+    constexpr qreal kSmallest = 3.0;
+    constexpr qreal kStep = 0.25;
+    const qreal natural = textWidth(text, sizePt, bold);
+    if (natural <= width + kEpsilon || natural <= 0)
+        return sizePt;
+    // Widths grow about linearly with the size: start near the answer, then step down.
+    qreal size = std::max(kSmallest, std::floor(sizePt * width / natural / kStep) * kStep);
+    while (size > kSmallest && textWidth(text, size, bold) > width + kEpsilon)
+        size -= kStep;
+    return std::max(kSmallest, size);
+}
+
 // --- Text ------------------------------------------------------------------------------------
 
 qreal Text::measure(qreal width)
@@ -72,9 +86,12 @@ qreal Text::measure(qreal width)
     m_width = width;
     QString shown = m_text;
     shown.replace(u'\n', QChar::LineSeparator);
-    m_layout = std::make_unique<QTextLayout>(shown, pdfFont(m_style.size, m_style.bold), metricsDevice());
+    m_fittedSize = m_style.size;
+    if (m_style.shrinkToFit)
+        m_fittedSize = sizeToFit(m_text, m_style.size, m_style.bold, width);
+    m_layout = std::make_unique<QTextLayout>(shown, pdfFont(m_fittedSize, m_style.bold), metricsDevice());
     QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(m_style.shrinkToFit ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setAlignment(horizontal(m_style.align) ? horizontal(m_style.align) : Qt::AlignLeft);
     m_layout->setTextOption(option);
     m_layout->beginLayout();

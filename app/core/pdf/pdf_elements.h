@@ -58,11 +58,16 @@ struct TextStyle {
     QColor color = Qt::black;
     Qt::Alignment align = Qt::AlignLeft;
     int maxLines = 0;            // 0 = as many as needed; the rest is cut off
+    // One line, whole: when the text is wider than its room the font gets smaller instead
+    // (amounts must never wrap or lose digits).
+    bool shrinkToFit = false;
 };
 
 QFont pdfFont(qreal sizePt, bool bold);
 // Width of a single unwrapped line, in points.
 qreal textWidth(const QString& text, qreal sizePt, bool bold);
+// The largest size, at most sizePt, at which the text fits `width` on one line.
+qreal sizeToFit(const QString& text, qreal sizePt, bool bold, qreal width);
 
 class Text : public Element {
 public:
@@ -77,6 +82,8 @@ public:
     const QColor& color() const { return m_style.color; }
     int lineCount() const { return m_visibleLines; }
     const QString& text() const { return m_text; }
+    // The font size used at the last measured width (smaller than the style's when shrunk).
+    qreal fittedSize() const { return m_fittedSize; }
 
 private:
     QString m_text;
@@ -84,6 +91,7 @@ private:
     std::unique_ptr<QTextLayout> m_layout;
     int m_visibleLines = 0;
     qreal m_width = -1;
+    qreal m_fittedSize = 0;
 };
 
 class Spacer : public Element {

@@ -6,6 +6,7 @@
 
 #include <qrencode.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace tavrin {
@@ -28,10 +29,21 @@ QrMatrix QrEncoder::encode(const QString& text, QrErrorCorrection level)
     case QrErrorCorrection::Q: l = QR_ECLEVEL_Q; break;
     case QrErrorCorrection::H: l = QR_ECLEVEL_H; break;
     }
-    // Byte mode over the exact bytes: case and blanks are kept as typed.
-    std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
-        QRcode_encodeData(int(data.size()), reinterpret_cast<const unsigned char*>(data.constData()), 0, l),
-        &QRcode_free);
+    // Byte mode over the exact bytes: case and blanks are kept as typed. Text beyond ASCII is
+    // marked as UTF-8 (ECI 26) so that scanners do not guess another code page; plain ASCII
+    // stays unmarked, exactly as before.
+    const bool ascii = std::all_of(data.cbegin(), data.cend(), [](char c) { return uchar(c) < 0x80; });
+    std::unique_ptr<QRcode, decltype(&QRcode_free)> code(nullptr, &QRcode_free);
+    if (ascii) {
+        code.reset(QRcode_encodeData(int(data.size()), reinterpret_cast<const unsigned char*>(data.constData()), 0, l));
+    } else {
+        std::unique_ptr<QRinput, decltype(&QRinput_free)> input(QRinput_new2(0, l), &QRinput_free);
+        constexpr unsigned int kEciUtf8 = 26;
+        if (input && QRinput_appendECIheader(input.get(), kEciUtf8) == 0
+            && QRinput_append(input.get(), QR_MODE_8, int(data.size()),
+                              reinterpret_cast<const unsigned char*>(data.constData())) == 0)
+            code.reset(QRcode_encodeInput(input.get()));
+    }
     if (!code)
         throw AppError(QStringLiteral("The text is too long for a QR code"));
     const int n = code->width;

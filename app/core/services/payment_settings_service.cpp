@@ -13,11 +13,21 @@ const QString kMayaNumber = QStringLiteral("merchant_maya_number");
 const QString kMayaQr = QStringLiteral("merchant_maya_qr_data");
 } // namespace
 
+QString PaymentSettingsService::defaultGcashQrData()
+{
+    return QStringLiteral("https://pay.gcash.com/pay?account=") + kDefaultGcashNumber;
+}
+
+QString PaymentSettingsService::defaultMayaQrData()
+{
+    return QStringLiteral("maya://pay?merchant=") + kDefaultMayaNumber;
+}
+
 OrderedMap PaymentSettingsService::loadSettings()
 {
     auto s = openAppSettings();
-    const QString gcashQr = QStringLiteral("https://pay.gcash.com/pay?account=") + kDefaultGcashNumber;
-    const QString mayaQr = QStringLiteral("maya://pay?merchant=") + kDefaultMayaNumber;
+    const QString gcashQr = defaultGcashQrData();
+    const QString mayaQr = defaultMayaQrData();
     return {
         {QStringLiteral("gcashName"), s->value(kGcashName, kDefaultMerchantName).toString()},
         {QStringLiteral("gcashNumber"), s->value(kGcashNumber, kDefaultGcashNumber).toString()},

@@ -10,8 +10,14 @@ namespace tavrin {
 class PaymentSettingsService {
 public:
     static inline const QString kDefaultMerchantName = QStringLiteral("Kervo Tech Merchant");
-    static inline const QString kDefaultGcashNumber = QStringLiteral("09171234567");
-    static inline const QString kDefaultMayaNumber = QStringLiteral("09181234567");
+    // Placeholders until the shop saves its own: "0900" is no mobile network's prefix, so no
+    // customer can ever pay a stranger's account by scanning them.
+    static inline const QString kDefaultGcashNumber = QStringLiteral("09000000000");
+    static inline const QString kDefaultMayaNumber = QStringLiteral("09000000001");
+
+    // The QR data stored by default (built on the placeholder numbers).
+    static QString defaultGcashQrData();
+    static QString defaultMayaQrData();
 
     // "gcashName", "gcashNumber", "gcashQrData", "mayaName", "mayaNumber", "mayaQrData".
     static OrderedMap loadSettings();

@@ -4,6 +4,10 @@
 #include "core/format.h"
 #include "core/platform/clock.h"
 
+#include <QSettings>
+
+#include <limits>
+
 namespace tavrin {
 
 namespace {
@@ -15,6 +19,24 @@ const QString kAddress = QStringLiteral("store_branding_address");
 const QString kLimit = QStringLiteral("priority_reset_limit");
 const QString kCurrent = QStringLiteral("current_priority_number");
 const QString kLastDate = QStringLiteral("last_priority_date");
+
+// The limit as stored; unreadable, or below 1, counts as the default.
+int readLimit(QSettings& s)
+{
+    bool ok = false;
+    const qlonglong limit = s.value(kLimit, StoreSettingsService::kDefaultPriorityResetLimit).toLongLong(&ok);
+    return ok && limit >= 1 && limit <= std::numeric_limits<int>::max()
+        ? int(limit)
+        : StoreSettingsService::kDefaultPriorityResetLimit;
+}
+
+// The last number drawn; unreadable or out of range counts as none drawn yet.
+int readCurrent(QSettings& s)
+{
+    bool ok = false;
+    const qlonglong current = s.value(kCurrent, 0).toLongLong(&ok);
+    return ok && current >= 0 && current <= std::numeric_limits<int>::max() ? int(current) : 0;
+}
 } // namespace
 
 OrderedMap StoreSettingsService::loadSettings()
@@ -26,8 +48,8 @@ OrderedMap StoreSettingsService::loadSettings()
         {QStringLiteral("logoPath"), s->value(kLogo, QString()).toString()},
         {QStringLiteral("phone"), s->value(kPhone, QString()).toString()},
         {QStringLiteral("address"), s->value(kAddress, QString()).toString()},
-        {QStringLiteral("priorityResetLimit"), s->value(kLimit, kDefaultPriorityResetLimit).toInt()},
-        {QStringLiteral("currentPriorityNumber"), s->value(kCurrent, 0).toInt()},
+        {QStringLiteral("priorityResetLimit"), readLimit(*s)},
+        {QStringLiteral("currentPriorityNumber"), readCurrent(*s)},
     };
 }
 
@@ -52,15 +74,14 @@ int StoreSettingsService::getNextPriorityNumber()
     auto s = openAppSettings();
     const QString today = isoDate(tavrin::now());
     const QString lastDate = s->value(kLastDate).toString();
-    const int limit = s->value(kLimit, kDefaultPriorityResetLimit).toInt();
-    int current = s->value(kCurrent, 0).toInt();
+    const int limit = readLimit(*s);
+    qint64 current = readCurrent(*s);
     if (lastDate != today) {
         s->setValue(kLastDate, today);
         current = 0;
     }
-    int next = current + 1;
-    if (next > limit)
-        next = 1;
+    // In 64 bits: a counter stored at the largest int wraps to 1, never to a negative number.
+    const int next = current + 1 > limit ? 1 : int(current + 1);
     s->setValue(kCurrent, next);
     saveAppSettings(*s);
     return next;

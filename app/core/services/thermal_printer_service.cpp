@@ -49,6 +49,15 @@ TextStyle style(qreal size, bool bold = false, Qt::Alignment align = Qt::AlignLe
     return TextStyle{size, bold, color, align, maxLines};
 }
 
+// Amounts stay whole on one line at any size a shop can record: a narrow column gets a
+// smaller font, never a wrapped or cut number.
+TextStyle money(qreal size, bool bold = false, Qt::Alignment align = Qt::AlignRight, QColor color = Qt::black)
+{
+    TextStyle s{size, bold, color, align, 1};
+    s.shrinkToFit = true;
+    return s;
+}
+
 ElementPtr centred(const QString& t, qreal size, bool bold = false, int maxLines = 0,
                    QColor color = Qt::black)
 {
@@ -67,12 +76,13 @@ ElementPtr labelRow(const QString& label, const QString& value)
     return padded(row, 1, 1);
 }
 
-// Label at the left, value right-aligned; 1 pt above and below.
-ElementPtr amountRow(const QString& label, const QString& value, bool bold = false)
+// Label at the left, the amount right-aligned in the rest; 1 pt above and below.
+ElementPtr amountRow(const QString& label, const QString& value, bool bold = false, qreal size = 8)
 {
     auto row = std::make_shared<pdf::Row>();
-    row->flex(text(label, style(8, bold, Qt::AlignLeft, 1)), 1);
-    row->natural(text(value, style(8, bold, Qt::AlignRight)));
+    row->natural(text(label, style(size, bold, Qt::AlignLeft, 1)));
+    row->fixed(spacer(0), 4);
+    row->flex(text(value, money(size, bold)), 1);
     return padded(row, 1, 1);
 }
 
@@ -155,9 +165,9 @@ QByteArray ThermalPrinterService::buildReceiptDocument(const QString& cashierNam
         line->add(text(item.productName, style(8.5, true, Qt::AlignLeft, 2)));
         auto figures = std::make_shared<pdf::Row>();
         figures->flex(text(QStringLiteral("@ ") + formatMoney(item.unitPrice),
-                           style(7.5, false, Qt::AlignLeft, 1, kDarkGrey)), 5);
-        figures->fixed(text(QString::number(item.quantity), style(8, true, Qt::AlignHCenter, 1)), 24);
-        figures->flex(text(formatMoney(item.lineSubtotal), style(8.5, true, Qt::AlignRight)), 4);
+                           money(7.5, false, Qt::AlignLeft, kDarkGrey)), 5);
+        figures->fixed(text(QString::number(item.quantity), money(8, true, Qt::AlignHCenter)), 24);
+        figures->flex(text(formatMoney(item.lineSubtotal), money(8.5, true)), 4);
         line->add(figures);
         col->add(padded(line, 2, 2));
     }
@@ -167,10 +177,7 @@ QByteArray ThermalPrinterService::buildReceiptDocument(const QString& cashierNam
     if (sale.discountAmount > 0)
         col->add(amountRow(kDiscount, discountText(sale.discountAmount)));
     col->add(spacer(2));
-    auto due = std::make_shared<pdf::Row>();
-    due->flex(text(kTotalDue, style(10, true, Qt::AlignLeft, 1)), 1);
-    due->natural(text(formatMoney(sale.totalAmount), style(10, true, Qt::AlignRight)));
-    col->add(padded(due, 2, 2));
+    col->add(padded(amountRow(kTotalDue, formatMoney(sale.totalAmount), true, 10), 1, 1));
     col->add(solidRule());
     col->add(amountRow(QStringLiteral("Payment (") + sale.paymentMethod + QStringLiteral(")"),
                        formatMoney(sale.amountTendered)));
@@ -249,10 +256,7 @@ QByteArray ThermalPrinterService::buildShiftReportDocument(const ShiftReportData
     col->add(solidRule());
     col->add(amountRow(QStringLiteral("Expected Cash"), formatMoney(report.expectedCash)));
     col->add(amountRow(QStringLiteral("Actual Counted"), formatMoney(report.actualCash)));
-    auto diff = std::make_shared<pdf::Row>();
-    diff->flex(text(QStringLiteral("Difference"), style(8.5, true, Qt::AlignLeft, 1)), 1);
-    diff->natural(text(formatCashDifference(report.cashDifference), style(8.5, true, Qt::AlignRight, 1)));
-    col->add(diff);
+    col->add(amountRow(QStringLiteral("Difference"), formatCashDifference(report.cashDifference), true, 8.5));
 
     col->add(spacer(14));
     col->add(centred(kSignatureLine, 7));

@@ -115,7 +115,9 @@ QLabel* DialogParts::iconTile(KervoIcon icon, const QColor& color, const QColor&
 
 QLabel* DialogParts::label(const QString& text, const QString& role, QWidget* parent)
 {
-    auto* l = new QLabel(text, parent);
+    auto* l = new QLabel(parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setText(text);
     if (!role.isEmpty())
         l->setProperty("dialogRole", role);
     return l;

@@ -1,22 +1,12 @@
 #include "installer_tab_slot.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
+#include "features/data_transfer/widgets/app_installer_tab.h"
 
 namespace tavrin {
 
-// Installer sharing is not part of this build yet: the tab keeps its place with a short note.
-// Replace the body with the installer tab widget when it exists.
 QWidget* createInstallerTab(QWidget* parent)
 {
-    auto* page = new QWidget(parent);
-    page->setObjectName(QStringLiteral("installerTabPlaceholder"));
-    auto* layout = new QVBoxLayout(page);
-    auto* note = new QLabel(QStringLiteral("Installer sharing is not available in this version."), page);
-    note->setTextFormat(Qt::PlainText);
-    note->setAlignment(Qt::AlignCenter);
-    layout->addWidget(note);
-    return page;
+    return new AppInstallerTab(parent);
 }
 
 } // namespace tavrin

@@ -60,6 +60,14 @@ TextStyle ts(qreal size, bool bold = false, QColor color = Qt::black,
     return TextStyle{size, bold, std::move(color), align, maxLines};
 }
 
+// A price stays whole on one line: a narrow card gets a smaller font, never a cut number.
+TextStyle priceStyle(qreal size)
+{
+    TextStyle s = ts(size, true, kDarkBlue, Qt::AlignLeft, 1);
+    s.shrinkToFit = true;
+    return s;
+}
+
 ElementPtr sheetCard(const CatalogItem& item, int perRow, const CardMetrics& m)
 {
     auto col = std::make_shared<pdf::Column>();
@@ -84,7 +92,7 @@ ElementPtr sheetCard(const CatalogItem& item, int perRow, const CardMetrics& m)
 
     auto price = std::make_shared<pdf::Column>(QList<ElementPtr>{
         text(kPriceLabel, ts(perRow == 4 ? 6.5 : 7.5, false, kGrey, Qt::AlignLeft, 1)),
-        text(formatMoney(item.product.sellingPrice), ts(m.priceSize, true, kDarkBlue, Qt::AlignLeft, 2))});
+        text(formatMoney(item.product.sellingPrice), priceStyle(m.priceSize))});
     BoxStyle qrFrame;
     qrFrame.borderWidth = 0.5;
     qrFrame.borderColor = kLightGrey;
@@ -157,7 +165,9 @@ ElementPtr rollPage(const Branding& brand, const QList<CatalogItem>& items)
         block->add(text(item.product.name, ts(11, true)));
         block->add(text(QStringLiteral("Code: ") + item.product.code, ts(8.5, false, kGrey)));
         block->add(spacer(4));
-        block->add(text(formatMoney(item.product.sellingPrice), ts(13, true, kDarkBlue)));
+        TextStyle price = priceStyle(13);
+        price.align = Qt::AlignHCenter;
+        block->add(text(formatMoney(item.product.sellingPrice), price));
         block->add(spacer(6));
         block->add(std::make_shared<Center>(std::make_shared<QrCode>(item.product.code, 55)));
         BoxStyle frame;

@@ -100,14 +100,22 @@ ProductQrDialog::ProductQrDialog(const Product& product, QWidget* parent)
     frameLayout->addWidget(qr, 0, Qt::AlignCenter);
     root->addWidget(frame, 0, Qt::AlignHCenter);
 
-    auto* name = new QLabel(product.name);
+    auto* name = new QLabel;
+    name->setTextFormat(Qt::PlainText);
+    name->setText(product.name);
     name->setObjectName(QStringLiteral("qrProductName"));
     name->setAlignment(Qt::AlignCenter);
     name->setWordWrap(true);
     root->addWidget(name);
-    auto* code = new QLabel(product.code);
+    auto* code = new QLabel(this); // styled by the dialog before it is measured
     code->setObjectName(QStringLiteral("qrProductCode"));
     code->setTextFormat(Qt::PlainText);
+    // A long code is shortened in the middle (the whole code is in the tooltip and the QR), so
+    // the dialog keeps its width.
+    code->ensurePolished();
+    const int codeRoom = maximumWidth() - 2 * 24 - 2 * 10 - 8;
+    code->setText(code->fontMetrics().elidedText(product.code, Qt::ElideMiddle, codeRoom));
+    code->setToolTip(product.code);
     root->addWidget(code, 0, Qt::AlignHCenter);
     auto* price = new QLabel(kSellingPricePrefix + formatMoney(product.sellingPrice));
     price->setObjectName(QStringLiteral("qrSellingPrice"));

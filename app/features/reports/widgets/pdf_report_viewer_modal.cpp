@@ -24,7 +24,9 @@ ReportPreviewDialog::ReportPreviewDialog(const QString& title, const QString& fi
     icon->setObjectName(QStringLiteral("reportPdfIcon"));
     icon->setPixmap(style()->standardIcon(QStyle::SP_FileIcon).pixmap(24, 24));
     head->addWidget(icon);
-    m_title = new QLabel(title, this);
+    m_title = new QLabel(this);
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setText(title);
     m_title->setObjectName(QStringLiteral("reportPreviewTitle"));
     m_title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 17px;"));
     head->addWidget(m_title, 1);

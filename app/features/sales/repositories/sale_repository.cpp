@@ -30,6 +30,10 @@ const QString kRaiseStock =
     QStringLiteral("UPDATE products SET stock_quantity = stock_quantity + ? WHERE id = ?");
 const QString kAddExpectedCash =
     QStringLiteral("UPDATE shifts SET expected_cash = expected_cash + ? WHERE id = ?");
+// A cash sale's rise of the expected cash doubles as the check that its shift is open.
+const QString kAddExpectedCashWhileOpen = QStringLiteral(
+    "UPDATE shifts SET expected_cash = expected_cash + ? WHERE id = ? AND status = 'OPEN'");
+const QString kShiftIsOpen = QStringLiteral("SELECT 1 FROM shifts WHERE id = ? AND status = 'OPEN'");
 const QString kSubtractExpectedCash =
     QStringLiteral("UPDATE shifts SET expected_cash = expected_cash - ? WHERE id = ?");
 const QString kSelectItems = QStringLiteral("SELECT * FROM sale_items WHERE sale_id = ?");
@@ -167,8 +171,12 @@ qint64 SaleRepository::processSale(const std::optional<QString>& customerName, c
             if (item.productId)
                 d.execute(kLowerStock, {item.quantity, *item.productId});
         }
-        if (isCash(paymentMethod))
-            d.execute(kAddExpectedCash, {totalAmount, shiftId});
+        // After a shift is closed its count is final: a sale must never change it.
+        const bool open = isCash(paymentMethod)
+            ? d.execute(kAddExpectedCashWhileOpen, {totalAmount, shiftId}) == 1
+            : !d.scalar(kShiftIsOpen, {shiftId}).isNull();
+        if (!open)
+            throw StateError(kShiftClosedError);
         return saleId;
     });
 }

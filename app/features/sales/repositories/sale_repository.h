@@ -24,6 +24,10 @@ struct SaleWithShiftInfo {
 // keeps product stock and the shift's expected cash in step. Synchronous and thread-safe.
 class SaleRepository {
 public:
+    // A sale asked for on a shift that is not open (closed meanwhile, or unknown).
+    static inline const QString kShiftClosedError =
+        QStringLiteral("This shift is closed. Open a new shift to continue.");
+
     SaleRepository(); // the shared connection of DatabaseHelper
     explicit SaleRepository(SqliteDatabase& db);
 

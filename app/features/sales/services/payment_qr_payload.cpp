@@ -50,4 +50,21 @@ QString paymentQrPayload(const QString& method, double amount, const OrderedMap&
         + number + QStringLiteral("&amount=") + a;
 }
 
+bool paymentUsesPlaceholders(const QString& method, const OrderedMap& merchant)
+{
+    const bool gcash = method == kPaymentGcash;
+    if (!gcash && method != kPaymentMaya)
+        return false;
+    const QString qrData = merchant.value(gcash ? QStringLiteral("gcashQrData")
+                                                : QStringLiteral("mayaQrData")).toString();
+    if (!qrData.isEmpty())
+        return qrData == (gcash ? PaymentSettingsService::defaultGcashQrData()
+                                : PaymentSettingsService::defaultMayaQrData());
+    const QString numberKey = gcash ? QStringLiteral("gcashNumber") : QStringLiteral("mayaNumber");
+    if (!merchant.contains(numberKey))
+        return true;
+    return merchant.value(numberKey).toString()
+        == (gcash ? PaymentSettingsService::kDefaultGcashNumber : PaymentSettingsService::kDefaultMayaNumber);
+}
+
 } // namespace tavrin

@@ -15,4 +15,8 @@ QString shortestDecimal(double value);
 // been loaded. Any other method gives an empty text.
 QString paymentQrPayload(const QString& method, double amount, const OrderedMap& merchant);
 
+// True while the payload for "GCASH" or "MAYA" would still be built on the placeholder
+// merchant details (settings never saved, or not loaded yet): such a QR must not be paid.
+bool paymentUsesPlaceholders(const QString& method, const OrderedMap& merchant);
+
 } // namespace tavrin

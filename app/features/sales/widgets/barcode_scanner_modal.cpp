@@ -12,6 +12,7 @@
 #include "core/widgets/error_box.h"
 #include "features/products/repositories/product_repository.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -113,7 +114,10 @@ BarcodeScannerModal::BarcodeScannerModal(std::function<void(const Product&)> onP
 {
     setObjectName(QStringLiteral("barcodeScannerModal"));
     setWindowTitle(kTitle);
-    setModal(true);
+    // Not window-modal: a blocked window never reports its clicks, and a click outside this
+    // dialog must act as Cancel. The event filter keeps everything else inert meanwhile.
+    setModal(false);
+    setWindowModality(Qt::NonModal);
     setStyleSheet(DialogParts::styleSheet());
     m_scanner = new CameraQrScanner(
         kScanIntervalMs, [](const QByteArray& bytes) { return QrDecoder::decodeImageBytes(bytes); },
@@ -279,6 +283,10 @@ void BarcodeScannerModal::buildUi()
 void BarcodeScannerModal::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    if (!m_watchingOutside && !m_closed) {
+        qApp->installEventFilter(this);
+        m_watchingOutside = true;
+    }
     const auto place = [this] {
         const int h = m_codeInput->height();
         m_arrowButton->move(m_codeInput->width() - 38, (h - 34) / 2);
@@ -298,6 +306,8 @@ void BarcodeScannerModal::refreshCameraArea()
     // Over a live picture the aiming frame is on top; over a message it runs behind the text.
     if (auto* area = findChild<QFrame*>(QStringLiteral("cameraArea"))) {
         auto* overlay = static_cast<CameraArea*>(area)->overlay;
+        // With no picture the reason is shown in its place; the frame would run across it.
+        overlay->setVisible(m_activating || isCameraReady());
         if (isCameraReady() && !m_activating)
             overlay->raise();
         else
@@ -421,8 +431,45 @@ void BarcodeScannerModal::setHandling(bool on)
     m_addButton->setEnabled(!on);
 }
 
+bool BarcodeScannerModal::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+        break;
+    default:
+        return QDialog::eventFilter(watched, event);
+    }
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || m_closed || !isVisible())
+        return QDialog::eventFilter(watched, event);
+    QWidget* top = widget->window();
+    if (top == this || (top->windowType() == Qt::Popup) || top->windowType() == Qt::ToolTip)
+        return QDialog::eventFilter(watched, event);
+    // Input meant for another window: a press there is a Cancel, the rest goes nowhere.
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::TouchBegin)
+        QTimer::singleShot(0, this, [this] {
+            if (!m_closed)
+                reject();
+        });
+    return true;
+}
+
 void BarcodeScannerModal::shutDown()
 {
+    if (m_watchingOutside) {
+        qApp->removeEventFilter(this);
+        m_watchingOutside = false;
+    }
     m_closed = true;
     // The camera goes first so it never draws into a deleted preview.
     if (m_scanner)

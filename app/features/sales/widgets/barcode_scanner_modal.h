@@ -51,6 +51,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildUi();
@@ -72,6 +73,7 @@ private:
     QString m_cameraMessage;
     bool m_handling = false;
     bool m_closed = false;
+    bool m_watchingOutside = false;
     QString m_error;
 
     QStackedWidget* m_cameraStack = nullptr;

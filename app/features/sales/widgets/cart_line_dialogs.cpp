@@ -73,7 +73,9 @@ int CartLineDialog::lineIndex() const
 
 QLabel* CartLineDialog::addTitle(const QString& text)
 {
-    auto* title = new QLabel(text);
+    auto* title = new QLabel;
+    title->setTextFormat(Qt::PlainText);
+    title->setText(text);
     title->setObjectName(QStringLiteral("dialogTitle"));
     title->setWordWrap(true);
     contentLayout()->addWidget(title);
@@ -82,7 +84,9 @@ QLabel* CartLineDialog::addTitle(const QString& text)
 
 QLabel* CartLineDialog::addPrompt(const QString& text)
 {
-    auto* prompt = new QLabel(text);
+    auto* prompt = new QLabel;
+    prompt->setTextFormat(Qt::PlainText);
+    prompt->setText(text);
     prompt->setObjectName(QStringLiteral("dialogPrompt"));
     prompt->setWordWrap(true);
     contentLayout()->addWidget(prompt);

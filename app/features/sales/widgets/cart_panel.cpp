@@ -144,6 +144,7 @@ CartPanel::CartPanel(RegisterState* state, bool inSheet, QWidget* parent)
     m_checkout->setIcon(kervoIconFadedWhenDisabled(KervoIcon::Payment, Qt::white, 20));
     m_checkout->setIconSize(QSize(20, 20));
     m_checkout->setCursor(Qt::PointingHandCursor);
+    m_checkout->setFocusPolicy(Qt::NoFocus);
     footerLayout->addWidget(m_checkout);
     root->addWidget(footer);
 
@@ -182,6 +183,11 @@ QWidget* CartPanel::buildLine(int index)
     price->setText(formatMoney(item.unitPrice) + kEachSuffix);
     price->setCursor(Qt::PointingHandCursor);
     price->setFocusPolicy(Qt::NoFocus);
+    // With large amounts the line total keeps its whole width; the unit price gives way (its
+    // full text is in the tooltip and the price dialog).
+    price->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    price->setMinimumWidth(40);
+    price->setToolTip(price->text());
     auto* pencil = new QToolButton;
     pencil->setObjectName(QStringLiteral("pricePencil"));
     pencil->setIcon(kervoIconFadedWhenDisabled(KervoIcon::Edit, kervoColor(KervoColors::brandBlue), 14));
@@ -208,6 +214,7 @@ QWidget* CartPanel::buildLine(int index)
     grid->addWidget(plus, 1, 3);
 
     auto* subtotal = new QLabel(formatMoney(item.lineSubtotal));
+    subtotal->setTextFormat(Qt::PlainText);
     subtotal->setObjectName(QStringLiteral("lineSubtotal"));
     subtotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     subtotal->setMinimumWidth(84);

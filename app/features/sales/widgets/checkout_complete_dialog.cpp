@@ -30,7 +30,10 @@ const QString kPrintReceipt = QStringLiteral("Print 58mm Receipt");
 
 QLabel* line(const QString& text, const QString& name, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new QLabel(parent);
+    // Customer names and invoice numbers are shown as typed, never read as markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
     label->setObjectName(name);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);

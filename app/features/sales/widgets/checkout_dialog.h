@@ -12,6 +12,7 @@
 class QButtonGroup;
 class QAbstractButton;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
@@ -46,6 +47,11 @@ public:
     QString errorMessage() const { return m_error; }
     // The e-wallet QR payload for the selected method (empty for cash).
     QString paymentPayload() const;
+    // What the QR panel shows instead of a code (merchant not set up, text too long); empty
+    // while a code is shown.
+    QString qrNotice() const;
+    // Cash, or an e-wallet whose real code is on screen.
+    bool walletPayable() const;
 
     void reject() override;
 
@@ -58,7 +64,23 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Window-dependent spacing; compact below kRoomyHeight so nothing needs scrolling at 720.
+    static constexpr int kRoomyHeight = 800;
+    struct Metrics {
+        bool narrow = false;
+        bool compact = false;
+        int gap = 12;
+        int pad = 22;
+        int boxMargin = 10;
+    };
     void buildUi();
+    QLayout* buildHeader(const Metrics& m);
+    QWidget* buildCustomerBox(const Metrics& m, QWidget* parent);
+    QWidget* buildBillBox(const Metrics& m, QWidget* parent);
+    QLayout* buildMethodButtons(QWidget* parent);
+    QWidget* buildCashPage(const Metrics& m);
+    QWidget* buildWalletPage(const Metrics& m);
+    QLayout* buildFooter(const Metrics& m);
     void refresh();
     void fitToContent();
     void setError(const QString& message);
@@ -77,6 +99,8 @@ private:
     bool m_processing = false;
     QString m_error;
 
+    QLayout* m_headerLayout = nullptr;
+    QLayout* m_footerLayout = nullptr;
     QWidget* m_scroll = nullptr;
     QWidget* m_body = nullptr;
     int m_maxHeight = 0;

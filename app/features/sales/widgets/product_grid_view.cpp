@@ -14,6 +14,10 @@ ProductGridView::ProductGridView(QWidget* parent) : QAbstractItemView(parent)
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
+    // Tiles are tapped, not typed into: the keyboard (and a handheld scanner) stays with the
+    // code entry, and a tap never scrolls the tile under the finger into view.
+    setFocusPolicy(Qt::NoFocus);
+    setAutoScroll(false);
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
@@ -23,7 +27,22 @@ ProductGridView::ProductGridView(QWidget* parent) : QAbstractItemView(parent)
 
 void ProductGridView::setColumns(int columns)
 {
-    columns = qMax(1, columns);
+    m_maxColumns = qMax(1, columns);
+    fitColumns();
+}
+
+void ProductGridView::setMinimumTileWidth(int width)
+{
+    m_minTileWidth = qMax(0, width);
+    fitColumns();
+}
+
+void ProductGridView::fitColumns()
+{
+    int columns = m_maxColumns;
+    const int room = viewport()->width() - 2 * kMargin;
+    while (columns > 1 && (room - (columns - 1) * kSpacing) / columns < m_minTileWidth)
+        --columns;
     if (columns == m_columns)
         return;
     m_columns = columns;
@@ -150,6 +169,7 @@ void ProductGridView::updateGeometries()
 void ProductGridView::resizeEvent(QResizeEvent* event)
 {
     QAbstractItemView::resizeEvent(event);
+    fitColumns();
     updateGeometries();
 }
 

@@ -14,8 +14,13 @@ public:
 
     explicit ProductGridView(QWidget* parent = nullptr);
 
+    // The most columns wanted; fewer are shown while a tile would be narrower than the
+    // minimum tile width (a column is dropped, never part of a tile).
     void setColumns(int columns);
+    int maximumColumns() const { return m_maxColumns; }
+    // Columns shown at the current width.
     int columns() const { return m_columns; }
+    void setMinimumTileWidth(int width);
     // Tile width divided by tile height.
     void setTileAspect(qreal aspect);
     qreal tileAspect() const { return m_aspect; }
@@ -49,8 +54,11 @@ private:
     int rowCountSafe() const;
     int contentHeight() const;
     void setHoverRow(int row);
+    void fitColumns();
 
+    int m_maxColumns = 3;
     int m_columns = 3;
+    int m_minTileWidth = 0;
     qreal m_aspect = 1.15;
     int m_hoverRow = -1;
 };

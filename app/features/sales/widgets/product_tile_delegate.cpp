@@ -34,6 +34,25 @@ QString ProductTileDelegate::cartBadgeText(qint64 quantity)
     return QStringLiteral("x") + QString::number(quantity);
 }
 
+int ProductTileDelegate::minimumTileWidth() const
+{
+    // Below about this width the picture shrinks to a sliver at the register's tile shape.
+    constexpr int kNarrowest = 160;
+    const QFontMetrics priceFm(m_priceFont);
+    return qMax(kNarrowest, priceFm.horizontalAdvance(formatMoney(99999.99)) + 2 * kPadding);
+}
+
+QFont ProductTileDelegate::priceFontFor(const QString& text, int width) const
+{
+    QFont font = m_priceFont;
+    for (int px = font.pixelSize(); px > 6; --px) {
+        font.setPixelSize(px);
+        if (QFontMetrics(font).horizontalAdvance(text) <= width)
+            break;
+    }
+    return font;
+}
+
 QSize ProductTileDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
 {
     return {220, 190};
@@ -106,14 +125,15 @@ void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     // Bottom: name and price.
     painter->setFont(m_nameFont);
     const QFontMetrics nameFm = painter->fontMetrics();
+    const QString price = formatMoney(product.sellingPrice);
     painter->setFont(m_priceFont);
-    const QFontMetrics priceFm = painter->fontMetrics();
-    const int priceH = priceFm.height();
+    const int priceH = painter->fontMetrics().height();
+    painter->setFont(priceFontFor(price, inner.width()));
     const int nameH = nameFm.height();
     const QRect priceRect(inner.left(), inner.bottom() + 1 - priceH, inner.width(), priceH);
     const QRect nameRect(inner.left(), priceRect.top() - 2 - nameH, inner.width(), nameH);
     painter->setPen(blue);
-    painter->drawText(priceRect, Qt::AlignLeft | Qt::AlignVCenter, formatMoney(product.sellingPrice));
+    painter->drawText(priceRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, price);
     painter->setFont(m_nameFont);
     painter->setPen(kervoColor(KervoColors::primaryText));
     painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
@@ -122,7 +142,7 @@ void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     // Middle: the picture across the whole width.
     const QRect picture(inner.left(), inner.top() + rowH + 8, inner.width(),
                         nameRect.top() - 8 - (inner.top() + rowH + 8));
-    if (picture.height() > 8)
+    if (picture.height() >= 24)
         paintProductImage(*painter, QRectF(picture), product.imagePath, 10, m_fallback);
 
     painter->restore();

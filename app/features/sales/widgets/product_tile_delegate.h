@@ -20,6 +20,10 @@ public:
 
     // The in-cart badge text for a quantity ("x3").
     static QString cartBadgeText(qint64 quantity);
+    // Narrowest tile that still shows its picture and a five-digit price whole.
+    int minimumTileWidth() const;
+    // The price font, made smaller until `text` fits `width` (a price is never cut).
+    QFont priceFontFor(const QString& text, int width) const;
 
 private:
     QFont m_badgeFont;

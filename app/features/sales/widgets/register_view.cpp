@@ -21,6 +21,8 @@
 #include <QApplication>
 #include <QWheelEvent>
 #include <QButtonGroup>
+#include <QDialog>
+#include <QTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -108,13 +110,33 @@ RegisterView::RegisterView(RegisterState* state, QWidget* parent) : QWidget(pare
     body->setSpacing(0);
     root->addLayout(body, 1);
 
-    // Product area.
     auto* area = new QWidget;
     area->setObjectName(QStringLiteral("productArea"));
     auto* areaLayout = new QVBoxLayout(area);
     areaLayout->setContentsMargins(16, 16, 16, 0);
     areaLayout->setSpacing(10);
+    areaLayout->addLayout(buildCodeRow());
+    areaLayout->addWidget(buildChipRow());
+    areaLayout->addWidget(buildProductStack(), 1);
+    body->addWidget(area, 1);
 
+    m_sidePanel = new CartPanel(state, false);
+    m_sidePanel->setFixedWidth(kCartPanelWidth);
+    body->addWidget(m_sidePanel);
+    connectPanel(m_sidePanel);
+    connect(m_sidePanel, &CartPanel::checkoutRequested, this, &RegisterView::openCheckout);
+
+    root->addWidget(buildBottomBar());
+
+    connectInputs();
+    connectState();
+    onProductsChanged();
+    onCartChanged();
+    setLayoutMode(true, 1280);
+}
+
+QLayout* RegisterView::buildCodeRow()
+{
     auto* codeRow = new QHBoxLayout;
     codeRow->setSpacing(10);
     m_codeEntry = new QLineEdit;
@@ -128,14 +150,19 @@ RegisterView::RegisterView(RegisterState* state, QWidget* parent) : QWidget(pare
     m_scanButton->setIconSize(QSize(20, 20));
     m_scanButton->setToolTip(kScanButtonText);
     m_scanButton->setCursor(Qt::PointingHandCursor);
+    m_scanButton->setFocusPolicy(Qt::NoFocus);
     codeRow->addWidget(m_codeEntry, 1);
     codeRow->addWidget(m_scanButton);
-    areaLayout->addLayout(codeRow);
+    return codeRow;
+}
 
+QWidget* RegisterView::buildChipRow()
+{
     m_chipScroll = new QScrollArea;
     m_chipScroll->setObjectName(QStringLiteral("categoryChips"));
     m_chipScroll->setWidgetResizable(true);
     m_chipScroll->setFrameShape(QFrame::NoFrame);
+    m_chipScroll->setFocusPolicy(Qt::NoFocus);
     m_chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_chipScroll->setFixedHeight(40);
@@ -149,8 +176,11 @@ RegisterView::RegisterView(RegisterState* state, QWidget* parent) : QWidget(pare
     m_chipScroll->viewport()->installEventFilter(this);
     m_chipGroup = new QButtonGroup(this);
     m_chipGroup->setExclusive(true);
-    areaLayout->addWidget(m_chipScroll);
+    return m_chipScroll;
+}
 
+QWidget* RegisterView::buildProductStack()
+{
     m_productStack = new QStackedWidget;
     m_productStack->setObjectName(QStringLiteral("productStack"));
     auto* loadingPage = new QWidget;
@@ -167,20 +197,18 @@ RegisterView::RegisterView(RegisterState* state, QWidget* parent) : QWidget(pare
     m_grid = new ProductGridView;
     m_model = new ProductGridModel(this);
     m_grid->setModel(m_model);
-    m_grid->setItemDelegate(new ProductTileDelegate(m_grid));
+    auto* delegate = new ProductTileDelegate(m_grid);
+    m_grid->setItemDelegate(delegate);
+    m_grid->setMinimumTileWidth(delegate->minimumTileWidth());
     m_productStack->addWidget(loadingPage); // 0
     m_productStack->addWidget(m_emptyLabel); // 1
     m_productStack->addWidget(m_grid);       // 2
-    areaLayout->addWidget(m_productStack, 1);
-    body->addWidget(area, 1);
+    return m_productStack;
+}
 
-    m_sidePanel = new CartPanel(state, false);
-    m_sidePanel->setFixedWidth(kCartPanelWidth);
-    body->addWidget(m_sidePanel);
-    connectPanel(m_sidePanel);
-    connect(m_sidePanel, &CartPanel::checkoutRequested, this, &RegisterView::openCheckout);
-
-    // Bottom bar (narrow windows).
+QWidget* RegisterView::buildBottomBar()
+{
+    // Narrow windows: the order summary and "View Cart" under the products.
     m_bottomBar = new QFrame;
     m_bottomBar->setObjectName(QStringLiteral("bottomBar"));
     auto* barLayout = new QHBoxLayout(m_bottomBar);
@@ -201,15 +229,20 @@ RegisterView::RegisterView(RegisterState* state, QWidget* parent) : QWidget(pare
     m_viewCart->setIcon(kervoIconFadedWhenDisabled(KervoIcon::Cart, Qt::white, 20));
     m_viewCart->setIconSize(QSize(20, 20));
     m_viewCart->setCursor(Qt::PointingHandCursor);
+    m_viewCart->setFocusPolicy(Qt::NoFocus);
     barLayout->addWidget(summary, 1);
     barLayout->addWidget(m_viewCart);
-    root->addWidget(m_bottomBar);
+    return m_bottomBar;
+}
 
+void RegisterView::connectInputs()
+{
     connect(m_viewCart, &QPushButton::clicked, this, &RegisterView::openCartSheet);
     connect(m_scanButton, &QPushButton::clicked, this, &RegisterView::openScanner);
     connect(m_grid, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         if (m_state && index.isValid())
             m_state->addToCart(m_model->productAt(index.row()));
+        focusCodeEntry();
     });
     connect(m_codeEntry, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (m_state)
@@ -227,31 +260,68 @@ RegisterView::RegisterView(RegisterState* state, QWidget* parent) : QWidget(pare
     connect(m_chipGroup, &QButtonGroup::idClicked, this, [this](int id) {
         if (m_state && id >= 0 && id < m_chipCategories.size())
             m_state->selectCategory(m_chipCategories.at(id));
+        focusCodeEntry();
     });
-
-    if (state) {
-        m_codeEntry->setText(state->codeEntry());
-        connect(state, &RegisterState::productsChanged, this, &RegisterView::onProductsChanged);
-        connect(state, &RegisterState::cartChanged, this, &RegisterView::onCartChanged);
-        connect(state, &RegisterState::codeEntryChanged, this, [this](const QString& text) {
-            if (m_codeEntry->text() != text)
-                m_codeEntry->setText(text);
-        });
-        connect(state, &RegisterState::codeNotFound, this, [this](const QString& typed) {
-            SnackBar::show(this, noProductFoundText(typed));
-        });
-        connect(state, &RegisterState::lookupFailed, this,
-                [this](const QString& message) { SnackBar::show(this, message); });
-        connect(state, &RegisterState::loadFailed, this, [this](const QString& message) {
-            SnackBar::show(this, kLoadFailedPrefix + message);
-        });
-    }
     connect(&ProductImageCache::instance(), &ProductImageCache::pictureReady, m_grid->viewport(),
             [this] { m_grid->viewport()->update(); });
+}
 
-    onProductsChanged();
-    onCartChanged();
-    setLayoutMode(true, 1280);
+void RegisterView::connectState()
+{
+    if (!m_state)
+        return;
+    m_codeEntry->setText(m_state->codeEntry());
+    connect(m_state, &RegisterState::productsChanged, this, &RegisterView::onProductsChanged);
+    connect(m_state, &RegisterState::cartChanged, this, &RegisterView::onCartChanged);
+    connect(m_state, &RegisterState::codeEntryChanged, this, [this](const QString& text) {
+        if (m_codeEntry->text() != text)
+            m_codeEntry->setText(text);
+    });
+    connect(m_state, &RegisterState::codeNotFound, this, [this](const QString& typed) {
+        // The failed code stays visible but selected: the next scan replaces it instead of
+        // being appended to it.
+        if (m_codeEntry->text() == typed)
+            m_codeEntry->selectAll();
+        SnackBar::show(this, noProductFoundText(typed));
+    });
+    connect(m_state, &RegisterState::lookupFailed, this, [this](const QString& message) {
+        m_codeEntry->selectAll();
+        SnackBar::show(this, message);
+    });
+    connect(m_state, &RegisterState::loadFailed, this, [this](const QString& message) {
+        SnackBar::show(this, kLoadFailedPrefix + message);
+    });
+}
+
+bool RegisterView::focusCodeEntry()
+{
+    // Only while the register is what the cashier sees: not behind a dialog or an overlay.
+    if (!isVisible() || QApplication::activeModalWidget())
+        return false;
+    for (const ModalOverlay* overlay : window()->findChildren<ModalOverlay*>())
+        if (!overlay->isClosing() && overlay->isVisible())
+            return false;
+    m_codeEntry->setFocus(Qt::OtherFocusReason);
+    // A dialog that just closed may leave no window active; the register's takes the keys back.
+    if (!QApplication::activeWindow())
+        window()->activateWindow();
+    return true;
+}
+
+void RegisterView::refocusWhenClosed(QObject* closing)
+{
+    // Deferred: the closing dialog or overlay is still on screen while its signal runs.
+    QPointer<RegisterView> self(this);
+    auto refocus = [self] {
+        QTimer::singleShot(0, self, [self] {
+            if (self)
+                self->focusCodeEntry();
+        });
+    };
+    if (auto* dialog = qobject_cast<QDialog*>(closing))
+        connect(dialog, &QDialog::finished, this, refocus);
+    else if (auto* overlay = qobject_cast<ModalOverlay*>(closing))
+        connect(overlay, &ModalOverlay::closed, this, refocus);
 }
 
 void RegisterView::setLayoutMode(bool wide, int windowWidth)
@@ -287,8 +357,7 @@ void RegisterView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     // A handheld scanner types into whatever has the focus: start in the code entry.
-    if (!QApplication::focusWidget() || !isAncestorOf(QApplication::focusWidget()))
-        m_codeEntry->setFocus(Qt::OtherFocusReason);
+    focusCodeEntry();
 }
 
 CartPanel* RegisterView::sheetPanel() const
@@ -386,6 +455,7 @@ void RegisterView::openCartSheet()
     });
     m_sheet = sheet;
     m_sheetPanel = panel;
+    refocusWhenClosed(sheet);
     sheet->open();
 }
 
@@ -394,16 +464,23 @@ void RegisterView::openCheckout()
     if (!m_state || m_state->cart().isEmpty())
         return;
     QPointer<RegisterState> state = m_state;
+    QPointer<RegisterView> self(this);
     const Shift& shift = m_state->currentShift();
     auto* dialog = new CheckoutDialog(m_state->cart(), shift.id.value_or(0), shift.cashierName,
-                                      [state] {
-                                          if (!state)
-                                              return;
-                                          state->clearCart();
-                                          state->loadProducts();
+                                      [state, self] {
+                                          if (state) {
+                                              state->clearCart();
+                                              state->loadProducts();
+                                          }
+                                          // The completion dialog is gone by the next turn.
+                                          QTimer::singleShot(0, self, [self] {
+                                              if (self)
+                                                  self->focusCodeEntry();
+                                          });
                                       },
                                       this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    refocusWhenClosed(dialog);
     dialog->open();
 }
 
@@ -417,7 +494,11 @@ void RegisterView::openScanner()
         },
         this);
     modal->setAttribute(Qt::WA_DeleteOnClose);
-    modal->open();
+    refocusWhenClosed(modal);
+    // Shown, not opened window-modal: the modal itself turns a click outside into Cancel.
+    modal->show();
+    modal->raise();
+    modal->activateWindow();
 }
 
 void RegisterView::openEditPrice(int index)
@@ -425,6 +506,7 @@ void RegisterView::openEditPrice(int index)
     if (!m_state || index < 0 || index >= m_state->cart().size())
         return;
     auto* dialog = new EditPriceDialog(this, m_state, index);
+    refocusWhenClosed(dialog);
     dialog->open();
 }
 
@@ -433,6 +515,7 @@ void RegisterView::openEditQuantity(int index)
     if (!m_state || index < 0 || index >= m_state->cart().size())
         return;
     auto* dialog = new EditQuantityDialog(this, m_state, index);
+    refocusWhenClosed(dialog);
     dialog->open();
 }
 

@@ -9,6 +9,7 @@ class QButtonGroup;
 class QFrame;
 class QHBoxLayout;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
@@ -63,11 +64,22 @@ public:
     void openEditPrice(int index);
     void openEditQuantity(int index);
 
+    // Gives the keyboard to the code entry unless a dialog or an overlay is open; true when it did.
+    bool focusCodeEntry();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
+    QLayout* buildCodeRow();
+    QWidget* buildChipRow();
+    QWidget* buildProductStack();
+    QWidget* buildBottomBar();
+    void connectInputs();
+    void connectState();
+    // The code entry takes the keyboard back once `closing` (a dialog or overlay) has gone.
+    void refocusWhenClosed(QObject* closing);
     void onProductsChanged();
     void onCartChanged();
     void rebuildChips();

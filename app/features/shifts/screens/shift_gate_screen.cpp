@@ -28,7 +28,9 @@ constexpr int kCardMaxWidth = 480;
 
 QLabel* roleLabel(const QString& text, const char* role, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
     label->setProperty("kervoRole", QString::fromLatin1(role));
     return label;
 }

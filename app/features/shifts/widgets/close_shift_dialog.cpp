@@ -10,6 +10,7 @@
 #include "core/widgets/dialog_parts.h"
 #include "core/widgets/error_box.h"
 #include "features/reports/repositories/report_repository.h"
+#include "core/widgets/elided_label.h"
 #include "features/shifts/repositories/shift_repository.h"
 
 #include <QCloseEvent>
@@ -41,6 +42,8 @@ const QString kConfirm = QStringLiteral("Confirm & Close Shift");
 const QString kNoShiftId = QStringLiteral("No active shift identifier found.");
 const QString kInvalidCash = QStringLiteral("Please enter a valid actual cash amount");
 const QString kCloseFailed = QStringLiteral("Failed to close shift: ");
+const QString kReportUnreadable =
+    QStringLiteral("The shift is closed, but its report could not be made: ");
 const QString kSummaryTitle = QStringLiteral("Shift Successfully Closed");
 const QString kExpectedCash = QStringLiteral("Expected Cash");
 const QString kActualCash = QStringLiteral("Actual Cash");
@@ -122,7 +125,10 @@ void CloseShiftDialog::buildUi()
     titles->setSpacing(2);
     auto* title = DialogParts::label(kTitle, QStringLiteral("title"), form);
     title->setObjectName(QStringLiteral("titleLabel"));
-    m_cashierLabel = DialogParts::label(kCashierPrefix + m_given.cashierName, QStringLiteral("caption"), form);
+    // A long name ends in an ellipsis instead of being cut mid-letter.
+    m_cashierLabel = new ElidedLabel(kCashierPrefix + m_given.cashierName, form);
+    m_cashierLabel->setProperty("dialogRole", QStringLiteral("caption"));
+    m_cashierLabel->setToolTip(m_cashierLabel->text());
     m_cashierLabel->setObjectName(QStringLiteral("cashierLabel"));
     m_cashierLabel->setStyleSheet(QStringLiteral("font-size: 13px;"));
     titles->addWidget(title);
@@ -229,7 +235,9 @@ void CloseShiftDialog::buildUi()
 
     connect(m_cancelButton, &QPushButton::clicked, this, &CloseShiftDialog::reject);
     connect(m_confirmButton, &QPushButton::clicked, this, &CloseShiftDialog::confirm);
-    connect(m_actualInput, &QLineEdit::returnPressed, this, &CloseShiftDialog::confirm);
+    // Enter after the count moves on to the notes; Enter there closes the shift.
+    connect(m_actualInput, &QLineEdit::returnPressed, this, [this] { m_notesInput->setFocus(Qt::TabFocusReason); });
+    connect(m_notesInput, &QLineEdit::returnPressed, this, &CloseShiftDialog::confirm);
     connect(m_skipButton, &QPushButton::clicked, this, &CloseShiftDialog::finish);
     connect(m_printButton, &QPushButton::clicked, this, &CloseShiftDialog::printSlip);
 
@@ -242,6 +250,7 @@ void CloseShiftDialog::loaded()
     m_startingValue->setText(formatMoney(m_fresh.startingCash));
     m_expectedValue->setText(formatMoney(m_fresh.expectedCash));
     m_cashierLabel->setText(kCashierPrefix + m_fresh.cashierName);
+    m_cashierLabel->setToolTip(m_cashierLabel->text());
     m_pages->setCurrentIndex(1);
     adjustSize();
     m_actualInput->setFocus();
@@ -292,14 +301,45 @@ void CloseShiftDialog::confirm()
     const double actualCash = *actual;
     const double expected = shift.expectedCash;
     const QString notes = m_notesInput->text().trimmed();
+    struct Closed {
+        std::optional<ShiftReportData> report;
+        QString reportError;
+    };
+    // What the slip would say, from the figures at hand, should the report not be readable.
+    ShiftReportData known;
+    known.id = id;
+    known.cashierName = shift.cashierName;
+    known.status = kShiftClosed;
+    known.openedAt = shift.openedAt;
+    known.startingCash = shift.startingCash;
+    known.expectedCash = expected;
+    known.actualCash = actualCash;
+    known.cashDifference = actualCash - expected;
     async::run(Lane::Database, this,
         [notes, id, actualCash, expected] {
             ShiftRepository().closeShift(notes, id, actualCash, expected);
-            return ReportRepository().getShiftReport(id);
+            // Committed: from here on the shift is closed whatever else fails.
+            Closed closed;
+            try {
+                closed.report = ReportRepository().getShiftReport(id);
+            } catch (const std::exception& e) {
+                closed.reportError = errorText(e);
+            }
+            return closed;
         },
-        [this](ShiftReportData report) {
+        [this, known](Closed closed) {
             setClosing(false);
-            showSummary(report);
+            if (closed.report) {
+                showSummary(*closed.report);
+                return;
+            }
+            showSummary(known);
+            // No slip without the report; Skip leaves for the gate as after any close.
+            m_slipAvailable = false;
+            m_printButton->setEnabled(false);
+            m_error = kReportUnreadable + closed.reportError;
+            m_summaryError->setMessage(m_error);
+            adjustSize();
         },
         [this](const QString& error) {
             setClosing(false);
@@ -336,7 +376,7 @@ void CloseShiftDialog::finish()
 
 void CloseShiftDialog::printSlip()
 {
-    if (!m_summary || m_printing)
+    if (!m_summary || m_printing || !m_slipAvailable)
         return;
     m_printing = true;
     m_printButton->setEnabled(false);
@@ -347,7 +387,7 @@ void CloseShiftDialog::printSlip()
         if (!self)
             return;
         self->m_printing = false;
-        self->m_printButton->setEnabled(true);
+        self->m_printButton->setEnabled(self->m_slipAvailable);
         self->m_skipButton->setEnabled(true);
         if (!error.isEmpty()) {
             // The shift is closed either way; the cashier can retry or skip.

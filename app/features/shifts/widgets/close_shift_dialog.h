@@ -59,6 +59,7 @@ private:
     bool m_printing = false;
     QString m_error;
     std::optional<ShiftReportData> m_summary;
+    bool m_slipAvailable = true;
 
     QStackedWidget* m_pages = nullptr;
     QLabel* m_startingValue = nullptr;

@@ -1,0 +1,529 @@
+#include "app_installer_tab.h"
+
+#include "busy_button.h"
+#include "core/errors.h"
+#include "core/platform/plugins.h"
+#include "core/theme/kervo_icons.h"
+#include "core/theme/kervo_theme.h"
+#include "core/widgets/busy_spinner.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/snack_bar.h"
+#include "features/data_transfer/services/bluetooth_transfer_service.h"
+#include "features/data_transfer/services/installer_transfer_client.h"
+#include "features/data_transfer/services/installer_transfer_server.h"
+#include "qr_code_view.h"
+#include "transfer_qr_scanner_dialog.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tavrin {
+
+namespace {
+
+QLabel* textLabel(const QString& text, const QString& role, const QString& name, QWidget* parent)
+{
+    auto* label = DialogParts::label(text, role, parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+QString megabytes(qint64 bytes) { return QString::number(double(bytes) / 1048576.0, 'f', 1); }
+
+QString describe(std::exception_ptr e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+        return errorText(x);
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+// "Install Offline Update": true only for "Download & Install".
+bool confirmInstall(QWidget* parent, const AppVersion& current, const InstallerManifest& m)
+{
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("installOfflineUpdateDialog"));
+    dialog.setWindowTitle(QStringLiteral("Install Offline Update"));
+    dialog.setStyleSheet(DialogParts::styleSheet());
+    dialog.setMinimumWidth(380);
+    auto* root = new QVBoxLayout(&dialog);
+    root->setContentsMargins(24, 20, 24, 20);
+    root->setSpacing(12);
+    root->addWidget(textLabel(QStringLiteral("Install Offline Update"), QStringLiteral("title"),
+                              QStringLiteral("installTitle"), &dialog));
+    auto* box = DialogParts::box(&dialog);
+    auto* rows = new QFormLayout(box);
+    const std::pair<const char*, QString> values[] = {
+        {"Current Version", QStringLiteral("v") + current.version + QLatin1Char('+') + current.buildNumber},
+        {"Incoming Version", QStringLiteral("v") + m.fullVersion()},
+        {"Installer File", m.filename},
+        {"Size", m.fileSizeLabel()},
+        {"From", m.sourceDevice},
+    };
+    int i = 0;
+    for (const auto& [name, value] : values) {
+        auto* v = textLabel(value, QString(), QStringLiteral("installRow%1").arg(i++), box);
+        rows->addRow(textLabel(QString::fromLatin1(name), QStringLiteral("caption"), QString(), box), v);
+    }
+    root->addWidget(box);
+    root->addWidget(textLabel(QStringLiteral("The installer will be downloaded, verified with SHA-256, and "
+                                             "launched. Your local database will remain intact."),
+                              QStringLiteral("caption"), QStringLiteral("installNote"), &dialog));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), &dialog);
+    cancel->setObjectName(QStringLiteral("installCancelButton"));
+    KervoTheme::makeTextButton(cancel);
+    auto* go = new QPushButton(QStringLiteral("Download & Install"), &dialog);
+    go->setObjectName(QStringLiteral("installConfirmButton"));
+    buttons->addWidget(cancel);
+    buttons->addWidget(go);
+    root->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    QObject::connect(go, &QPushButton::clicked, &dialog, &QDialog::accept);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+} // namespace
+
+QString AppInstallerTab::downloadStatus(qint64 received, qint64 total)
+{
+    QString text = QStringLiteral("Downloading: ") + megabytes(received) + QStringLiteral(" MB");
+    if (total >= 1)
+        text += QStringLiteral(" / ") + megabytes(total) + QStringLiteral(" MB");
+    return text;
+}
+
+QString AppInstallerTab::platformMismatchText(const QString& platform, const QString& fileName)
+{
+    return QStringLiteral("Platform mismatch: Sender is sharing a %1 installer (%2), but this device is %3.")
+        .arg(platform, fileName, kThisPlatform);
+}
+
+AppInstallerTab::AppInstallerTab(QWidget* parent, std::optional<QStringList> folders, std::function<void()> quitApp)
+    : QWidget(parent),
+      m_quitApp(quitApp ? std::move(quitApp) : [] { QCoreApplication::exit(0); }),
+      m_server(new InstallerTransferServer(this)),
+      m_client(new InstallerTransferClient(this))
+{
+    setObjectName(QStringLiteral("appInstallerTab"));
+    m_version = AppInstallerService::getCurrentAppVersion();
+    m_installers = folders ? AppInstallerService::discoverBuiltInInstallers(*folders)
+                           : AppInstallerService::discoverBuiltInInstallers();
+    m_selected = m_installers.isEmpty() ? -1 : 0;
+    m_updatesFolder = QDir::temp().filePath(QStringLiteral("updates"));
+    connect(m_server, &InstallerTransferServer::statusPosted, this, [this](const QString& text) {
+        m_shareStatus = text;
+        refreshShare();
+    });
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    m_cards = new QBoxLayout(QBoxLayout::TopToBottom);
+    m_cards->setSpacing(16);
+    m_cards->addWidget(buildShareCard(), 1, Qt::AlignTop);
+    m_cards->addWidget(buildUpdateCard(), 1, Qt::AlignTop);
+    root->addLayout(m_cards);
+    root->addStretch();
+    refreshShare();
+}
+
+AppInstallerTab::~AppInstallerTab()
+{
+    m_server->closeStatusStream();
+    m_server->stop();
+}
+
+void AppInstallerTab::resizeEvent(QResizeEvent* event)
+{
+    m_cards->setDirection(width() >= kSideBySideWidth ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    QWidget::resizeEvent(event);
+}
+
+QWidget* AppInstallerTab::buildShareCard()
+{
+    auto* card = new QFrame(this);
+    card->setObjectName(QStringLiteral("installerShareCard"));
+    KervoTheme::makeCard(card);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(20, 18, 20, 18);
+    layout->setSpacing(10);
+    m_shareTitle = textLabel(QStringLiteral("Share Tavrin Installer (v%1+%2)").arg(m_version.version, m_version.buildNumber),
+                             QStringLiteral("title"), QStringLiteral("installerShareTitle"), card);
+    layout->addWidget(m_shareTitle);
+    layout->addWidget(textLabel(QStringLiteral("Share the app installer over Wi-Fi/Hotspot (works even for new "
+                                               "phones via browser!) or Bluetooth."),
+                                QStringLiteral("caption"), QString(), card));
+
+    if (m_installers.isEmpty()) {
+        auto* info = DialogParts::box(card);
+        auto* infoLayout = new QHBoxLayout(info);
+        auto* icon = new QLabel(info);
+        icon->setPixmap(kervoIconPixmap(KervoIcon::Info, kervoColor(KervoColors::brandBlue), 20));
+        infoLayout->addWidget(icon, 0, Qt::AlignTop);
+        infoLayout->addWidget(textLabel(kNoInstallerInfo, QString(), QStringLiteral("noInstallerInfo"), info), 1);
+        layout->addWidget(info);
+    } else {
+        m_chips = new QWidget(card);
+        m_chips->setObjectName(QStringLiteral("installerChips"));
+        auto* chipRow = new QVBoxLayout(m_chips);
+        chipRow->setContentsMargins(0, 0, 0, 0);
+        m_chipGroup = new QButtonGroup(this);
+        m_chipGroup->setExclusive(true);
+        for (int i = 0; i < m_installers.size(); ++i) {
+            const BuiltInInstaller& installer = m_installers[i];
+            auto* chip = new QPushButton(m_chips);
+            chip->setObjectName(QStringLiteral("installerChip%1").arg(i));
+            chip->setCheckable(true);
+            chip->setChecked(i == m_selected);
+            chip->setProperty("chip", true);
+            chip->setIcon(kervoIcon(installer.platform == QLatin1String("android") ? KervoIcon::QrCode
+                                                                                     : KervoIcon::PointOfSale,
+                                    kervoColor(KervoColors::brandBlue), 18));
+            const QString full = installer.label + QStringLiteral(" (") + installer.fileName + QLatin1Char(')');
+            chip->setText(chip->fontMetrics().elidedText(full, Qt::ElideRight, 260));
+            chip->setToolTip(full);
+            m_chipGroup->addButton(chip, i);
+            chipRow->addWidget(chip, 0, Qt::AlignLeft);
+        }
+        connect(m_chipGroup, &QButtonGroup::idClicked, this, [this](int id) { m_selected = id; });
+        layout->addWidget(m_chips);
+    }
+
+    m_idleShare = new QWidget(card);
+    auto* idle = new QVBoxLayout(m_idleShare);
+    idle->setContentsMargins(0, 0, 0, 0);
+    m_shareButton = new BusyButton(QStringLiteral("Share via Wi-Fi / Hotspot (QR)"), QStringLiteral("Preparing..."), m_idleShare);
+    m_shareButton->setObjectName(QStringLiteral("shareInstallerButton"));
+    m_bluetoothButton = new BusyButton(QStringLiteral("Send via Bluetooth"), QStringLiteral("Opening Bluetooth..."), m_idleShare);
+    m_bluetoothButton->setObjectName(QStringLiteral("sendInstallerBluetoothButton"));
+    KervoTheme::makeOutlined(m_bluetoothButton);
+    idle->addWidget(m_shareButton);
+    idle->addWidget(m_bluetoothButton);
+    layout->addWidget(m_idleShare);
+    connect(m_shareButton, &QPushButton::clicked, this, &AppInstallerTab::shareViaWifi);
+    connect(m_bluetoothButton, &QPushButton::clicked, this, &AppInstallerTab::sendViaBluetooth);
+
+    m_activeShare = new QWidget(card);
+    auto* active = new QVBoxLayout(m_activeShare);
+    active->setContentsMargins(0, 0, 0, 0);
+    m_qr = new QrCodeView(190, m_activeShare);
+    m_qr->setObjectName(QStringLiteral("installerQr"));
+    active->addWidget(m_qr, 0, Qt::AlignHCenter);
+    active->addWidget(textLabel(QStringLiteral("Scan with a phone camera/browser (for new devices) OR with Tavrin "
+                                               "(for in-app update)."),
+                                QStringLiteral("caption"), QStringLiteral("installerQrHint"), m_activeShare));
+    auto* rows = new QFormLayout;
+    m_urlValue = textLabel(QString(), QString(), QStringLiteral("installerUrl"), m_activeShare);
+    m_urlValue->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_pinValue = textLabel(QString(), QStringLiteral("section"), QStringLiteral("installerPin"), m_activeShare);
+    rows->addRow(textLabel(QStringLiteral("URL"), QStringLiteral("caption"), QString(), m_activeShare), m_urlValue);
+    rows->addRow(textLabel(QStringLiteral("6-Digit PIN"), QStringLiteral("caption"), QString(), m_activeShare), m_pinValue);
+    active->addLayout(rows);
+    auto* stop = new QPushButton(QStringLiteral("Stop Sharing Installer"), m_activeShare);
+    stop->setObjectName(QStringLiteral("stopSharingInstallerButton"));
+    KervoTheme::makeDanger(stop);
+    active->addWidget(stop);
+    connect(stop, &QPushButton::clicked, this, &AppInstallerTab::stopSharing);
+    layout->addWidget(m_activeShare);
+
+    m_statusLabel = textLabel(QString(), QStringLiteral("caption"), QStringLiteral("installerShareStatus"), card);
+    layout->addWidget(m_statusLabel);
+    return card;
+}
+
+QWidget* AppInstallerTab::buildUpdateCard()
+{
+    auto* card = new QFrame(this);
+    card->setObjectName(QStringLiteral("installerUpdateCard"));
+    KervoTheme::makeCard(card);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(20, 18, 20, 18);
+    layout->setSpacing(10);
+    layout->addWidget(textLabel(QStringLiteral("In-App Offline Update (This Device)"), QStringLiteral("title"),
+                                QStringLiteral("installerUpdateTitle"), card));
+    layout->addWidget(textLabel(QStringLiteral("Pull a newer Tavrin installer from another device on Wi-Fi/Hotspot "
+                                               "or install a file received via Bluetooth."),
+                                QStringLiteral("caption"), QString(), card));
+    m_scanButton = new QPushButton(QStringLiteral("Scan Installer QR Code"), card);
+    m_scanButton->setObjectName(QStringLiteral("scanInstallerQrButton"));
+    KervoTheme::makeOutlined(m_scanButton);
+    layout->addWidget(m_scanButton);
+
+    m_host = new QLineEdit(card);
+    m_host->setObjectName(QStringLiteral("installerHostField"));
+    m_host->setPlaceholderText(QStringLiteral("192.168.x.x"));
+    m_port = new QLineEdit(card);
+    m_port->setObjectName(QStringLiteral("installerPortField"));
+    m_port->setPlaceholderText(QStringLiteral("54321"));
+    m_port->setInputMethodHints(Qt::ImhDigitsOnly);
+    m_pin = new QLineEdit(card);
+    m_pin->setObjectName(QStringLiteral("installerPinField"));
+    m_pin->setPlaceholderText(QStringLiteral("123456"));
+    m_pin->setInputMethodHints(Qt::ImhDigitsOnly);
+    auto* fields = new QFormLayout;
+    fields->addRow(textLabel(QStringLiteral("Sender IP"), QStringLiteral("caption"), QString(), card), m_host);
+    fields->addRow(textLabel(QStringLiteral("Port"), QStringLiteral("caption"), QString(), card), m_port);
+    fields->addRow(textLabel(QStringLiteral("6-Digit PIN"), QStringLiteral("caption"), QString(), card), m_pin);
+    layout->addLayout(fields);
+
+    m_updateStatusRow = new QWidget(card);
+    auto* statusRow = new QHBoxLayout(m_updateStatusRow);
+    statusRow->setContentsMargins(0, 0, 0, 0);
+    statusRow->addWidget(new BusySpinner(20, 2.4, m_updateStatusRow));
+    m_updateStatusLabel = textLabel(QString(), QStringLiteral("caption"), QStringLiteral("installerUpdateStatus"), m_updateStatusRow);
+    statusRow->addWidget(m_updateStatusLabel, 1);
+    m_updateStatusRow->hide();
+    layout->addWidget(m_updateStatusRow);
+
+    m_checkButton = new QPushButton(QStringLiteral("Check & Update via Wi-Fi"), card);
+    m_checkButton->setObjectName(QStringLiteral("checkInstallerUpdateButton"));
+    layout->addWidget(m_checkButton);
+    layout->addWidget(DialogParts::divider(card));
+    auto* listen = new QPushButton(QStringLiteral("Listen for Bluetooth Installer"), card);
+    listen->setObjectName(QStringLiteral("listenBluetoothInstallerButton"));
+    KervoTheme::makeOutlined(listen);
+    layout->addWidget(listen);
+    m_localFileButton = new QPushButton(QStringLiteral("Install from Received Bluetooth / Local File"), card);
+    m_localFileButton->setObjectName(QStringLiteral("installLocalFileButton"));
+    KervoTheme::makeOutlined(m_localFileButton);
+    layout->addWidget(m_localFileButton);
+
+    connect(m_scanButton, &QPushButton::clicked, this, [this] {
+        const std::optional<QString> text = TransferQrScannerDialog::scan(
+            this, [](const QString& t) { return InstallerConnectionInfo::tryParseQr(t).has_value(); });
+        if (!text)
+            return;
+        const auto info = InstallerConnectionInfo::tryParseQr(*text);
+        if (!info)
+            return;
+        m_host->setText(info->host);
+        m_port->setText(QString::number(info->port));
+        m_pin->setText(info->pin);
+        startNetworkUpdate(*info);
+    });
+    connect(m_checkButton, &QPushButton::clicked, this, [this] {
+        const QString host = m_host->text().trimmed();
+        bool ok = false;
+        int port = m_port->text().trimmed().toInt(&ok, 10);
+        if (!ok)
+            port = 0;
+        const QString pin = m_pin->text().trimmed();
+        if (host.isEmpty() || port <= 0 || pin.isEmpty()) {
+            showError(kInvalidEntry);
+            return;
+        }
+        startNetworkUpdate({host, port, pin});
+    });
+    connect(listen, &QPushButton::clicked, this, [this] {
+        try {
+            BluetoothTransferService::openWindowsBluetoothReceive();
+            showInfo(QStringLiteral("Windows Bluetooth Receive wizard opened."));
+        } catch (const std::exception& e) {
+            showError(QStringLiteral("Could not open Bluetooth Receive wizard: ") + errorText(e));
+        }
+    });
+    connect(m_localFileButton, &QPushButton::clicked, this, &AppInstallerTab::installFromFile);
+    return card;
+}
+
+void AppInstallerTab::refreshShare()
+{
+    const std::optional<InstallerConnectionInfo> info = m_server->connectionInfo();
+    m_idleShare->setVisible(!info);
+    m_activeShare->setVisible(info.has_value());
+    if (info) {
+        m_qr->setText(info->toQrUrl());
+        m_urlValue->setText(info->toQrUrl());
+        m_pinValue->setText(info->pin);
+    }
+    if (m_chips)
+        m_chips->setEnabled(!info && !m_preparing);
+    m_shareButton->setBusy(m_preparing);
+    m_bluetoothButton->setBusy(m_bluetoothBusy);
+    m_statusLabel->setText(m_shareStatus);
+    m_statusLabel->setVisible(!m_shareStatus.isEmpty());
+    m_scanButton->setEnabled(!m_updating);
+    m_checkButton->setEnabled(!m_updating);
+    m_localFileButton->setEnabled(!m_updating);
+}
+
+void AppInstallerTab::shareViaWifi()
+{
+    if (m_selected < 0 || !QFileInfo(m_installers[m_selected].file).isFile()) {
+        showError(kNoInstallerToShare);
+        return;
+    }
+    const BuiltInInstaller installer = m_installers[m_selected];
+    m_preparing = true;
+    m_shareStatus = kPreparing;
+    refreshShare();
+    // Hashing a large installer takes a moment: let the spinner paint first.
+    QPointer<AppInstallerTab> self(this);
+    QTimer::singleShot(0, this, [self, installer] {
+        if (!self)
+            return;
+        try {
+            self->m_server->start(self->m_version.version, self->m_version.buildNumber, installer.fileName, installer.file);
+            self->m_preparing = false;
+        } catch (const std::exception& e) {
+            self->m_preparing = false;
+            self->m_shareStatus.clear();
+            self->showError(QStringLiteral("Failed to share installer: ") + errorText(e));
+        }
+        self->refreshShare();
+    });
+}
+
+void AppInstallerTab::sendViaBluetooth()
+{
+    if (m_selected < 0 || !QFileInfo(m_installers[m_selected].file).isFile()) {
+        showError(kNoInstallerForBluetooth);
+        return;
+    }
+    const BuiltInInstaller installer = m_installers[m_selected];
+    m_bluetoothBusy = true;
+    refreshShare();
+    try {
+        AppInstallerService::sendInstallerViaBluetooth(installer.file, installer.fileName);
+        showInfo(QStringLiteral("Windows Bluetooth File Transfer wizard opened."));
+    } catch (const std::exception& e) {
+        showError(QStringLiteral("Bluetooth send failed: ") + errorText(e));
+    }
+    m_bluetoothBusy = false;
+    refreshShare();
+}
+
+void AppInstallerTab::stopSharing()
+{
+    m_server->stop();
+    m_shareStatus.clear();
+    refreshShare();
+}
+
+void AppInstallerTab::setUpdateStatus(const QString& text)
+{
+    m_updateStatusLabel->setText(text);
+    m_updateStatusRow->setVisible(!text.isEmpty());
+}
+
+void AppInstallerTab::startNetworkUpdate(const InstallerConnectionInfo& info)
+{
+    m_updating = true;
+    setUpdateStatus(QStringLiteral("Checking installer on %1:%2...").arg(info.host).arg(info.port));
+    refreshShare();
+    QPointer<AppInstallerTab> self(this);
+    m_client->fetchInstallerInfo(
+        info,
+        [self, info](InstallerManifest manifest) {
+            if (!self)
+                return;
+            self->m_updating = false;
+            self->setUpdateStatus({});
+            self->refreshShare();
+            if (manifest.platform != kThisPlatform) {
+                self->showError(platformMismatchText(manifest.platform, manifest.filename));
+                return;
+            }
+            self->confirmAndDownload(info, manifest);
+        },
+        [self](std::exception_ptr e) {
+            if (!self)
+                return;
+            self->m_updating = false;
+            self->setUpdateStatus({});
+            self->refreshShare();
+            self->showError(QStringLiteral("Update failed: ") + describe(e));
+        });
+}
+
+void AppInstallerTab::confirmAndDownload(const InstallerConnectionInfo& info, const InstallerManifest& manifest)
+{
+    if (!confirmInstall(this, m_version, manifest))
+        return;
+    QString name = manifest.filename;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    name = name.section(QLatin1Char('/'), -1);
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
+        showError(QStringLiteral("Update failed: the sender named no usable installer file."));
+        return;
+    }
+    m_updating = true;
+    setUpdateStatus(QStringLiteral("Downloading %1...").arg(name));
+    refreshShare();
+    QPointer<AppInstallerTab> self(this);
+    m_client->downloadInstallerToFile(
+        info, QDir(m_updatesFolder).filePath(name), manifest.sha256,
+        [self](qint64 received, qint64 total) {
+            if (self)
+                self->setUpdateStatus(downloadStatus(received, total));
+        },
+        [self](QString path) {
+            if (!self)
+                return;
+            self->setUpdateStatus(QStringLiteral("Launching installer..."));
+            self->launchAndQuit(path, QStringLiteral("Windows installer launched. Closing Tavrin to update..."),
+                                QStringLiteral("Update failed: "));
+        },
+        [self](std::exception_ptr e) {
+            if (!self)
+                return;
+            self->m_updating = false;
+            self->setUpdateStatus({});
+            self->refreshShare();
+            self->showError(QStringLiteral("Update failed: ") + describe(e));
+        });
+}
+
+void AppInstallerTab::installFromFile()
+{
+    const std::optional<QString> path = plugins().filePicker().openFile(
+        this, QStringLiteral("Select Received Installer (.apk or .exe)"), QStringLiteral("Installers (*.exe *.msi)"));
+    if (!path)
+        return;
+    launchAndQuit(*path, QStringLiteral("Installer launched. Closing Tavrin to update..."),
+                  QStringLiteral("Could not launch installer: "));
+}
+
+void AppInstallerTab::launchAndQuit(const QString& path, const QString& message, const QString& failurePrefix)
+{
+    try {
+        AppInstallerService::launchInstaller(path);
+    } catch (const std::exception& e) {
+        m_updating = false;
+        setUpdateStatus({});
+        refreshShare();
+        showError(failurePrefix + errorText(e));
+        return;
+    }
+    m_updating = false;
+    setUpdateStatus({});
+    refreshShare();
+    showInfo(message);
+    // The installer replaces this program: give the message a moment, then end with code 0.
+    QTimer::singleShot(1000, this, [quit = m_quitApp] { quit(); });
+}
+
+void AppInstallerTab::showError(const QString& text) { SnackBar::show(this, text, SnackBar::Kind::Error); }
+void AppInstallerTab::showInfo(const QString& text) { SnackBar::show(this, text, SnackBar::Kind::Info); }
+
+} // namespace tavrin

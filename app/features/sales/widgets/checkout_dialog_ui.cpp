@@ -1,0 +1,317 @@
+#include "checkout_dialog.h"
+
+#include "core/theme/kervo_icons.h"
+#include "core/theme/kervo_theme.h"
+#include "core/widgets/busy_spinner.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/error_box.h"
+#include "core/widgets/toggle_switch.h"
+#include "features/sales/models/sale.h"
+#include "features/sales/widgets/payment_qr_view.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+// The checkout's widgets, built once; what they show is kept current by refresh().
+
+namespace tavrin {
+
+namespace {
+const QString kTitle = QStringLiteral("Checkout & Payment");
+const QString kCustomerLabel = QStringLiteral("Customer Name (Optional)");
+const QString kCustomerHint = QStringLiteral("e.g. Juan Dela Cruz / Table 4");
+const QString kPrioritySwitch = QStringLiteral("Assign Priority / Order Number");
+const QString kPriorityExplanation =
+    QStringLiteral("Prints large order number on receipt for food & counter pickup");
+const QString kDiscountLabel = QStringLiteral("Discount (PHP)");
+const QString kTotalPayable = QStringLiteral("TOTAL PAYABLE");
+const QString kPaymentMethod = QStringLiteral("Payment Method");
+const QString kCashTendered = QStringLiteral("Cash Tendered (PHP)");
+const QString kPeso = QStringLiteral("\u20B1");
+
+// Decimal inputs: digits, one point and a leading minus; anything else pasted counts as 0.
+QValidator* decimalValidator(QObject* parent)
+{
+    return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?\\d*\\.?\\d*")), parent);
+}
+
+} // namespace
+
+void CheckoutDialog::buildUi()
+{
+    QWidget* host = parentWidget() ? parentWidget()->window() : nullptr;
+    const QRect area = host ? host->geometry()
+                            : (screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 800));
+    Metrics m;
+    m.narrow = area.width() < 600;
+    // Below this height the cashier would scroll to see the change or the QR: tighten up.
+    m.compact = m.narrow || area.height() < kRoomyHeight;
+    m.gap = m.compact ? 6 : 12;
+    m.pad = m.narrow ? 14 : (m.compact ? 18 : 22);
+    m.boxMargin = m.compact ? 6 : 10;
+
+    setWindowTitle(kTitle);
+    setMaximumWidth(520);
+    setMinimumWidth(qMin(460, area.width() - 20));
+    setMaximumHeight(int(area.height() * 0.9));
+    m_maxHeight = int(area.height() * 0.9);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    m_headerLayout = buildHeader(m);
+    root->addLayout(m_headerLayout);
+
+    // Scrolling body: it scrolls only on windows too short for everything.
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: #FFFFFF; }"));
+    auto* body = new QWidget(scroll);
+    auto* col = new QVBoxLayout(body);
+    col->setContentsMargins(m.pad, 2, m.pad, 4);
+    col->setSpacing(m.gap);
+    scroll->setWidget(body);
+    root->addWidget(scroll, 1);
+    m_scroll = scroll;
+    m_body = body;
+
+    m_errorBox = new ErrorBox(body);
+    col->addWidget(m_errorBox);
+    col->addWidget(buildCustomerBox(m, body));
+    col->addWidget(buildBillBox(m, body));
+    col->addWidget(DialogParts::label(kPaymentMethod, QStringLiteral("section"), body));
+    col->addLayout(buildMethodButtons(body));
+
+    m_methodPages = new QStackedWidget(body);
+    m_methodPages->addWidget(buildCashPage(m));
+    m_methodPages->addWidget(buildWalletPage(m));
+    m_methodPages->widget(1)->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    col->addWidget(m_methodPages);
+    col->addStretch(1);
+
+    m_footerLayout = buildFooter(m);
+    root->addLayout(m_footerLayout);
+
+    connect(m_discountInput, &QLineEdit::textChanged, this, &CheckoutDialog::refresh);
+    connect(m_tenderedInput, &QLineEdit::textChanged, this, &CheckoutDialog::refresh);
+}
+
+QLayout* CheckoutDialog::buildHeader(const Metrics& m)
+{
+    auto* header = new QHBoxLayout();
+    header->setContentsMargins(m.pad, m.compact ? 8 : m.pad - 6, m.pad - 8, m.compact ? 2 : 4);
+    auto* title = DialogParts::label(kTitle, QStringLiteral("title"), this);
+    title->setObjectName(QStringLiteral("titleLabel"));
+    header->addWidget(DialogParts::iconTile(KervoIcon::Receipt, kervoColor(KervoColors::brandBlue),
+                                          kervoColor(KervoColors::lightBlue), m.compact ? 32 : 36, this));
+    header->addSpacing(8);
+    header->addWidget(title, 1);
+    auto* close = DialogParts::closeButton(this);
+    header->addWidget(close);
+    connect(close, &QPushButton::clicked, this, &CheckoutDialog::reject);
+    return header;
+}
+
+QWidget* CheckoutDialog::buildCustomerBox(const Metrics& m, QWidget* parent)
+{
+    auto* customer = DialogParts::box(parent);
+    auto* cl = new QVBoxLayout(customer);
+    cl->setContentsMargins(14, m.boxMargin, 14, m.boxMargin);
+    cl->setSpacing(m.compact ? 3 : 6);
+    cl->addWidget(DialogParts::label(kCustomerLabel, QStringLiteral("section"), customer));
+    m_customerInput = new QLineEdit(customer);
+    m_customerInput->setObjectName(QStringLiteral("customerInput"));
+    m_customerInput->setPlaceholderText(kCustomerHint);
+    m_customerInput->addAction(kervoIcon(KervoIcon::Person, kervoColor(KervoColors::secondaryText), 18, true),
+                               QLineEdit::LeadingPosition);
+    cl->addWidget(m_customerInput);
+    auto* priorityRow = new QHBoxLayout();
+    priorityRow->setSpacing(10);
+    auto* priorityText = new QVBoxLayout();
+    priorityText->setSpacing(1);
+    auto* priorityTitle = DialogParts::label(kPrioritySwitch, QString(), customer);
+    priorityTitle->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600;"));
+    auto* priorityNote = DialogParts::label(kPriorityExplanation, QStringLiteral("caption"), customer);
+    priorityNote->setObjectName(QStringLiteral("priorityExplanation"));
+    priorityNote->setWordWrap(true);
+    priorityText->addWidget(priorityTitle);
+    priorityText->addWidget(priorityNote);
+    priorityRow->addLayout(priorityText, 1);
+    auto* toggle = new ToggleSwitch(customer);
+    toggle->setObjectName(QStringLiteral("prioritySwitch"));
+    toggle->setAccessibleName(kPrioritySwitch);
+    m_prioritySwitch = toggle;
+    priorityRow->addWidget(toggle, 0, Qt::AlignVCenter);
+    cl->addLayout(priorityRow);
+    return customer;
+}
+
+QWidget* CheckoutDialog::buildBillBox(const Metrics& m, QWidget* parent)
+{
+    auto* bill = DialogParts::box(parent);
+    auto* bl = new QGridLayout(bill);
+    bl->setContentsMargins(14, m.boxMargin, 14, m.boxMargin);
+    bl->setHorizontalSpacing(10);
+    bl->setVerticalSpacing(m.compact ? 2 : 6);
+    m_subtotalLabel = DialogParts::label(QString(), QString(), bill);
+    m_subtotalLabel->setObjectName(QStringLiteral("subtotalLabel"));
+    m_subtotalValue = DialogParts::label(QString(), QString(), bill);
+    m_subtotalValue->setObjectName(QStringLiteral("subtotalValue"));
+    m_subtotalValue->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600;"));
+    m_subtotalLabel->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(kervoColor(KervoColors::secondaryText).name()));
+    bl->addWidget(m_subtotalLabel, 0, 0);
+    bl->addWidget(m_subtotalValue, 0, 1, Qt::AlignRight);
+    auto* discountLabel = DialogParts::label(kDiscountLabel, QString(), bill);
+    discountLabel->setStyleSheet(m_subtotalLabel->styleSheet());
+    m_discountInput = new QLineEdit(QStringLiteral("0.00"), bill);
+    m_discountInput->setObjectName(QStringLiteral("discountInput"));
+    m_discountInput->setAlignment(Qt::AlignRight);
+    m_discountInput->setFixedWidth(120);
+    m_discountInput->setValidator(decimalValidator(m_discountInput));
+    bl->addWidget(discountLabel, 1, 0);
+    bl->addWidget(m_discountInput, 1, 1, Qt::AlignRight);
+    bl->addWidget(DialogParts::divider(bill), 2, 0, 1, 2);
+    auto* totalLabel = DialogParts::label(kTotalPayable, QString(), bill);
+    totalLabel->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 800; letter-spacing: 0.5px;"));
+    m_totalValue = DialogParts::label(QString(), QString(), bill);
+    m_totalValue->setObjectName(QStringLiteral("totalValue"));
+    m_totalValue->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 800; color: %1;")
+                                    .arg(kervoColor(KervoColors::brandBlue).name()));
+    bl->addWidget(totalLabel, 3, 0, Qt::AlignVCenter);
+    bl->addWidget(m_totalValue, 3, 1, Qt::AlignRight | Qt::AlignVCenter);
+    bl->setColumnStretch(0, 1);
+    return bill;
+}
+
+QLayout* CheckoutDialog::buildMethodButtons(QWidget* parent)
+{
+    auto* methods = new QHBoxLayout();
+    methods->setSpacing(8);
+    const std::pair<QString, KervoIcon> methodList[] = {
+        {kPaymentCash, KervoIcon::Banknotes}, {kPaymentGcash, KervoIcon::Wallet}, {kPaymentMaya, KervoIcon::Card}};
+    for (const auto& [method, icon] : methodList) {
+        auto* b = new QPushButton(method, parent);
+        b->setObjectName(QStringLiteral("method") + method);
+        b->setProperty("dialogRole", QStringLiteral("method"));
+        b->setCheckable(true);
+        b->setAutoDefault(false);
+        b->setCursor(Qt::PointingHandCursor);
+        QIcon i = kervoIcon(icon, kervoColor(KervoColors::primaryText), 20, true);
+        i.addPixmap(kervoIconPixmap(icon, kervoColor(KervoColors::brandBlue), 20), QIcon::Normal, QIcon::On);
+        b->setIcon(i);
+        b->setIconSize(QSize(20, 20));
+        methods->addWidget(b, 1);
+        m_methodButtons.append(b);
+        connect(b, &QPushButton::clicked, this, [this, method = method] { selectPaymentMethod(method); });
+    }
+    return methods;
+}
+
+QWidget* CheckoutDialog::buildCashPage(const Metrics& m)
+{
+    auto* cashPage = new QWidget(m_methodPages);
+    auto* cashCol = new QVBoxLayout(cashPage);
+    cashCol->setContentsMargins(0, 0, 0, 0);
+    cashCol->setSpacing(m.compact ? 6 : 8);
+    cashCol->addWidget(DialogParts::label(kCashTendered, QStringLiteral("section"), cashPage));
+    m_tenderedInput = new QLineEdit(cashPage);
+    m_tenderedInput->setObjectName(QStringLiteral("tenderedInput"));
+    m_tenderedInput->setAlignment(Qt::AlignRight);
+    m_tenderedInput->setValidator(decimalValidator(m_tenderedInput));
+    m_tenderedInput->setStyleSheet(QStringLiteral("QLineEdit { font-size: 20px; font-weight: 700; padding-left: 30px; }"
+                                                  "QLineEdit:focus { padding-left: 29px; }"));
+    auto* peso = new QLabel(kPeso, m_tenderedInput);
+    peso->setObjectName(QStringLiteral("pesoSign"));
+    peso->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(kervoColor(KervoColors::secondaryText).name()));
+    peso->move(12, 9);
+    peso->setAttribute(Qt::WA_TransparentForMouseEvents);
+    cashCol->addWidget(m_tenderedInput);
+    m_changeBox = new QFrame(cashPage);
+    m_changeBox->setObjectName(QStringLiteral("changeBox"));
+    auto* changeRow = new QHBoxLayout(m_changeBox);
+    changeRow->setContentsMargins(14, m.boxMargin, 14, m.boxMargin);
+    m_changeCaption = new QLabel(m_changeBox);
+    m_changeCaption->setObjectName(QStringLiteral("changeCaption"));
+    m_changeValue = new QLabel(m_changeBox);
+    m_changeValue->setObjectName(QStringLiteral("changeValue"));
+    changeRow->addWidget(m_changeCaption, 1);
+    changeRow->addWidget(m_changeValue);
+    cashCol->addWidget(m_changeBox);
+    return cashPage;
+}
+
+QWidget* CheckoutDialog::buildWalletPage(const Metrics& m)
+{
+    auto* walletPage = new QFrame(m_methodPages);
+    walletPage->setProperty("dialogRole", QStringLiteral("box"));
+    auto* walletRow = new QHBoxLayout(walletPage);
+    walletRow->setContentsMargins(12, m.compact ? 4 : 10, 12, m.compact ? 4 : 10);
+    walletRow->setSpacing(16);
+    auto* qrFrame = new QFrame(walletPage);
+    qrFrame->setStyleSheet(QStringLiteral("background: #FFFFFF; border: 1px solid %1; border-radius: 10px;")
+                               .arg(kervoColor(KervoColors::border).name()));
+    auto* qrLayout = new QVBoxLayout(qrFrame);
+    qrLayout->setContentsMargins(3, 3, 3, 3);
+    m_qrView = new PaymentQrView(qrFrame);
+    qrLayout->addWidget(m_qrView);
+    walletRow->addWidget(qrFrame, 0, Qt::AlignVCenter);
+    auto* walletText = new QVBoxLayout();
+    walletText->setSpacing(4);
+    // Names and numbers are the merchant's own text: shown as typed, never read as markup.
+    m_merchantName = DialogParts::label(QString(), QString(), walletPage);
+    m_merchantName->setObjectName(QStringLiteral("merchantName"));
+    m_merchantName->setTextFormat(Qt::PlainText);
+    m_merchantName->setWordWrap(true);
+    m_merchantName->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
+    m_merchantNumber = DialogParts::label(QString(), QString(), walletPage);
+    m_merchantNumber->setObjectName(QStringLiteral("merchantNumber"));
+    m_merchantNumber->setTextFormat(Qt::PlainText);
+    m_merchantNumber->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(kervoColor(KervoColors::secondaryText).name()));
+    m_scanNote = DialogParts::label(QString(), QString(), walletPage);
+    m_scanNote->setObjectName(QStringLiteral("scanNote"));
+    m_scanNote->setTextFormat(Qt::PlainText);
+    m_scanNote->setWordWrap(true);
+    m_scanNote->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 600; color: %1; background: %2;"
+                                             " border-radius: 8px; padding: 6px 8px;")
+                                  .arg(kervoColor(KervoColors::brandBlue).name(), kervoColor(KervoColors::lightBlue).name()));
+    walletText->addStretch(1);
+    walletText->addWidget(m_merchantName);
+    walletText->addWidget(m_merchantNumber);
+    walletText->addSpacing(6);
+    walletText->addWidget(m_scanNote);
+    walletText->addStretch(1);
+    walletRow->addLayout(walletText, 1);
+    return walletPage;
+}
+
+QLayout* CheckoutDialog::buildFooter(const Metrics& m)
+{
+    auto* footer = new QHBoxLayout();
+    footer->setContentsMargins(m.pad, m.compact ? 6 : 10, m.pad, m.compact ? 8 : m.pad - 4);
+    m_confirmButton = new QPushButton(this);
+    m_confirmButton->setObjectName(QStringLiteral("confirmButton"));
+    m_confirmButton->setAutoDefault(false);
+    m_confirmButton->setCursor(Qt::PointingHandCursor);
+    m_confirmButton->setIcon(kervoIcon(KervoIcon::Tick, Qt::white, 20, true));
+    m_confirmButton->setIconSize(QSize(20, 20));
+    m_confirmButton->setMinimumHeight(m.compact ? 44 : 50);
+    m_confirmButton->setStyleSheet(QStringLiteral("QPushButton { font-size: 15px; font-weight: 800; border-radius: 14px; }"));
+    m_confirmSpinner = new BusySpinner(18, Qt::white, m_confirmButton);
+    m_confirmSpinner->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_confirmSpinner->hide();
+    footer->addWidget(m_confirmButton);
+    connect(m_confirmButton, &QPushButton::clicked, this, &CheckoutDialog::confirm);
+    return footer;
+}
+
+} // namespace tavrin

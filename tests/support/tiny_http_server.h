@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <functional>
+
+namespace tavrin::test {
+
+// A loopback HTTP/1.1 server for client tests: each path answers with a fixed status and body,
+// optionally without Content-Length (closing the connection to end the body) and in slow chunks.
+class TinyHttpServer : public QObject {
+public:
+    struct Route {
+        int status = 200;
+        QByteArray body;
+        QByteArray contentType = "application/octet-stream";
+        bool sendLength = true;
+        int chunkBytes = 0; // > 0: send the body in chunks, one per event-loop turn
+    };
+
+    TinyHttpServer() { m_server.listen(QHostAddress::LocalHost, 0); connect(&m_server, &QTcpServer::newConnection, this, &TinyHttpServer::accept); }
+    quint16 port() const { return m_server.serverPort(); }
+    QString url(const QString& path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path); }
+    void route(const QByteArray& path, Route r) { m_routes.insert(path, std::move(r)); }
+    QList<QByteArray> requests; // raw request heads, in arrival order
+
+private:
+    void accept()
+    {
+        while (QTcpSocket* s = m_server.nextPendingConnection()) {
+            connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                QByteArray& buf = m_pending[s];
+                buf += s->readAll();
+                const int end = buf.indexOf("\r\n\r\n");
+                if (end < 0)
+                    return;
+                const QByteArray head = buf.left(end);
+                requests.append(head);
+                const QByteArray target = head.split(' ').value(1);
+                const QByteArray path = target.split('?').value(0);
+                answer(s, m_routes.value(path, Route{404, {}, "text/plain", true, 0}));
+            });
+            connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+        }
+    }
+
+    void answer(QTcpSocket* s, const Route& r)
+    {
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(r.status) + " X\r\nContent-Type: " + r.contentType + "\r\n";
+        if (r.sendLength)
+            head += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\n";
+        head += "Connection: close\r\n\r\n";
+        s->write(head);
+        if (r.chunkBytes <= 0) {
+            s->write(r.body);
+            s->disconnectFromHost();
+            return;
+        }
+        auto offset = std::make_shared<qsizetype>(0);
+        auto* timer = new QTimer(s);
+        connect(timer, &QTimer::timeout, s, [s, r, offset, timer] {
+            if (*offset >= r.body.size()) {
+                timer->stop();
+                s->disconnectFromHost();
+                return;
+            }
+            s->write(r.body.mid(*offset, r.chunkBytes));
+            *offset += r.chunkBytes;
+        });
+        timer->start(5);
+    }
+
+    QTcpServer m_server;
+    QHash<QByteArray, Route> m_routes;
+    QHash<QTcpSocket*, QByteArray> m_pending;
+};
+
+} // namespace tavrin::test
