@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -174,6 +175,11 @@ TEST_F(ScreenTest, ReceiveOverTheNetworkConfirmsDownloadsMergesAndSummarises)
     ASSERT_NE(confirm, nullptr);
     EXPECT_EQ(confirm->findChild<QLabel*>("manifestValue0")->text(), QStringLiteral("Wi-Fi / Hotspot (127.0.0.1)"));
     EXPECT_EQ(confirm->findChild<QLabel*>("manifestValue3")->text(), QStringLiteral("Full Data"));
+    EXPECT_EQ(confirm->findChild<QLabel*>("manifestValue2")->text(),
+              QLocale::c().toString(bundle.manifest.exportedAt, QStringLiteral("MMM d, yyyy h:mm AP")));
+    EXPECT_TRUE(confirm->findChild<QLabel*>("manifestValue2")->text().endsWith(QStringLiteral("M")));
+    EXPECT_EQ(confirm->findChild<QCheckBox*>("importSettingsCheck")->text(),
+              QStringLiteral("Also merge Store Branding && Payment QR settings")); // shown as one "&"
     EXPECT_EQ(confirm->findChild<QLabel*>("countChip0")->text(), QStringLiteral("Products: 1"));
     EXPECT_EQ(confirm->findChild<QLabel*>("countChip4")->text(), QStringLiteral("Sales: 0"));
     ASSERT_NE(confirm->findChild<QCheckBox*>("importSettingsCheck"), nullptr);

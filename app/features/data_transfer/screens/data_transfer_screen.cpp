@@ -82,6 +82,12 @@ const QString kImportButton = QStringLiteral("Import .tvrn File");
 const QString kImporting = QStringLiteral("Importing...");
 const QString kBundleExtension = QStringLiteral(".tvrn");
 
+// Buttons, boxes and tabs read "&" as a shortcut marker; the texts mean the character.
+QString literal(const QString& text)
+{
+    return QString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 QLabel* plain(const QString& text, QWidget* parent, const QString& objectName = {})
 {
     auto* label = new QLabel(text, parent);
@@ -183,7 +189,7 @@ DataTransferScreen::DataTransferScreen(QWidget* parent) : QWidget(parent)
     m_tabs->addTab(scrolling(buildWifiTab(), m_tabs), kWifiTab);
     m_tabs->addTab(scrolling(buildBluetoothTab(), m_tabs), kBluetoothTab);
     m_tabs->addTab(scrolling(buildBackupTab(), m_tabs), kBackupTab);
-    m_tabs->addTab(createInstallerTab(m_tabs), kInstallerTab);
+    m_tabs->addTab(createInstallerTab(m_tabs), literal(kInstallerTab));
     root->addWidget(m_tabs, 1);
 
     refreshShare();
@@ -282,7 +288,7 @@ QWidget* DataTransferScreen::buildScopeBar()
         segments->addWidget(segment);
     }
     row->addLayout(segments);
-    m_settingsCheck = new QCheckBox(kIncludeSettings, bar);
+    m_settingsCheck = new QCheckBox(literal(kIncludeSettings), bar);
     m_settingsCheck->setObjectName(QStringLiteral("includeSettingsCheck"));
     m_settingsCheck->setChecked(true);
     row->addWidget(m_settingsCheck);
@@ -399,7 +405,7 @@ QWidget* DataTransferScreen::buildWifiTab()
     m_receiveStatusLabel = plain({}, m_receiveStatusRow, QStringLiteral("receiveStatusLabel"));
     statusRow->addWidget(m_receiveStatusLabel, 1);
     receiveLayout->addWidget(m_receiveStatusRow);
-    m_connectButton = new BusyButton(kConnectMerge, kConnectMerge, receive);
+    m_connectButton = new BusyButton(literal(kConnectMerge), literal(kConnectMerge), receive);
     m_connectButton->setObjectName(QStringLiteral("connectMergeButton"));
     receiveLayout->addWidget(m_connectButton);
     row->add(receive);

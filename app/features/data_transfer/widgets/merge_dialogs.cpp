@@ -79,7 +79,7 @@ MergeConfirmDialog::MergeConfirmDialog(const TransferManifest& manifest, const Q
     root->addWidget(intro);
 
     const bool full = manifest.scope == TransferScope::full;
-    const QString exported = QLocale::c().toString(manifest.exportedAt, kDateFormat);
+    const QString exported = QLocale::c().toString(manifest.exportedAt, kDateFormat);  // "AP": upper-case AM/PM
     root->addWidget(rowBox({{QStringLiteral("Source"), source},
                             {QStringLiteral("Device"), manifest.sourceDevice},
                             {QStringLiteral("Exported"), exported},
@@ -107,7 +107,7 @@ MergeConfirmDialog::MergeConfirmDialog(const TransferManifest& manifest, const Q
     root->addLayout(chips);
 
     if (m_includesSettings) {
-        m_settings = new QCheckBox(kSettingsBox, this);
+        m_settings = new QCheckBox(QString(kSettingsBox).replace(QLatin1Char('&'), QStringLiteral("&&")), this);
         m_settings->setObjectName(QStringLiteral("importSettingsCheck"));
         m_settings->setChecked(true);
         root->addWidget(m_settings);

@@ -25,7 +25,7 @@ public:
     static inline const QString kCancel = QStringLiteral("Cancel");
     static inline const QString kFullScope = QStringLiteral("Full Data");
     static inline const QString kCatalogScope = QStringLiteral("Catalog & Settings Only");
-    static inline const QString kDateFormat = QStringLiteral("MMM d, yyyy h:mm a");
+    static inline const QString kDateFormat = QStringLiteral("MMM d, yyyy h:mm AP");
 
     MergeConfirmDialog(const TransferManifest& manifest, const QString& source, QWidget* parent);
 
