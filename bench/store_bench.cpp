@@ -139,7 +139,7 @@ void BM_ProcessSale5LineCash(benchmark::State& state)
     };
 
     SaleRepository repo;
-    auto op = [&] { benchmark::DoNotOptimize(repo.processSale(std::nullopt, cart, kPaymentCash, std::nullopt, shiftId, 5000.0, 0.0)); };
+    auto op = [&] { benchmark::DoNotOptimize(repo.processSale(std::nullopt, cart, PaymentMethod::kCash, std::nullopt, shiftId, 5000.0, 0.0)); };
     pairedRun(state, "processSale 5-line cash cart", 1.15, floor, op);
     Clock::install(nullptr);
 }

@@ -1,6 +1,7 @@
 #include "qt_print_plugin.h"
 
 #include "core/errors.h"
+#include "core/theme/palette/kervo_colors.h"
 
 #include <QBuffer>
 #include <QPageLayout>
@@ -51,7 +52,7 @@ void QtPrintPlugin::printPdf(QPrinter& printer, const QByteArray& bytes)
             // Unpainted parts of a page are transparent: put them on white paper.
             QPainter white(&image);
             white.setCompositionMode(QPainter::CompositionMode_DestinationOver);
-            white.fillRect(image.rect(), Qt::white);
+            white.fillRect(image.rect(), kervoColor(KervoColors::paper));
         }
         painter.drawImage(QRectF(QPointF(0, 0), pt * deviceScale), image);
     }

@@ -13,33 +13,53 @@ const QString kMayaNumber = QStringLiteral("merchant_maya_number");
 const QString kMayaQr = QStringLiteral("merchant_maya_qr_data");
 } // namespace
 
-OrderedMap PaymentSettingsService::loadSettings()
+OrderedMap PaymentSettings::toMap() const
+{
+    return {
+        {QStringLiteral("gcashName"), gcashName},
+        {QStringLiteral("gcashNumber"), gcashNumber},
+        {QStringLiteral("gcashQrData"), gcashQrData},
+        {QStringLiteral("mayaName"), mayaName},
+        {QStringLiteral("mayaNumber"), mayaNumber},
+        {QStringLiteral("mayaQrData"), mayaQrData},
+    };
+}
+
+PaymentSettings PaymentSettingsService::load()
 {
     auto s = openAppSettings();
-    const QString gcashQr = QStringLiteral("https://pay.gcash.com/pay?account=") + kDefaultGcashNumber;
-    const QString mayaQr = QStringLiteral("maya://pay?merchant=") + kDefaultMayaNumber;
-    return {
-        {QStringLiteral("gcashName"), s->value(kGcashName, kDefaultMerchantName).toString()},
-        {QStringLiteral("gcashNumber"), s->value(kGcashNumber, kDefaultGcashNumber).toString()},
-        {QStringLiteral("gcashQrData"), s->value(kGcashQr, gcashQr).toString()},
-        {QStringLiteral("mayaName"), s->value(kMayaName, kDefaultMerchantName).toString()},
-        {QStringLiteral("mayaNumber"), s->value(kMayaNumber, kDefaultMayaNumber).toString()},
-        {QStringLiteral("mayaQrData"), s->value(kMayaQr, mayaQr).toString()},
-    };
+    PaymentSettings out;
+    out.gcashName = s->value(kGcashName, kDefaultMerchantName).toString();
+    out.gcashNumber = s->value(kGcashNumber, kDefaultGcashNumber).toString();
+    out.gcashQrData = s->value(kGcashQr, QStringLiteral("https://pay.gcash.com/pay?account=") + kDefaultGcashNumber).toString();
+    out.mayaName = s->value(kMayaName, kDefaultMerchantName).toString();
+    out.mayaNumber = s->value(kMayaNumber, kDefaultMayaNumber).toString();
+    out.mayaQrData = s->value(kMayaQr, QStringLiteral("maya://pay?merchant=") + kDefaultMayaNumber).toString();
+    return out;
+}
+
+void PaymentSettingsService::save(const PaymentSettings& settings)
+{
+    auto s = openAppSettings();
+    s->setValue(kGcashName, settings.gcashName.trimmed());
+    s->setValue(kGcashNumber, settings.gcashNumber.trimmed());
+    s->setValue(kGcashQr, settings.gcashQrData.trimmed());
+    s->setValue(kMayaName, settings.mayaName.trimmed());
+    s->setValue(kMayaNumber, settings.mayaNumber.trimmed());
+    s->setValue(kMayaQr, settings.mayaQrData.trimmed());
+    s->sync();
+}
+
+OrderedMap PaymentSettingsService::loadSettings()
+{
+    return load().toMap();
 }
 
 void PaymentSettingsService::saveSettings(const QString& gcashName, const QString& gcashNumber,
                                           const QString& gcashQrData, const QString& mayaName,
                                           const QString& mayaNumber, const QString& mayaQrData)
 {
-    auto s = openAppSettings();
-    s->setValue(kGcashName, gcashName.trimmed());
-    s->setValue(kGcashNumber, gcashNumber.trimmed());
-    s->setValue(kGcashQr, gcashQrData.trimmed());
-    s->setValue(kMayaName, mayaName.trimmed());
-    s->setValue(kMayaNumber, mayaNumber.trimmed());
-    s->setValue(kMayaQr, mayaQrData.trimmed());
-    s->sync();
+    save({gcashName, gcashNumber, gcashQrData, mayaName, mayaNumber, mayaQrData});
 }
 
 } // namespace tavrin

@@ -4,6 +4,8 @@
 #include "core/pdf/branding.h"
 #include "core/pdf/page_formats.h"
 #include "core/pdf/pdf_document_builder.h"
+#include "core/theme/palette/kervo_colors.h"
+#include "core/texts.h"
 
 namespace tavrin {
 
@@ -27,7 +29,7 @@ const QString kDiscount = QStringLiteral("Discount");
 const QString kTotalDue = QStringLiteral("TOTAL DUE");
 const QString kChange = QStringLiteral("Change");
 const QString kThankYou = QStringLiteral("Thank you for your purchase!");
-const QString kFooter = QStringLiteral("Tavrin by Kervo Tech");
+const QString kFooter = CommonTexts::kFullName;
 const QString kTearLeft = QStringLiteral("- - - - ");
 const QString kTearHere = QStringLiteral("TEAR HERE");
 const QString kTearRight = QStringLiteral(" - - - -");
@@ -40,13 +42,13 @@ const QColor kDarkGrey(0x42, 0x42, 0x42);
 const QColor kGrey(0x61, 0x61, 0x61);
 
 TextStyle style(qreal size, bool bold = false, Qt::Alignment align = Qt::AlignLeft, int maxLines = 0,
-                QColor color = Qt::black)
+                QColor color = kervoColor(KervoColors::ink))
 {
     return TextStyle{size, bold, color, align, maxLines};
 }
 
 ElementPtr centred(const QString& t, qreal size, bool bold = false, int maxLines = 0,
-                   QColor color = Qt::black)
+                   QColor color = kervoColor(KervoColors::ink))
 {
     return text(t, style(size, bold, Qt::AlignHCenter, maxLines, color));
 }

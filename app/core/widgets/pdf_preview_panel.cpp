@@ -1,6 +1,7 @@
 #include "pdf_preview_panel.h"
 
 #include "core/platform/async.h"
+#include "core/theme/kervo_theme.h"
 
 #include <QBuffer>
 #include <QHBoxLayout>
@@ -47,9 +48,9 @@ PdfPreviewPanel::PdfPreviewPanel(Producer producer, const PageFormat& initialFor
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("pdfPagesScroll"));
     m_scroll->setWidgetResizable(true);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: #E0E0E0; border: none; }"));
+    KervoTheme::setRole(m_scroll, QStringLiteral("pdfPreviewScroll"));
     m_pagesHost = new QWidget;
-    m_pagesHost->setStyleSheet(QStringLiteral("background: #E0E0E0;"));
+    KervoTheme::setRole(m_pagesHost, QStringLiteral("pdfPreviewPages"));
     m_pagesLayout = new QVBoxLayout(m_pagesHost);
     m_pagesLayout->setSpacing(kPageSpacing);
     m_pagesLayout->setContentsMargins(kPageSpacing, kPageSpacing, kPageSpacing, kPageSpacing);
@@ -123,7 +124,7 @@ void PdfPreviewPanel::showError(const QString& error)
     m_pageImages.clear();
     rebuildPages();
     m_status->setText(error);
-    m_status->setStyleSheet(QStringLiteral("color: #B71C1C; background: #FFEBEE; padding: 12px; border-radius: 6px;"));
+    KervoTheme::setRole(m_status, QStringLiteral("pdfPreviewError"));
     m_status->show();
     setBusy(false);
     Q_EMIT rendered();
@@ -166,7 +167,7 @@ void PdfPreviewPanel::rebuildPages()
         // Pages render transparent where nothing was drawn: put them on white paper.
         QImage paper(image.size(), QImage::Format_RGB32);
         paper.setDevicePixelRatio(dpr);
-        paper.fill(Qt::white);
+        paper.fill(kervoColor(KervoColors::paper));
         {
             QPainter p(&paper);
             p.drawImage(QPoint(0, 0), image);

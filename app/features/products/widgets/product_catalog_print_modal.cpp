@@ -4,7 +4,9 @@
 #include "core/pdf/branding.h"
 #include "core/pdf/page_formats.h"
 #include "core/pdf/pdf_document_builder.h"
+#include "core/theme/palette/kervo_colors.h"
 #include "core/widgets/pdf_preview_panel.h"
+#include "core/texts.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -54,7 +56,7 @@ struct CatalogItem {
     QImage image;
 };
 
-TextStyle ts(qreal size, bool bold = false, QColor color = Qt::black,
+TextStyle ts(qreal size, bool bold = false, QColor color = kervoColor(KervoColors::ink),
              Qt::Alignment align = Qt::AlignHCenter, int maxLines = 0)
 {
     return TextStyle{size, bold, std::move(color), align, maxLines};
@@ -76,7 +78,7 @@ ElementPtr sheetCard(const CatalogItem& item, int perRow, const CardMetrics& m)
         col->add(std::make_shared<pdf::Box>(inner, area));
     }
     col->add(spacer(5));
-    col->add(text(item.product.name, ts(m.nameSize, true, Qt::black, Qt::AlignLeft, 2)));
+    col->add(text(item.product.name, ts(m.nameSize, true, kervoColor(KervoColors::ink), Qt::AlignLeft, 2)));
     col->add(text(QStringLiteral("Code: ") + item.product.code + QStringLiteral(" (") + item.product.category
                       + QStringLiteral(")"),
                   ts(perRow == 4 ? 7 : 8, false, kGrey, Qt::AlignLeft, 1)));
@@ -259,7 +261,7 @@ ProductCatalogPrintModal::ProductCatalogPrintModal(QList<Product> selectedProduc
     auto* close = new QToolButton(this);
     close->setObjectName(QStringLiteral("catalogCloseButton"));
     close->setText(QStringLiteral("✕"));
-    close->setToolTip(QStringLiteral("Close"));
+    close->setToolTip(CommonTexts::kClose);
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
     titleRow->addWidget(close);
     layout->addLayout(titleRow);

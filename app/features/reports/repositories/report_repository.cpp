@@ -206,7 +206,7 @@ public:
     {
         m_shift.bind({shiftId});
         if (!m_shift.next())
-            throw AppError(kShiftNotFoundError);
+            throw AppError(ReportRepository::kShiftNotFoundError);
         const Row shift = m_shift.row();
 
         ShiftReportData r;
@@ -215,7 +215,7 @@ public:
         // The column is NOT NULL, so an empty text is the empty status that reads as open.
         r.status = rowread::optText(shift, QStringLiteral("status")).value_or(QString());
         if (r.status.isEmpty())
-            r.status = kShiftOpen;
+            r.status = ShiftStatus::kOpen;
         r.openedAt = rowread::requireDateTime(shift, QStringLiteral("opened_at"));
         r.closedAt = rowread::optDateTime(shift, QStringLiteral("closed_at"));
         r.startingCash = doubleOrZero(shift, QStringLiteral("starting_cash"));
@@ -317,7 +317,7 @@ OverallReportData ReportRepository::getOverallSalesReport(const QDateTime& start
     r.allTransactions = readTransactionsNewestFirst(transactions);
     const QString statusKey = QStringLiteral("status");
     for (const TransactionRow& row : std::as_const(r.allTransactions))
-        if (row.value(statusKey).toString() == kSaleCompleted)
+        if (row.value(statusKey).toString() == SaleStatus::kCompleted)
             r.completedTransactions.append(row);
     return r;
 }

@@ -2,6 +2,7 @@
 
 #include "core/pdf/page_formats.h"
 #include "core/widgets/pdf_preview_panel.h"
+#include "core/texts.h"
 #include "features/reports/services/report_pdf_builder.h"
 
 #include <QHBoxLayout>
@@ -31,7 +32,7 @@ ReportPreviewDialog::ReportPreviewDialog(const QString& title, const QString& fi
     auto* close = new QToolButton(this);
     close->setObjectName(QStringLiteral("reportPreviewCloseButton"));
     close->setText(QStringLiteral("✕"));
-    close->setToolTip(QStringLiteral("Close"));
+    close->setToolTip(CommonTexts::kClose);
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
     head->addWidget(close);
     layout->addLayout(head);
@@ -44,7 +45,7 @@ ReportPreviewDialog::ReportPreviewDialog(const QString& title, const QString& fi
 QString ReportPreviewDialog::titleText() const { return m_title->text(); }
 
 PdfReportViewerModal::PdfReportViewerModal(const OverallReportData& report, QWidget* parent)
-    : ReportPreviewDialog(QStringLiteral("PDF Report Preview"), kSalesReportFileName,
+    : ReportPreviewDialog(QStringLiteral("PDF Report Preview"), salesReportFileName(),
                           [report] { return buildReportPdfDocument(report); }, parent)
 {
     setObjectName(QStringLiteral("pdfReportViewerModal"));

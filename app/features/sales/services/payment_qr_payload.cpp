@@ -27,8 +27,8 @@ QString shortestDecimal(double value)
 
 QString paymentQrPayload(const QString& method, double amount, const OrderedMap& merchant)
 {
-    const bool gcash = method == kPaymentGcash;
-    if (!gcash && method != kPaymentMaya)
+    const bool gcash = method == PaymentMethod::kGcash;
+    if (!gcash && method != PaymentMethod::kMaya)
         return {};
     const QString a = shortestDecimal(amount);
 

@@ -9,6 +9,7 @@
 #include "core/widgets/busy_spinner.h"
 #include "core/widgets/dialog_parts.h"
 #include "core/widgets/error_box.h"
+#include "core/texts.h"
 #include "features/products/repositories/product_repository.h"
 
 #include <QFile>
@@ -43,7 +44,7 @@ const QString kUseHandheld =
     QStringLiteral("\n\nYou can use your handheld USB/Bluetooth scanner or type the code below.");
 const QString kCodeHint = QStringLiteral("Or enter barcode / code and press Enter...");
 const QString kFooterHint = QStringLiteral("Align QR/Barcode in box or use scanner");
-const QString kCancel = QStringLiteral("Cancel");
+const QString kCancel = CommonTexts::kCancel;
 const QString kAddItem = QStringLiteral("Add Item");
 
 QString notFoundText(const QString& code)
@@ -92,8 +93,7 @@ public:
     {
         setObjectName(QStringLiteral("cameraArea"));
         setFixedHeight(250);
-        setStyleSheet(QStringLiteral("#cameraArea { background: #000000; border-radius: 16px; }"
-                                     "#cameraArea QLabel { color: #E8EAED; }"));
+        KervoTheme::setRole(this, QStringLiteral("cameraArea"));
         overlay = new AimOverlay(this);
     }
     AimOverlay* overlay;
@@ -117,12 +117,11 @@ void removeQuietly(const QString& path)
 const QString& BarcodeScannerModal::scannerStillActiveText() { return kScannerStillActive; }
 
 BarcodeScannerModal::BarcodeScannerModal(std::function<void(const Product&)> onProduct, QWidget* parent)
-    : QDialog(parent), m_onProduct(std::move(onProduct))
+    : KervoDialog(parent), m_onProduct(std::move(onProduct))
 {
     setObjectName(QStringLiteral("barcodeScannerModal"));
     setWindowTitle(kTitle);
     setModal(true);
-    setStyleSheet(DialogParts::styleSheet());
     m_scanTimer = new QTimer(this);
     m_scanTimer->setInterval(kScanIntervalMs);
     connect(m_scanTimer, &QTimer::timeout, this, &BarcodeScannerModal::frameStep);
@@ -176,7 +175,7 @@ void BarcodeScannerModal::buildUi()
     auto* activatingText = new QLabel(kActivating, activating);
     activatingText->setObjectName(QStringLiteral("activatingLabel"));
     activatingText->setAlignment(Qt::AlignCenter);
-    activatingText->setStyleSheet(QStringLiteral("color: #E8EAED; font-size: 13px; background: #000000; padding: 4px 6px;"));
+    KervoTheme::setRole(activatingText, QStringLiteral("cameraCaption"));
     al->addSpacing(8);
     al->addWidget(activatingText);
     al->addStretch(1);
@@ -195,9 +194,8 @@ void BarcodeScannerModal::buildUi()
     m_cameraMessageLabel->setAlignment(Qt::AlignCenter);
     m_cameraMessageLabel->setWordWrap(true);
     // The aiming frame runs behind the message; a black backing keeps the text clean.
-    m_cameraMessageLabel->setStyleSheet(QStringLiteral("color: #E8EAED; font-size: 13px; background: #000000;"
-                                                       " padding: 4px 6px; border-radius: 6px;"));
-    offIcon->setStyleSheet(QStringLiteral("background: #000000; padding: 2px;"));
+    KervoTheme::setRole(m_cameraMessageLabel, QStringLiteral("cameraMessage"));
+    KervoTheme::setRole(offIcon, QStringLiteral("cameraOffIcon"));
     ol->addSpacing(6);
     ol->addWidget(m_cameraMessageLabel);
     ol->addStretch(1);

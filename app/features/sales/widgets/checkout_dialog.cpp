@@ -107,7 +107,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.fillRect(rect(), Qt::white);
+        p.fillRect(rect(), kervoColor(KervoColors::surface));
         if (m_matrix.isNull())
             return;
         QrStyle style;
@@ -123,13 +123,12 @@ private:
 CheckoutDialog::CheckoutDialog(const QList<SaleItem>& items, qint64 shiftId,
                                const QString& cashierName, std::function<void()> onCompleted,
                                QWidget* parent)
-    : QDialog(parent), m_items(items), m_shiftId(shiftId), m_cashierName(cashierName),
-      m_onCompleted(std::move(onCompleted)), m_paymentMethod(kPaymentCash)
+    : KervoDialog(parent), m_items(items), m_shiftId(shiftId), m_cashierName(cashierName),
+      m_onCompleted(std::move(onCompleted)), m_paymentMethod(PaymentMethod::kCash)
 {
     setObjectName(QStringLiteral("checkoutDialog"));
     setWindowTitle(kTitle);
     setModal(true);
-    setStyleSheet(DialogParts::styleSheet());
     buildUi();
     m_tenderedInput->setText(formatAmount(totalPayable()));
     refresh();
@@ -180,7 +179,7 @@ void CheckoutDialog::buildUi()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: #FFFFFF; }"));
+    KervoTheme::setRole(scroll, QStringLiteral("checkoutBody"));
     auto* body = new QWidget(scroll);
     auto* col = new QVBoxLayout(body);
     col->setContentsMargins(pad, 4, pad, 6);
@@ -265,7 +264,7 @@ void CheckoutDialog::buildUi()
     auto* methods = new QHBoxLayout();
     methods->setSpacing(8);
     const std::pair<QString, KervoIcon> methodList[] = {
-        {kPaymentCash, KervoIcon::Banknotes}, {kPaymentGcash, KervoIcon::Wallet}, {kPaymentMaya, KervoIcon::Card}};
+        {PaymentMethod::kCash, KervoIcon::Banknotes}, {PaymentMethod::kGcash, KervoIcon::Wallet}, {PaymentMethod::kMaya, KervoIcon::Card}};
     for (const auto& [method, icon] : methodList) {
         auto* b = new QPushButton(method, body);
         b->setObjectName(QStringLiteral("method") + method);
@@ -321,8 +320,7 @@ void CheckoutDialog::buildUi()
     walletRow->setContentsMargins(12, 10, 12, 10);
     walletRow->setSpacing(16);
     auto* qrFrame = new QFrame(walletPage);
-    qrFrame->setStyleSheet(QStringLiteral("background: #FFFFFF; border: 1px solid %1; border-radius: 10px;")
-                               .arg(kervoColor(KervoColors::border).name()));
+    KervoTheme::setRole(qrFrame, QStringLiteral("checkoutQrFrame"));
     auto* qrLayout = new QVBoxLayout(qrFrame);
     qrLayout->setContentsMargins(3, 3, 3, 3);
     m_qrView = new PaymentQrView(qrFrame);
@@ -362,11 +360,11 @@ void CheckoutDialog::buildUi()
     m_confirmButton->setObjectName(QStringLiteral("confirmButton"));
     m_confirmButton->setAutoDefault(false);
     m_confirmButton->setCursor(Qt::PointingHandCursor);
-    m_confirmButton->setIcon(kervoIcon(KervoIcon::Tick, Qt::white, 20, true));
+    m_confirmButton->setIcon(kervoIcon(KervoIcon::Tick, kervoColor(KervoColors::onAccent), 20, true));
     m_confirmButton->setIconSize(QSize(20, 20));
     m_confirmButton->setMinimumHeight(50);
     m_confirmButton->setStyleSheet(QStringLiteral("QPushButton { font-size: 15px; font-weight: 800; border-radius: 14px; }"));
-    m_confirmSpinner = new BusySpinner(18, Qt::white, m_confirmButton);
+    m_confirmSpinner = new BusySpinner(18, kervoColor(KervoColors::onAccent), m_confirmButton);
     m_confirmSpinner->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_confirmSpinner->hide();
     footer->addWidget(m_confirmButton);
@@ -413,7 +411,7 @@ void CheckoutDialog::selectPaymentMethod(const QString& method)
         return;
     m_paymentMethod = method;
     // E-wallets are paid exactly; the amount stays in the input if the cashier goes back to cash.
-    if (method != kPaymentCash)
+    if (method != PaymentMethod::kCash)
         m_tenderedInput->setText(formatAmount(totalPayable()));
     refresh();
 }
@@ -429,7 +427,7 @@ void CheckoutDialog::refresh()
     for (QPushButton* b : std::as_const(m_methodButtons))
         b->setChecked(b->text() == m_paymentMethod);
 
-    const bool cash = m_paymentMethod == kPaymentCash;
+    const bool cash = m_paymentMethod == PaymentMethod::kCash;
     if (m_methodPages->currentIndex() != (cash ? 0 : 1)) {
         // Only the shown page takes room, so the dialog does not keep the taller one's height.
         m_methodPages->setCurrentIndex(cash ? 0 : 1);
@@ -451,7 +449,7 @@ void CheckoutDialog::refresh()
                                                   "#changeValue { font-size: 19px; font-weight: 800; }")
                                        .arg(bg.name(), fg.name()));
     } else {
-        const bool gcash = m_paymentMethod == kPaymentGcash;
+        const bool gcash = m_paymentMethod == PaymentMethod::kGcash;
         const QString nameKey = gcash ? QStringLiteral("gcashName") : QStringLiteral("mayaName");
         const QString numberKey = gcash ? QStringLiteral("gcashNumber") : QStringLiteral("mayaNumber");
         m_merchantName->setText(m_merchantLoaded ? m_merchant.value(nameKey).toString()
@@ -497,7 +495,7 @@ void CheckoutDialog::setProcessing(bool on)
         m_confirmSpinner->show();
     } else {
         m_confirmSpinner->hide();
-        m_confirmButton->setIcon(kervoIcon(KervoIcon::Tick, Qt::white, 20, true));
+        m_confirmButton->setIcon(kervoIcon(KervoIcon::Tick, kervoColor(KervoColors::onAccent), 20, true));
     }
     for (QPushButton* b : std::as_const(m_methodButtons))
         b->setEnabled(!on);
@@ -515,7 +513,7 @@ void CheckoutDialog::confirm()
         return;
     const double total = totalPayable();
     const QString method = m_paymentMethod;
-    if (method == kPaymentCash && tendered() < total) {
+    if (method == PaymentMethod::kCash && tendered() < total) {
         setError(kAmountTooLow);
         return;
     }
@@ -523,7 +521,7 @@ void CheckoutDialog::confirm()
     setError(QString());
 
     const bool wantsPriority = m_prioritySwitch->isChecked();
-    const double amountTendered = method == kPaymentCash ? tendered() : total;
+    const double amountTendered = method == PaymentMethod::kCash ? tendered() : total;
     const QString trimmed = m_customerInput->text().trimmed();
     const std::optional<QString> customer = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
     const double discountAmount = discount();
