@@ -1,0 +1,266 @@
+// tavrin-admin: backups and merges of a shop's data without opening the program.
+//   tavrin-admin export [--scope full|catalog] [--settings] [-o FILE] [--db PATH]
+//   tavrin-admin inspect FILE
+//   tavrin-admin merge FILE [--settings] [--db PATH]
+//   tavrin-admin demo [--large] [--db PATH]
+// Exit code 0 on success; otherwise one line of English on stderr.
+#include "demo_shop.h"
+
+#include "core/database/database_helper.h"
+#include "core/errors.h"
+#include "features/data_transfer/services/data_bundle_service.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <optional>
+#include <stdexcept>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#define isatty _isatty
+#define fileno _fileno
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+using namespace tavrin;
+
+const char* const kUsage =
+    "usage: tavrin-admin export [--scope full|catalog] [--settings] [-o FILE] [--db PATH]\n"
+    "       tavrin-admin inspect FILE\n"
+    "       tavrin-admin merge FILE [--settings] [--db PATH]\n"
+    "       tavrin-admin demo [--large] [--db PATH]\n";
+
+// A mistake on the command line (exit code 2, with the usage).
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+void out(const QString& line)
+{
+    std::fputs(line.toUtf8().constData(), stdout);
+    std::fputc('\n', stdout);
+}
+
+// "Exporting... 42%" rewritten in place on a terminal; nothing when stderr is a file or pipe.
+class TerminalProgress {
+public:
+    explicit TerminalProgress(const char* label) : m_label(label), m_on(isatty(fileno(stderr))) {}
+    ~TerminalProgress() { finish(); }
+    BundleProgress callback()
+    {
+        return [this](qint64 done, qint64 total) {
+            if (m_on && total > 0) {
+                const int percent = int(std::clamp<qint64>(done * 100 / total, 0, 100));
+                if (percent != m_last) {
+                    m_last = percent;
+                    std::fprintf(stderr, "\r%s %3d%%", m_label, percent);
+                    std::fflush(stderr);
+                }
+            }
+            return true;
+        };
+    }
+    void finish()
+    {
+        if (m_on && m_last >= 0) {
+            std::fputc('\n', stderr);
+            m_last = -1;
+        }
+    }
+
+private:
+    const char* m_label;
+    bool m_on;
+    int m_last = -1;
+};
+
+struct Options {
+    QString command;
+    QStringList positional;
+    QString scope = QStringLiteral("full");
+    bool settings = false;
+    bool large = false;
+    QString output;
+    QString db;
+};
+
+Options parse(const QStringList& args)
+{
+    Options o;
+    if (args.isEmpty())
+        throw UsageError("a command is needed");
+    o.command = args.first();
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        auto value = [&]() -> QString {
+            if (i + 1 >= args.size())
+                throw UsageError(QStringLiteral("%1 needs a value").arg(a).toStdString());
+            return args.at(++i);
+        };
+        if (a == QLatin1String("--scope")) {
+            o.scope = value();
+            if (o.scope != QLatin1String("full") && o.scope != QLatin1String("catalog"))
+                throw UsageError("--scope is full or catalog");
+        } else if (a == QLatin1String("--settings")) {
+            o.settings = true;
+        } else if (a == QLatin1String("--large")) {
+            o.large = true;
+        } else if (a == QLatin1String("-o") || a == QLatin1String("--output")) {
+            o.output = value();
+        } else if (a == QLatin1String("--db")) {
+            o.db = value();
+        } else if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
+            throw UsageError(QStringLiteral("unknown option %1").arg(a).toStdString());
+        } else {
+            o.positional << a;
+        }
+    }
+    return o;
+}
+
+// The program's database, or the file given with --db.
+struct Store {
+    std::unique_ptr<SqliteDatabase> own;
+    SqliteDatabase* db = nullptr;
+    explicit Store(const QString& path)
+    {
+        if (path.isEmpty()) {
+            db = &DatabaseHelper::instance().database();
+        } else {
+            own = DatabaseHelper::openAt(QFileInfo(path).absoluteFilePath());
+            db = own.get();
+        }
+    }
+    DataBundleService service() const { return DataBundleService(*db, DataBundleService::getMediaDir()); }
+};
+
+void printManifest(const TransferManifest& m)
+{
+    out(QStringLiteral("Format version:    %1").arg(m.formatVersion));
+    out(QStringLiteral("App version:       %1").arg(m.appVersion));
+    out(QStringLiteral("Exported at:       %1").arg(m.exportedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+    out(QStringLiteral("Source device:     %1").arg(m.sourceDevice));
+    out(QStringLiteral("Scope:             %1").arg(m.scope.wire()));
+    out(QStringLiteral("Includes settings: %1").arg(m.includesSettings ? QStringLiteral("yes") : QStringLiteral("no")));
+    out(QStringLiteral("Products:          %1").arg(m.products));
+    out(QStringLiteral("Partners:          %1").arg(m.partners));
+    out(QStringLiteral("Rules:             %1").arg(m.rules));
+    out(QStringLiteral("Shifts:            %1").arg(m.shifts));
+    out(QStringLiteral("Sales:             %1").arg(m.sales));
+    out(QStringLiteral("Media files:       %1").arg(m.media));
+}
+
+int runExport(const Options& o)
+{
+    if (!o.positional.isEmpty())
+        throw UsageError("export takes no file argument (use -o FILE)");
+    const TransferScope scope = TransferScope::fromWire(o.scope);
+    Store store(o.db);
+    // Without -o the file gets its suggested name in the current folder, once its time is known.
+    const QString target = o.output.isEmpty() ? QDir::current().filePath(QStringLiteral(".tavrin-export.tvrn.part"))
+                                              : QFileInfo(o.output).absoluteFilePath();
+    TerminalProgress progress("Exporting");
+    const TransferManifest m = store.service().exportBundleToFile(target, scope, o.settings, progress.callback());
+    progress.finish();
+    QString written = target;
+    if (o.output.isEmpty()) {
+        written = QDir::current().filePath(DataBundleService::bundleFileName(scope, m.exportedAt));
+        QFile::remove(written);
+        if (!QFile::rename(target, written))
+            throw AppError(QStringLiteral("Cannot name the bundle %1").arg(written));
+    }
+    out(QStringLiteral("Wrote %1").arg(QDir::toNativeSeparators(written)));
+    printManifest(m);
+    return 0;
+}
+
+int runInspect(const Options& o)
+{
+    if (o.positional.size() != 1)
+        throw UsageError("inspect needs one FILE");
+    printManifest(DataBundleService().inspectBundleFile(o.positional.first()));
+    return 0;
+}
+
+int runMerge(const Options& o)
+{
+    if (o.positional.size() != 1)
+        throw UsageError("merge needs one FILE");
+    Store store(o.db);
+    TerminalProgress progress("Merging");
+    const MergeImportResult r = store.service().mergeImportBundleFile(o.positional.first(), o.settings,
+                                                                      progress.callback());
+    progress.finish();
+    out(QStringLiteral("Products added:    %1").arg(r.productsAdded));
+    out(QStringLiteral("Products updated:  %1").arg(r.productsUpdated));
+    out(QStringLiteral("Partners added:    %1").arg(r.partnersAdded));
+    out(QStringLiteral("Partners updated:  %1").arg(r.partnersUpdated));
+    out(QStringLiteral("Rules added:       %1").arg(r.rulesAdded));
+    out(QStringLiteral("Rules updated:     %1").arg(r.rulesUpdated));
+    out(QStringLiteral("Shifts added:      %1").arg(r.shiftsAdded));
+    out(QStringLiteral("Shifts matched:    %1").arg(r.shiftsMatched));
+    out(QStringLiteral("Sales added:       %1").arg(r.salesAdded));
+    out(QStringLiteral("Sales skipped:     %1").arg(r.salesSkipped));
+    out(QStringLiteral("Media imported:    %1").arg(r.mediaImported));
+    out(QStringLiteral("Settings applied:  %1").arg(r.settingsApplied ? QStringLiteral("yes") : QStringLiteral("no")));
+    return 0;
+}
+
+int runDemo(const Options& o)
+{
+    if (!o.positional.isEmpty())
+        throw UsageError("demo takes no file argument");
+    Store store(o.db);
+    const DemoShopSummary s = fillDemoShop(*store.db, o.large);
+    const qint64 active = store.db->scalar(QStringLiteral("SELECT COUNT(*) FROM products WHERE is_active = 1")).toLongLong();
+    out(QStringLiteral("%1: %2 active products (%3 new), %4 new partners with %5 rules, %6 shifts and %7 sales "
+                       "(%8 voided) added")
+            .arg(QDir::toNativeSeparators(store.db->path()))
+            .arg(active)
+            .arg(s.productsAdded)
+            .arg(s.partnersAdded)
+            .arg(s.rulesAdded)
+            .arg(s.shiftsAdded)
+            .arg(s.salesAdded)
+            .arg(s.salesVoided));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments();
+    args.removeFirst();
+    try {
+        if (args.isEmpty() || args.first() == QLatin1String("-h") || args.first() == QLatin1String("--help")) {
+            std::fputs(kUsage, args.isEmpty() ? stderr : stdout);
+            return args.isEmpty() ? 2 : 0;
+        }
+        const Options o = parse(args);
+        if (o.command == QLatin1String("export"))
+            return runExport(o);
+        if (o.command == QLatin1String("inspect"))
+            return runInspect(o);
+        if (o.command == QLatin1String("merge"))
+            return runMerge(o);
+        if (o.command == QLatin1String("demo"))
+            return runDemo(o);
+        throw UsageError(QStringLiteral("unknown command %1").arg(o.command).toStdString());
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "tavrin-admin: %s\n%s", e.what(), kUsage);
+        return 2;
+    } catch (const std::exception& e) {
+        // One line: a message with line breaks is folded.
+        std::fprintf(stderr, "tavrin-admin: %s\n", QString::fromUtf8(e.what()).simplified().toUtf8().constData());
+        return 1;
+    }
+}

@@ -1,0 +1,520 @@
+#include "data_bundle_service.h"
+
+#include "bundle_archive.h"
+#include "bundle_json.h"
+#include "bundle_limits.h"
+#include "bundle_tables.h"
+#include "core/database/database_helper.h"
+#include "core/errors.h"
+#include "core/platform/clock.h"
+#include "core/services/payment_settings_service.h"
+#include "core/services/store_settings_service.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QStandardPaths>
+#include <QSysInfo>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+#include <zip.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace tavrin {
+
+using namespace bundle;
+
+namespace {
+
+// Deflate levels: the JSON text compresses well at the default level; pictures are already
+// compressed, so the fastest level loses nothing.
+constexpr int kJsonDeflateLevel = 6;
+constexpr int kMediaDeflateLevel = 1;
+// Export progress runs in thousandths: reading the tables, then writing the archive.
+constexpr qint64 kProgressTotal = 1000;
+constexpr qint64 kProgressScanned = 600;
+
+const QString kDeviceSuffix = QStringLiteral(" (windows)");
+const QString kFallbackDeviceName = QStringLiteral("Tavrin");
+
+[[noreturn]] void cancelled()
+{
+    throw StateError(BundleLimits::kCancelledMessage);
+}
+
+// Statement of the export's own reads (finalised however the export ends).
+class ReadStatement {
+public:
+    ReadStatement(sqlite3* db, const std::string& sql)
+    {
+        if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &m_stmt, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(m_stmt);
+            m_stmt = nullptr;
+        }
+    }
+    ~ReadStatement() { sqlite3_finalize(m_stmt); }
+    ReadStatement(const ReadStatement&) = delete;
+    ReadStatement& operator=(const ReadStatement&) = delete;
+    sqlite3_stmt* get() const { return m_stmt; }
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+[[noreturn]] void readFailed(sqlite3* db)
+{
+    throw AppError(QStringLiteral("Cannot read the database: %1").arg(QString::fromUtf8(sqlite3_errmsg(db))));
+}
+
+std::string selectAll(const TableSpec& t)
+{
+    std::string sql = "SELECT ";
+    for (std::size_t c = 0; c < t.columnCount; ++c) {
+        if (c)
+            sql += ", ";
+        sql += t.columns[c];
+    }
+    sql += " FROM ";
+    sql += t.name;
+    sql += " ORDER BY id ASC";
+    return sql;
+}
+
+// The extension of the last segment of a path, dot included; "" when there is none (a name
+// that only starts with a dot has none). Both separators count, whatever the platform.
+QString extensionOf(const QString& path)
+{
+    const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    const QString last = path.mid(slash + 1);
+    const qsizetype dot = last.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? last.mid(dot) : QString();
+}
+
+struct ExportRun {
+    zip_t* za = nullptr;
+    QSet<QString> mediaNames;
+    std::string data;
+    const BundleProgress* progress = nullptr;
+    qint64 rowsTotal = 1;
+    qint64 rowsDone = 0;
+    bool cancelRequested = false;
+
+    void report(qint64 done)
+    {
+        if (*progress && !(*progress)(done, kProgressTotal))
+            cancelled();
+    }
+
+    void rowDone()
+    {
+        if ((++rowsDone & 4095) == 0)
+            report(rowsDone * kProgressScanned / rowsTotal);
+    }
+
+    void addEntry(const QString& name, const char* bytes, qint64 size, bool owned, int level)
+    {
+        zip_source_t* src = zip_source_buffer(za, bytes, zip_uint64_t(size), owned ? 1 : 0);
+        if (!src) {
+            if (owned)
+                std::free(const_cast<char*>(bytes));
+            throw AppError(QStringLiteral("Cannot build the bundle: %1").arg(QString::fromUtf8(zip_strerror(za))));
+        }
+        const QByteArray utf8 = name.toUtf8();
+        const zip_int64_t index = zip_file_add(za, utf8.constData(), src, ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            zip_source_free(src);
+            throw AppError(QStringLiteral("Cannot build the bundle: %1").arg(QString::fromUtf8(zip_strerror(za))));
+        }
+        zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, zip_uint32_t(level));
+    }
+
+    // The entry name of a picture file, adding the file under that name the first time.
+    std::optional<QString> packMediaFile(const QString& rawPath, const QString& base)
+    {
+        const QString path = rawPath.trimmed();
+        if (path.isEmpty())
+            return std::nullopt;
+        const QFileInfo info(path);
+        if (!info.exists() || !info.isFile())
+            return std::nullopt;
+        QString ext = extensionOf(path);
+        if (ext.isEmpty())
+            ext = QStringLiteral(".png");
+        const QString name = QString::fromLatin1(kMediaPrefix.data(), qsizetype(kMediaPrefix.size()))
+                             + DataBundleService::sanitizeFilename(base) + ext;
+        if (!mediaNames.contains(name)) {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                return std::nullopt; // unreadable counts as missing
+            const qint64 size = file.size();
+            char* bytes = static_cast<char*>(std::malloc(size_t(std::max<qint64>(size, 1))));
+            if (!bytes)
+                throw AppError(QStringLiteral("Not enough memory for the picture %1").arg(path));
+            if (file.read(bytes, size) != size) {
+                std::free(bytes);
+                return std::nullopt;
+            }
+            addEntry(name, bytes, size, true, kMediaDeflateLevel);
+            mediaNames.insert(name);
+        }
+        return name;
+    }
+
+    void appendText(sqlite3_stmt* stmt, int c)
+    {
+        appendJsonString(data, reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
+                         std::size_t(sqlite3_column_bytes(stmt, c)));
+    }
+
+    void appendColumn(sqlite3_stmt* stmt, int c)
+    {
+        switch (sqlite3_column_type(stmt, c)) {
+        case SQLITE_INTEGER: appendJsonInt(data, sqlite3_column_int64(stmt, c)); break;
+        case SQLITE_FLOAT: appendJsonDouble(data, sqlite3_column_double(stmt, c)); break;
+        case SQLITE_NULL: data.append("null"); break;
+        default: appendText(stmt, c); break; // text, and a blob read as text
+        }
+    }
+
+    // One table's rows, in ascending id, as objects of every column. Returns the row count.
+    qint64 writeRows(sqlite3* h, const TableSpec& t, bool optional)
+    {
+        ReadStatement stmt(h, selectAll(t));
+        if (!stmt.get()) {
+            if (optional)
+                return 0;
+            readFailed(h);
+        }
+        const bool products = t.name == kTables[Products].name;
+        std::vector<std::string> keys;
+        for (std::size_t c = 0; c < t.columnCount; ++c)
+            keys.push_back((c ? ",\"" : "{\"") + std::string(t.columns[c]) + "\":");
+        qint64 rows = 0;
+        for (;;) {
+            const int rc = sqlite3_step(stmt.get());
+            if (rc == SQLITE_DONE)
+                break;
+            if (rc != SQLITE_ROW)
+                readFailed(h);
+            if (rows++)
+                data.push_back(',');
+            for (int c = 0; c < int(t.columnCount); ++c) {
+                data.append(keys[c]);
+                if (products && c == 7)
+                    appendPicture(stmt.get());
+                else
+                    appendColumn(stmt.get(), c);
+            }
+            data.push_back('}');
+            rowDone();
+        }
+        return rows;
+    }
+
+    // A product's "image_path": its media entry name, or null without a picture file.
+    void appendPicture(sqlite3_stmt* stmt)
+    {
+        if (sqlite3_column_type(stmt, 7) == SQLITE_NULL) {
+            data.append("null");
+            return;
+        }
+        const QString path = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 7)),
+                                               sqlite3_column_bytes(stmt, 7));
+        const QString code = sqlite3_column_type(stmt, 1) == SQLITE_NULL
+                                 ? QStringLiteral("prod_") + QString::number(sqlite3_column_int64(stmt, 0))
+                                 : QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)),
+                                                     sqlite3_column_bytes(stmt, 1));
+        const auto name = packMediaFile(path, QStringLiteral("prod_") + code);
+        if (!name) {
+            data.append("null");
+            return;
+        }
+        const QByteArray utf8 = name->toUtf8();
+        appendJsonString(data, utf8.constData(), std::size_t(utf8.size()));
+    }
+
+    void appendSettings(std::string_view key, const OrderedMap& map)
+    {
+        data.append(",\"").append(key).append("\":{");
+        for (qsizetype i = 0; i < map.size(); ++i) {
+            if (i)
+                data.push_back(',');
+            const QByteArray k = map.keys().at(i).toUtf8();
+            appendJsonString(data, k.constData(), std::size_t(k.size()));
+            data.push_back(':');
+            const QVariant& v = map.values().at(i);
+            if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong) {
+                appendJsonInt(data, v.toLongLong());
+            } else {
+                const QByteArray s = v.toString().toUtf8();
+                appendJsonString(data, s.constData(), std::size_t(s.size()));
+            }
+        }
+        data.push_back('}');
+    }
+};
+
+void progressThunk(zip_t*, double fraction, void* state)
+{
+    auto* run = static_cast<ExportRun*>(state);
+    if (*run->progress
+        && !(*run->progress)(kProgressScanned + qint64(fraction * double(kProgressTotal - kProgressScanned)),
+                             kProgressTotal))
+        run->cancelRequested = true;
+}
+
+int cancelThunk(zip_t*, void* state)
+{
+    return static_cast<ExportRun*>(state)->cancelRequested ? 1 : 0;
+}
+
+zip_t* createArchive(const QString& path)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+#ifdef Q_OS_WIN
+    zip_source_t* src = zip_source_win32w_create(reinterpret_cast<const wchar_t*>(path.utf16()), 0, -1, &error);
+    zip_t* za = src ? zip_open_from_source(src, ZIP_CREATE | ZIP_TRUNCATE, &error) : nullptr;
+    if (src && !za)
+        zip_source_free(src);
+#else
+    int code = 0;
+    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!za)
+        zip_error_init_with_code(&error, code);
+#endif
+    if (!za) {
+        const QString msg = QString::fromUtf8(zip_error_strerror(&error));
+        zip_error_fini(&error);
+        throw AppError(QStringLiteral("Cannot write %1: %2").arg(path, msg));
+    }
+    zip_error_fini(&error);
+    return za;
+}
+
+} // namespace
+
+DataBundleService::DataBundleService() = default;
+
+DataBundleService::DataBundleService(SqliteDatabase& db, QString mediaDir)
+    : m_db(&db), m_mediaDir(std::move(mediaDir))
+{
+}
+
+SqliteDatabase& DataBundleService::db()
+{
+    return m_db ? *m_db : DatabaseHelper::instance().database();
+}
+
+QString DataBundleService::mediaDir()
+{
+    if (m_mediaDir.isEmpty())
+        return getMediaDir();
+    if (!QDir().mkpath(m_mediaDir))
+        throw AppError(QStringLiteral("Cannot create folder %1").arg(m_mediaDir));
+    return QDir(m_mediaDir).absolutePath();
+}
+
+QString DataBundleService::getMediaDir()
+{
+    // The application-support directory: per user, beside the preference store's names.
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty())
+        throw AppError(QStringLiteral("Application data folder not found"));
+    const QString dir = QDir(base).filePath(QStringLiteral("Kervo Tech/Tavrin/Tavrin/media"));
+    if (!QDir().mkpath(dir))
+        throw AppError(QStringLiteral("Cannot create folder %1").arg(dir));
+    return QDir(dir).absolutePath();
+}
+
+QString DataBundleService::sanitizeFilename(const QString& name)
+{
+    QString out = name;
+    for (QChar& ch : out) {
+        const char16_t c = ch.unicode();
+        const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')
+                        || c == u'.' || c == u'_' || c == u'-';
+        if (!ok)
+            ch = QLatin1Char('_');
+    }
+    return out;
+}
+
+QString DataBundleService::deviceLabel()
+{
+    const QString host = QSysInfo::machineHostName().trimmed();
+    return (host.isEmpty() ? kFallbackDeviceName : host) + kDeviceSuffix;
+}
+
+QString DataBundleService::bundleFileName(TransferScope scope, const QDateTime& at)
+{
+    return QStringLiteral("tavrin_%1_%2.tvrn").arg(scope.wire(), at.toString(QStringLiteral("yyyyMMdd_HHmmss")));
+}
+
+bool DataBundleService::isSafeMediaFileName(const QString& name)
+{
+    if (name.isEmpty() || name.size() > BundleLimits::kMaxMediaNameLength)
+        return false;
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    for (const QChar ch : name) {
+        const char16_t c = ch.unicode();
+        if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0))
+            return false;
+        if (QStringView(u"/\\:*?\"<>|").contains(ch))
+            return false;
+        if (ch.isSurrogate() || ch.category() == QChar::Other_Format)
+            return false; // lone halves, and invisible marks that make one name look like another
+    }
+    // Windows drops a trailing dot or space, so such a name would land on another file.
+    if (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
+        return false;
+    // Windows device names, with or without an extension.
+    const QString stem = name.section(QLatin1Char('.'), 0, 0).trimmed().toUpper();
+    static const QStringList kDevices = {QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
+                                         QStringLiteral("NUL"), QStringLiteral("CONIN$"),
+                                         QStringLiteral("CONOUT$")};
+    if (kDevices.contains(stem))
+        return false;
+    if (stem.size() == 4 && (stem.startsWith(QLatin1String("COM")) || stem.startsWith(QLatin1String("LPT")))
+        && (stem.at(3).isDigit() || stem.at(3) == QChar(0xB9) || stem.at(3) == QChar(0xB2)
+            || stem.at(3) == QChar(0xB3)))
+        return false;
+    return true;
+}
+
+TransferManifest DataBundleService::exportBundleToFile(const QString& path, TransferScope scope,
+                                                       bool includeSettings, const BundleProgress& progress)
+{
+    SqliteDatabase& database = db();
+    ExportRun run;
+    run.progress = &progress;
+    run.za = createArchive(path);
+    TransferManifest manifest;
+    try {
+        database.transaction([&] {
+            sqlite3* h = database.handle();
+            // Row counts first, for the progress of the scan only.
+            qint64 total = 0;
+            for (int t = 0; t < TableCount; ++t) {
+                if (t >= kFirstHistoryTable && scope == TransferScope::catalogOnly)
+                    break;
+                ReadStatement count(h, "SELECT COUNT(*) FROM " + std::string(kTables[t].name));
+                if (count.get() && sqlite3_step(count.get()) == SQLITE_ROW)
+                    total += sqlite3_column_int64(count.get(), 0);
+            }
+            run.rowsTotal = std::max<qint64>(total, 1);
+            run.report(0);
+
+            qint64 counts[TableCount] = {};
+            run.data.reserve(size_t(std::min<qint64>(total * 200, qint64(1) << 30)));
+            run.data.push_back('{');
+            for (int t = 0; t < TableCount; ++t) {
+                if (t)
+                    run.data.push_back(',');
+                run.data.append("\"").append(kTables[t].name).append("\":[");
+                if (!(t >= kFirstHistoryTable && scope == TransferScope::catalogOnly))
+                    counts[t] = run.writeRows(h, kTables[t], t == PartnerProducts);
+                run.data.push_back(']');
+            }
+            manifest.products = counts[Products];
+            manifest.partners = counts[Partners];
+            manifest.rules = counts[Rules];
+            manifest.shifts = counts[Shifts];
+            manifest.sales = counts[Sales];
+        });
+
+        if (includeSettings) {
+            OrderedMap store = StoreSettingsService::loadSettings();
+            const auto logo = run.packMediaFile(store.value(QStringLiteral("logoPath")).toString(),
+                                                QStringLiteral("store_logo"));
+            store.insert(QStringLiteral("logoPath"), logo.value_or(QString()));
+            run.appendSettings(kStoreSettingsKey, store);
+            run.appendSettings(kPaymentSettingsKey, PaymentSettingsService::loadSettings());
+        }
+        run.data.push_back('}');
+
+        manifest.exportedAt = tavrin::now();
+        manifest.sourceDevice = deviceLabel();
+        manifest.scope = scope;
+        manifest.includesSettings = includeSettings;
+        manifest.media = run.mediaNames.size();
+
+        const QByteArray manifestText = manifest.toJsonBytes();
+        run.addEntry(QString::fromLatin1(kManifestEntry.data(), qsizetype(kManifestEntry.size())),
+                     manifestText.constData(), manifestText.size(), false, kJsonDeflateLevel);
+        run.addEntry(QString::fromLatin1(kDataEntry.data(), qsizetype(kDataEntry.size())), run.data.data(),
+                     qint64(run.data.size()), false, kJsonDeflateLevel);
+        run.report(kProgressScanned);
+        zip_register_progress_callback_with_state(run.za, 0.01, progressThunk, nullptr, &run);
+        zip_register_cancel_callback_with_state(run.za, cancelThunk, nullptr, &run);
+        if (zip_close(run.za) != 0) {
+            const bool wasCancelled = zip_error_code_zip(zip_get_error(run.za)) == ZIP_ER_CANCELLED;
+            const QString msg = QString::fromUtf8(zip_strerror(run.za));
+            zip_discard(run.za);
+            run.za = nullptr;
+            if (wasCancelled)
+                cancelled();
+            throw AppError(QStringLiteral("Cannot write %1: %2").arg(path, msg));
+        }
+        run.za = nullptr;
+    } catch (...) {
+        if (run.za)
+            zip_discard(run.za);
+        throw;
+    }
+    if (progress)
+        progress(kProgressTotal, kProgressTotal);
+    return manifest;
+}
+
+ExportBundleResult DataBundleService::exportBundle(TransferScope scope, bool includeSettings,
+                                                   const BundleProgress& progress)
+{
+    QTemporaryDir tmp;
+    if (!tmp.isValid())
+        throw AppError(QStringLiteral("Cannot create a temporary folder: %1").arg(tmp.errorString()));
+    const QString path = tmp.filePath(QStringLiteral("bundle.tvrn"));
+    ExportBundleResult result;
+    result.manifest = exportBundleToFile(path, scope, includeSettings, progress);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    result.bytes = file.readAll();
+    result.fileName = bundleFileName(scope, result.manifest.exportedAt);
+    return result;
+}
+
+namespace {
+
+TransferManifest inspectArchive(BundleArchive& archive)
+{
+    const auto* manifest = archive.find(QStringLiteral("manifest.json"));
+    if (!manifest)
+        throw FormatError(BundleLimits::kMissingManifestMessage);
+    if (!archive.find(QStringLiteral("data.json")))
+        throw FormatError(BundleLimits::kMissingDataMessage);
+    if (manifest->size > BundleLimits::kMaxManifestBytes)
+        throw FormatError(BundleLimits::kManifestTooLargeMessage);
+    return TransferManifest::fromJsonBytes(archive.readAll(*manifest, BundleLimits::kMaxManifestBytes));
+}
+
+} // namespace
+
+TransferManifest DataBundleService::inspectBundle(const QByteArray& bytes)
+{
+    auto archive = BundleArchive::fromBytes(bytes);
+    return inspectArchive(*archive);
+}
+
+TransferManifest DataBundleService::inspectBundleFile(const QString& path)
+{
+    auto archive = BundleArchive::fromFile(path);
+    return inspectArchive(*archive);
+}
+
+} // namespace tavrin
