@@ -1,7 +1,12 @@
-// The register with 100,000 active products: loading it (query + model) and switching a category
-// must cost at most 1.5x the catalogue query alone, and painting one screen of tiles under 16 ms.
-// Ratios are printed at the end against floors measured in the same run.
+// The register with 100,000 active products against bare SQL: loading it (query, categories,
+// model) and switching a category, and the catalogue search as typed, each against the same
+// statements stepped with the SQLite C API and every column read into plain values (numbers,
+// std::string texts). Also the memory the loaded register holds per product against the bytes
+// the products take in the database file, and the tile painting (first view with pictures not
+// yet scaled, a scroll to the next screen, and a screen already seen), every tile picture a file
+// of its own. Run: QT_QPA_PLATFORM=offscreen build/bench/register_bench
 #include "support/bench_env.h"
+#include "support/paired_timer.h"
 
 #include "core/database/database_helper.h"
 #include "core/platform/async.h"
@@ -16,52 +21,92 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
-#include <QThread>
+#include <QScrollBar>
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <map>
-#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 using namespace tavrin;
+using namespace tavrin::bench;
 
 namespace {
 
 constexpr int kProducts = 100000;
+// Products in name order that get a picture file written (the screens the paint rounds show).
+constexpr int kPicturedOnScreens = 720;
 const QStringList kCategories = {"Beverages", "Snacks", "Canned Goods", "Noodles", "Condiments",
                                  "Household", "Personal Care", "Rice & Grains", "Bakery", "Frozen"};
 QString g_pictureDir;
 
+SqliteDatabase& db()
+{
+    return DatabaseHelper::instance().database();
+}
+
+QString picturePath(int i)
+{
+    return QDir(g_pictureDir).filePath(QStringLiteral("p%1.jpg").arg(i));
+}
+
+void writePicture(const QString& path, int seed)
+{
+    QImage image(640, 480, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv((seed * 37) % 360, 120, 230));
+    QPainter p(&image);
+    p.setBrush(QColor::fromHsv((seed * 37 + 180) % 360, 160, 200));
+    p.drawEllipse(QRect(80 + seed % 160, 80, 320, 320));
+    p.end();
+    image.save(path, "JPG", 85);
+}
+
 void fillCatalogue()
 {
-    SqliteDatabase& db = DatabaseHelper::instance().database();
-    // A handful of real pictures shared by the products, as a shop's photos would be.
-    for (int i = 0; i < 24; ++i) {
-        QImage image(640, 480, QImage::Format_RGB32);
-        image.fill(QColor::fromHsv((i * 15) % 360, 120, 230));
-        QPainter p(&image);
-        p.setBrush(QColor::fromHsv((i * 15 + 180) % 360, 160, 200));
-        p.drawEllipse(QRect(160, 80, 320, 320));
-        p.end();
-        image.save(QDir(g_pictureDir).filePath(QStringLiteral("p%1.jpg").arg(i)), "JPG", 85);
-    }
-    db.transaction([&] {
+    // Two thirds of the products have a picture of their own (a distinct path each); the files
+    // exist for the first screens in name order, which are the ones painted.
+    struct Item {
         Product p;
-        for (int i = 0; i < kProducts; ++i) {
-            p.code = QStringLiteral("LRG-%1").arg(i, 6, 10, QLatin1Char('0'));
-            p.name = QStringLiteral("Product %1 %2").arg(kCategories[i % kCategories.size()]).arg(i);
-            p.capitalPrice = 5 + (i % 400) * 0.5;
-            p.sellingPrice = p.capitalPrice * 1.25;
-            p.stockQuantity = i % 240;
-            p.category = kCategories[i % kCategories.size()];
-            p.imagePath = i % 3 == 0 ? std::optional<QString>()
-                                     : QDir(g_pictureDir).filePath(QStringLiteral("p%1.jpg").arg(i % 24));
-            db.insert(QStringLiteral("products"), p.toMap());
-        }
+        int index;
+    };
+    std::vector<Item> items;
+    items.reserve(kProducts);
+    for (int i = 0; i < kProducts; ++i) {
+        Product p;
+        p.code = QStringLiteral("LRG-%1").arg(i, 6, 10, QLatin1Char('0'));
+        p.name = QStringLiteral("Product %1 %2").arg(kCategories[i % kCategories.size()]).arg(i);
+        p.capitalPrice = 5 + (i % 400) * 0.5;
+        p.sellingPrice = p.capitalPrice * 1.25;
+        p.stockQuantity = i % 240;
+        p.category = kCategories[i % kCategories.size()];
+        if (i % 3 != 0)
+            p.imagePath = picturePath(i);
+        // Added over a year, as a shop's catalogue grows.
+        p.createdAt = QDateTime(QDate(2025, 1, 1).addDays(i % 365), QTime(8, 0).addSecs(i % 36000));
+        p.updatedAt = i % 4 == 0 ? p.createdAt.addDays(30) : p.createdAt;
+        items.push_back({p, i});
+    }
+    std::vector<int> byName(items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+        byName[i] = int(i);
+    std::sort(byName.begin(), byName.end(),
+              [&](int a, int b) { return items[size_t(a)].p.name < items[size_t(b)].p.name; }); // ASCII: byte order
+    for (int k = 0; k < kPicturedOnScreens; ++k) {
+        const Item& it = items[size_t(byName[size_t(k)])];
+        if (it.p.imagePath)
+            writePicture(*it.p.imagePath, it.index);
+    }
+    db().transaction([&] {
+        for (const Item& it : items)
+            db().insert(QStringLiteral("products"), it.p.toMap());
     });
 }
 
@@ -79,46 +124,97 @@ void waitLoaded(RegisterState& state)
     loop.exec();
 }
 
-// ---- floors: the repository query alone --------------------------------------------------
+// ---- the floor: bare SQL ----------------------------------------------------------------
 
-void BM_QueryAll(benchmark::State& s)
+struct PlainProduct {
+    qint64 id = 0;
+    std::string code, name;
+    std::optional<std::string> description;
+    double capital = 0, selling = 0;
+    qint64 stock = 0;
+    std::optional<std::string> image;
+    std::string category;
+    qint64 active = 0;
+    std::string createdAt, updatedAt;
+};
+
+std::string textOf(sqlite3_stmt* s, int c)
 {
-    for (auto _ : s)
-        benchmark::DoNotOptimize(ProductRepository().getProducts(QStringLiteral("All"), QString()));
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+    return t ? std::string(t, size_t(sqlite3_column_bytes(s, c))) : std::string();
 }
 
-void BM_QueryCategory(benchmark::State& s)
+std::optional<std::string> optTextOf(sqlite3_stmt* s, int c)
 {
-    int i = 0;
-    for (auto _ : s)
-        benchmark::DoNotOptimize(
-            ProductRepository().getProducts(kCategories[i++ % 2], QString()));
+    if (sqlite3_column_type(s, c) == SQLITE_NULL)
+        return std::nullopt;
+    return textOf(s, c);
 }
 
-void BM_Categories(benchmark::State& s)
+// The statement stepped once with its arguments bound as texts; every row read into plain values.
+template <class Fn>
+void bare(const char* sql, const std::vector<std::string>& args, Fn&& perRow)
 {
-    for (auto _ : s)
-        benchmark::DoNotOptimize(ProductRepository().getCategories());
+    std::lock_guard lock(db().mutex());
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db().handle(), sql, -1, &s, nullptr);
+    for (size_t i = 0; i < args.size(); ++i)
+        sqlite3_bind_text(s, int(i) + 1, args[i].data(), int(args[i].size()), SQLITE_STATIC);
+    while (sqlite3_step(s) == SQLITE_ROW)
+        perRow(s);
+    sqlite3_finalize(s);
 }
 
-// What one load of the register asks the store: the products, then the category list.
-void BM_RegisterQueriesAll(benchmark::State& s)
+std::vector<PlainProduct> bareProducts(const char* sql, const std::vector<std::string>& args)
 {
-    for (auto _ : s) {
-        ProductRepository repo;
-        benchmark::DoNotOptimize(repo.getProducts(QStringLiteral("All"), QString()));
-        benchmark::DoNotOptimize(repo.getCategories());
-    }
+    std::vector<PlainProduct> out;
+    bare(sql, args, [&](sqlite3_stmt* s) {
+        PlainProduct& p = out.emplace_back();
+        p.id = sqlite3_column_int64(s, 0);
+        p.code = textOf(s, 1);
+        p.name = textOf(s, 2);
+        p.description = optTextOf(s, 3);
+        p.capital = sqlite3_column_double(s, 4);
+        p.selling = sqlite3_column_double(s, 5);
+        p.stock = sqlite3_column_int64(s, 6);
+        p.image = optTextOf(s, 7);
+        p.category = textOf(s, 8);
+        p.active = sqlite3_column_int64(s, 9);
+        p.createdAt = textOf(s, 10);
+        p.updatedAt = textOf(s, 11);
+    });
+    return out;
 }
 
-void BM_RegisterQueriesCategory(benchmark::State& s)
+constexpr const char* kColumns = "SELECT id, code, name, description, capital_price, selling_price, stock_quantity, "
+                                 "image_path, category, is_active, created_at, updated_at FROM products ";
+
+std::vector<std::string> bareCategories()
 {
-    int i = 0;
-    for (auto _ : s) {
-        ProductRepository repo;
-        benchmark::DoNotOptimize(repo.getProducts(kCategories[i++ % 2], QString()));
-        benchmark::DoNotOptimize(repo.getCategories());
-    }
+    std::vector<std::string> out;
+    bare("SELECT DISTINCT category FROM products WHERE is_active = 1 AND category IS NOT NULL ORDER BY category ASC",
+         {}, [&](sqlite3_stmt* s) { out.push_back(textOf(s, 0)); });
+    return out;
+}
+
+void bareLoad(const QString& category)
+{
+    if (category == RegisterState::kCategoryAll)
+        benchmark::DoNotOptimize(bareProducts(
+            (std::string(kColumns) + "WHERE is_active = 1 ORDER BY name ASC").c_str(), {}));
+    else
+        benchmark::DoNotOptimize(bareProducts(
+            (std::string(kColumns) + "WHERE is_active = 1 AND category = ? ORDER BY name ASC").c_str(),
+            {category.toStdString()}));
+    benchmark::DoNotOptimize(bareCategories());
+}
+
+void bareSearch(const QString& typed)
+{
+    const std::string pattern = "%" + typed.toStdString() + "%";
+    benchmark::DoNotOptimize(bareProducts(
+        (std::string(kColumns) + "WHERE is_active = 1 AND (name LIKE ? OR code LIKE ?) ORDER BY name ASC").c_str(),
+        {pattern, pattern}));
 }
 
 // ---- the register: state + view, as the frame runs it ----------------------------------
@@ -134,120 +230,123 @@ struct Register {
     RegisterView view;
 };
 
-void BM_LoadRegister(benchmark::State& s)
+size_t heapInUse()
 {
-    Register reg;
-    for (auto _ : s) {
-        reg.state.loadProducts();
-        waitLoaded(reg.state);
-        if (reg.view.gridModel()->rowCount() != kProducts)
-            s.SkipWithError("grid not filled");
-    }
+    return mallinfo2().uordblks;
 }
 
-void BM_SwitchCategory(benchmark::State& s)
+double fileBytesPerProduct()
 {
-    Register reg;
-    reg.state.loadProducts();
-    waitLoaded(reg.state);
-    int i = 0;
-    for (auto _ : s) {
-        reg.state.selectCategory(kCategories[i++ % 2]);
-        waitLoaded(reg.state);
+    // Pages of the products table and its indexes when the database can count them, else the
+    // whole file (which holds nothing else here).
+    qint64 bytes = 0;
+    try {
+        bytes = db().scalar(QStringLiteral("SELECT SUM(pgsize) FROM dbstat WHERE name = 'products' OR name IN "
+                                           "(SELECT name FROM sqlite_master WHERE tbl_name = 'products')"))
+                    .toLongLong();
+    } catch (...) {
     }
+    if (bytes <= 0)
+        bytes = QFileInfo(db().path()).size();
+    return double(bytes) / kProducts;
 }
 
-void BM_PaintScreenOfTiles(benchmark::State& s)
+void paintRounds(const char* name, int rounds, const std::function<void()>& setUp, const std::function<void()>& timed)
 {
-    Register reg;
-    reg.state.loadProducts();
-    waitLoaded(reg.state);
-    ProductGridView* grid = reg.view.grid();
-    QImage image(grid->viewport()->size() * 1.0, QImage::Format_ARGB32_Premultiplied);
-    auto paint = [&] {
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        grid->paintTiles(painter, QRect(QPoint(0, 0), grid->viewport()->size()));
-    };
-    // Pictures are decoded off the user-interface thread; a screen already seen is painted from
-    // the cache.
-    paint();
-    ProductImageCache::instance().waitForIdle();
-    paint();
-    int painted = 0;
-    for (auto _ : s) {
-        paint();
-        ++painted;
+    std::vector<double> ms;
+    for (int i = 0; i < rounds; ++i) {
+        setUp();
+        ms.push_back(secondsOf(timed) * 1e3);
     }
-    s.counters["tiles"] = double(grid->columns()
-                                 * (grid->viewport()->height() / grid->tileSize().height() + 1));
-}
-
-// Collects mean real times so the ratios can be printed after the run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> ms;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            ms[r.benchmark_name()] =
-                r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e3;
-    }
-};
-
-double find(const std::map<std::string, double>& m, const std::string& prefix)
-{
-    for (const auto& [name, v] : m)
-        if (name.rfind(prefix, 0) == 0)
-            return v;
-    return 0;
+    std::sort(ms.begin(), ms.end());
+    std::printf("%-44s min %7.2f  median %7.2f  max %7.2f ms (%d rounds)\n", name, ms.front(), ms[ms.size() / 2],
+                ms.back(), rounds);
 }
 
 } // namespace
 
-BENCHMARK(BM_QueryAll)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
-BENCHMARK(BM_RegisterQueriesAll)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
-BENCHMARK(BM_LoadRegister)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
-BENCHMARK(BM_QueryCategory)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
-BENCHMARK(BM_Categories)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
-BENCHMARK(BM_RegisterQueriesCategory)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
-BENCHMARK(BM_SwitchCategory)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
-BENCHMARK(BM_PaintScreenOfTiles)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
-
 int main(int argc, char** argv)
 {
-    const QString home = tavrin::bench::useTemporaryHome();
+    const QString home = useTemporaryHome();
     g_pictureDir = QDir(home).filePath(QStringLiteral("pictures"));
     QDir().mkpath(g_pictureDir);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
     fillCatalogue();
 
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    {
+        Register reg;
+        const size_t before = heapInUse();
+        reg.state.loadProducts();
+        waitLoaded(reg.state);
+        const double perProduct = double(heapInUse() - before) / kProducts;
+        const double file = fileBytesPerProduct();
+        std::printf("memory: %.0f bytes per product held by the loaded register, %.0f in the file: %.2fx "
+                    "(goal <= 2) %s\n",
+                    perProduct, file, perProduct / file, perProduct / file <= 2 ? "met" : "MISSED");
+    }
 
-    const double queryAll = find(reporter.ms, "BM_QueryAll");
-    const double load = find(reporter.ms, "BM_LoadRegister");
-    const double queryCat = find(reporter.ms, "BM_QueryCategory");
-    const double switchCat = find(reporter.ms, "BM_SwitchCategory");
-    const double paint = find(reporter.ms, "BM_PaintScreenOfTiles");
-    const double queriesAll = find(reporter.ms, "BM_RegisterQueriesAll");
-    const double queriesCat = find(reporter.ms, "BM_RegisterQueriesCategory");
-    std::printf("\n(floor = the same store calls made directly, without state, model or view)\n");
-    if (queriesAll > 0 && load > 0)
-        std::printf("load register / its queries alone      = %.2f (goal <= 1.5)\n", load / queriesAll);
-    if (queriesCat > 0 && switchCat > 0)
-        std::printf("switch category / its queries alone    = %.2f (goal <= 1.5)\n", switchCat / queriesCat);
-    if (queryAll > 0 && load > 0)
-        std::printf("load register / getProducts only       = %.2f\n", load / queryAll);
-    if (queryCat > 0 && switchCat > 0)
-        std::printf("switch category / getProducts only     = %.2f\n", switchCat / queryCat);
-    if (paint > 0)
-        std::printf("paint one screen of tiles              = %.2f ms (goal < 16 ms, ratio %.2f)\n", paint,
-                    paint / 16.0);
+    {
+        Register reg;
+        reg.state.loadProducts();
+        waitLoaded(reg.state);
+        pairedRounds("load register, 100k products", 1.5, 5, [] { bareLoad(RegisterState::kCategoryAll); }, [&] {
+            reg.state.loadProducts();
+            waitLoaded(reg.state);
+        });
+        int i = 0, j = 0;
+        pairedRounds("switch category", 1.5, 8, [&] { bareLoad(kCategories[j++ % 2]); }, [&] {
+            reg.state.selectCategory(kCategories[i++ % 2]);
+            waitLoaded(reg.state);
+        });
+    }
+
+    for (const QString& typed : {QStringLiteral("7"), QStringLiteral("nac"), QStringLiteral("Snacks 11")}) {
+        const std::string name = "search \"" + typed.toStdString() + "\" (" + std::to_string(typed.size()) +
+                                 (typed.size() == 1 ? " letter)" : " letters)");
+        pairedRounds(name, 1.5, 5, [&] { bareSearch(typed); },
+                     [&] { benchmark::DoNotOptimize(ProductRepository().getProducts(RegisterState::kCategoryAll, typed)); });
+    }
+
+    {
+        Register reg;
+        reg.state.loadProducts();
+        waitLoaded(reg.state);
+        ProductGridView* grid = reg.view.grid();
+        QImage image(grid->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        auto paint = [&] {
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            grid->paintTiles(painter, QRect(QPoint(0, 0), grid->viewport()->size()));
+        };
+        // Pictures are decoded off the user-interface thread: a first view paints placeholders,
+        // waits for the decoder, and paints the pictures.
+        auto firstView = [&] {
+            paint();
+            ProductImageCache::instance().waitForIdle();
+            QCoreApplication::processEvents();
+            paint();
+        };
+        QScrollBar* bar = grid->verticalScrollBar();
+        paintRounds("paint first view (pictures not yet scaled)", 5, [&] {
+            bar->setValue(0);
+            ProductImageCache::instance().clear();
+        }, firstView);
+        paintRounds("scroll one screen (next pictures new)", 5, [&] {
+            ProductImageCache::instance().clear();
+            bar->setValue(0);
+            firstView();
+        }, [&] {
+            bar->setValue(grid->viewport()->height());
+            firstView();
+        });
+        bar->setValue(0);
+        firstView();
+        paintRounds("paint a screen already seen (goal < 16 ms)", 30, [] {}, paint);
+    }
+
+    printRatioSummary();
     waitForBackgroundIdle();
     return 0;
 }

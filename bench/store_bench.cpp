@@ -1,10 +1,11 @@
-// The register's sale recording and the report queries on a busy shop's year, each measured
-// against a floor run in the same iterations: a bare SQLite transaction writing the same rows,
-// or one scan reading the same sale lines. Run: build/bench/store_bench
-// (--without_extra_indexes measures the schema alone; --keep_database=PATH keeps a copy of the
-// generated shop.)
+// The register's sale recording and the report queries on a busy shop's history, each measured
+// against a floor run in the same rounds: a bare SQLite transaction writing the same rows, or
+// bare reads of the rows the report shows. Run: build/bench/store_bench
+// (--years=N generates N years of history; --without_extra_indexes measures the schema alone;
+// --keep_database=PATH keeps a copy of the generated shop.)
 #include "core/database/database_helper.h"
 #include "core/platform/clock.h"
+#include "core/services/thermal_printer_service.h"
 #include "features/reports/repositories/report_repository.h"
 #include "features/sales/repositories/sale_repository.h"
 #include "features/shifts/repositories/shift_repository.h"
@@ -12,12 +13,14 @@
 #include "support/paired_timer.h"
 #include "support/shop_data.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QFile>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <random>
@@ -60,49 +63,66 @@ void exec(const char* sql)
         throw std::runtime_error(sqlite3_errmsg(db().handle()));
 }
 
-// ---- processSale of a 5-line cash cart ----
+// ---- recording a sale ----
 
-void BM_ProcessSale5LineCash(benchmark::State& state)
-{
-    // The day after the generated year, so the reports' ranges never see these sales.
-    Clock::install(std::make_shared<FixedClock>(QDateTime(firstDay().addDays(400), QTime(10, 0))));
-    const qint64 shiftId = ShiftRepository().startShift(QStringLiteral("Bench"), QString(), 2000.0);
+int g_years = 1;
 
-    std::mt19937 rng(5);
-    QList<SaleItem> cart;
-    for (int i = 0; i < 5; ++i) {
-        const qint64 id = std::uniform_int_distribution<int>(1, 5000)(rng);
-        const auto row = *db().queryOne(QStringLiteral("SELECT * FROM products WHERE id = ?"), {id});
-        cart << SaleItem::line(id, row.value("code").toString(), row.value("name").toString(),
-                               row.value("capital_price").toDouble(), row.value("selling_price").toDouble(), 1 + i % 3);
+// A 5-line cash cart of best sellers, and the same sale written by a bare transaction of
+// prepared statements on the same connection: the invoice lookup of the day (the same query
+// through the unique index), the header, 5 lines, 5 stock updates and the expected cash.
+struct SaleBench {
+    SaleBench()
+        : lastInvoice(SaleRepository::kLastInvoiceOfDaySql.toUtf8().constData()),
+          insertSale("INSERT INTO sales (id, invoice_number, shift_id, customer_name, priority_number, subtotal, "
+                     "discount_amount, total_amount, total_cost, net_profit, payment_method, amount_tendered, "
+                     "change_amount, status, created_at) VALUES (NULL, ?, ?, NULL, NULL, ?, 0, ?, ?, ?, 'CASH', ?, ?, "
+                     "'COMPLETED', ?)"),
+          insertLine("INSERT INTO sale_items (id, sale_id, product_id, product_code, product_name, unit_capital, "
+                     "unit_price, quantity, line_subtotal, line_cost, line_profit) VALUES (NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+          lowerStock("UPDATE products SET stock_quantity = stock_quantity - ? WHERE id = ?"),
+          raiseCash("UPDATE shifts SET expected_cash = expected_cash + ? WHERE id = ?"), begin("BEGIN IMMEDIATE"),
+          commit("COMMIT")
+    {
+        Clock::install(std::make_shared<FixedClock>(QDateTime(afterHistory(0), QTime(10, 0))));
+        shiftId = ShiftRepository().startShift(QStringLiteral("Bench"), QString(), 2000.0);
+        std::mt19937 rng(5);
+        for (int i = 0; i < 5; ++i) {
+            const qint64 id = std::uniform_int_distribution<int>(1, 5000)(rng);
+            const auto row = *db().queryOne(QStringLiteral("SELECT * FROM products WHERE id = ?"), {id});
+            cart << SaleItem::line(id, row.value("code").toString(), row.value("name").toString(),
+                                   row.value("capital_price").toDouble(), row.value("selling_price").toDouble(),
+                                   1 + i % 3);
+        }
+        for (const SaleItem& item : cart) {
+            texts.emplace_back(item.productCode.toStdString(), item.productName.toStdString());
+            subtotal += item.lineSubtotal;
+            cost += item.lineCost;
+        }
     }
+    ~SaleBench() { Clock::install(nullptr); }
 
-    Stmt insertSale("INSERT INTO sales (id, invoice_number, shift_id, customer_name, priority_number, subtotal, "
-                    "discount_amount, total_amount, total_cost, net_profit, payment_method, amount_tendered, "
-                    "change_amount, status, created_at) VALUES (NULL, ?, ?, NULL, NULL, ?, 0, ?, ?, ?, 'CASH', ?, ?, "
-                    "'COMPLETED', ?)");
-    Stmt insertLine("INSERT INTO sale_items (id, sale_id, product_id, product_code, product_name, unit_capital, "
-                    "unit_price, quantity, line_subtotal, line_cost, line_profit) VALUES (NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    Stmt lowerStock("UPDATE products SET stock_quantity = stock_quantity - ? WHERE id = ?");
-    Stmt raiseCash("UPDATE shifts SET expected_cash = expected_cash + ? WHERE id = ?");
-    Stmt begin("BEGIN IMMEDIATE");
-    Stmt commit("COMMIT");
-    std::vector<std::pair<std::string, std::string>> texts;
-    for (const SaleItem& item : cart)
-        texts.emplace_back(item.productCode.toStdString(), item.productName.toStdString());
-    double subtotal = 0, cost = 0;
-    for (const SaleItem& item : cart) {
-        subtotal += item.lineSubtotal;
-        cost += item.lineCost;
-    }
+    // A day after the generated history (and after every earlier bench day).
+    static QDate afterHistory(int day) { return firstDay().addDays(365 * g_years + 40 + day); }
 
-    int floorCount = 0;
-    auto floor = [&] {
+    // The bare sale of `day`, numbered after the day's newest invoice as the store numbers it.
+    void floorSale(const QDate& day)
+    {
         std::lock_guard lock(db().mutex());
-        const std::string invoice = "FLOOR-" + std::to_string(++floorCount);
-        const std::string at = "2027-02-05T10:00:00.000";
+        const std::string prefix = "INV-" + day.toString(QStringLiteral("yyyyMMdd")).toStdString() + "-";
+        const std::string upper = prefix.substr(0, prefix.size() - 1) + ".";
+        sqlite3_bind_text(*lastInvoice, 1, prefix.data(), int(prefix.size()), SQLITE_STATIC);
+        sqlite3_bind_text(*lastInvoice, 2, upper.data(), int(upper.size()), SQLITE_STATIC);
+        long long sequence = 0;
+        if (sqlite3_step(*lastInvoice) == SQLITE_ROW) {
+            const char* last = reinterpret_cast<const char*>(sqlite3_column_text(*lastInvoice, 0));
+            sequence = std::atoll(last + prefix.size());
+        }
+        sqlite3_reset(*lastInvoice);
+        char invoice[40];
+        std::snprintf(invoice, sizeof invoice, "%s%04lld", prefix.c_str(), sequence + 1);
+        const std::string at = day.toString(QStringLiteral("yyyy-MM-dd")).toStdString() + "T10:00:00.000";
         begin.done();
-        sqlite3_bind_text(*insertSale, 1, invoice.data(), int(invoice.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(*insertSale, 1, invoice, -1, SQLITE_TRANSIENT);
         sqlite3_bind_int64(*insertSale, 2, shiftId);
         sqlite3_bind_double(*insertSale, 3, subtotal);
         sqlite3_bind_double(*insertSale, 4, subtotal);
@@ -115,12 +135,11 @@ void BM_ProcessSale5LineCash(benchmark::State& state)
         const qint64 saleId = sqlite3_last_insert_rowid(db().handle());
         for (int i = 0; i < cart.size(); ++i) {
             const SaleItem& item = cart[i];
+            const auto& [code, name] = texts[size_t(i)];
             sqlite3_bind_int64(*insertLine, 1, saleId);
             sqlite3_bind_int64(*insertLine, 2, *item.productId);
-            sqlite3_bind_text(*insertLine, 3, texts[size_t(i)].first.data(), int(texts[size_t(i)].first.size()),
-                              SQLITE_STATIC);
-            sqlite3_bind_text(*insertLine, 4, texts[size_t(i)].second.data(), int(texts[size_t(i)].second.size()),
-                              SQLITE_STATIC);
+            sqlite3_bind_text(*insertLine, 3, code.data(), int(code.size()), SQLITE_STATIC);
+            sqlite3_bind_text(*insertLine, 4, name.data(), int(name.size()), SQLITE_STATIC);
             sqlite3_bind_double(*insertLine, 5, item.unitCapital);
             sqlite3_bind_double(*insertLine, 6, item.unitPrice);
             sqlite3_bind_int64(*insertLine, 7, item.quantity);
@@ -136,14 +155,65 @@ void BM_ProcessSale5LineCash(benchmark::State& state)
         sqlite3_bind_int64(*raiseCash, 2, shiftId);
         raiseCash.done();
         commit.done();
-    };
+    }
 
+    void sale(const QDate& day)
+    {
+        Clock::install(std::make_shared<FixedClock>(QDateTime(day, QTime(10, 0))));
+        benchmark::DoNotOptimize(repo.processSale(std::nullopt, cart, PaymentMethod::kCash, std::nullopt, shiftId, 5000.0, 0.0));
+    }
+
+    Stmt lastInvoice, insertSale, insertLine, lowerStock, raiseCash, begin, commit;
+    qint64 shiftId = 0;
+    QList<SaleItem> cart;
+    std::vector<std::pair<std::string, std::string>> texts;
+    double subtotal = 0, cost = 0;
     SaleRepository repo;
-    auto op = [&] { benchmark::DoNotOptimize(repo.processSale(std::nullopt, cart, PaymentMethod::kCash, std::nullopt, shiftId, 5000.0, 0.0)); };
-    pairedRun(state, "processSale 5-line cash cart", 1.15, floor, op);
-    Clock::install(nullptr);
+};
+
+std::string yearsText()
+{
+    return g_years == 1 ? std::string("1 year") : std::to_string(g_years) + " years";
+}
+
+// Sales during a day that already has sales: operation and floor on two days of their own.
+void saleRounds(benchmark::State& state, const std::string& name, int dayOffset)
+{
+    SaleBench bench;
+    const QDate opDay = SaleBench::afterHistory(dayOffset), floorDay = SaleBench::afterHistory(dayOffset + 1);
+    pairedRun(state, name, 1.15, [&] { bench.floorSale(floorDay); }, [&] { bench.sale(opDay); });
+}
+
+void BM_ProcessSale5LineCash(benchmark::State& state)
+{
+    saleRounds(state, "processSale 5-line cash cart", 0);
 }
 BENCHMARK(BM_ProcessSale5LineCash)->UseManualTime()->Iterations(150)->Unit(benchmark::kMillisecond);
+
+// The same with the disk flush off on both sides: what is left is the CPU cost of the sale.
+void BM_ProcessSale5LineCashNoFlush(benchmark::State& state)
+{
+    const int synchronous = db().scalar(QStringLiteral("PRAGMA synchronous")).toInt();
+    exec("PRAGMA synchronous = OFF");
+    saleRounds(state, "processSale 5-line cash, no flush", 2);
+    exec(("PRAGMA synchronous = " + std::to_string(synchronous)).c_str());
+}
+BENCHMARK(BM_ProcessSale5LineCashNoFlush)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
+
+// The first sale of a day, timed: every round both sides sell on a day that has no sale yet,
+// after a history of one year (or --years).
+void BM_FirstSaleOfDay(benchmark::State& state)
+{
+    SaleBench bench;
+    int round = 0;
+    // Days 10.. are fresh: each call moves to the next unused day.
+    int nextDay = 10;
+    pairedRun(state, "first sale of a day, " + yearsText(), 1.15,
+              [&] { bench.floorSale(SaleBench::afterHistory(nextDay++)); },
+              [&] { bench.sale(SaleBench::afterHistory(nextDay++)); ++round; });
+    benchmark::DoNotOptimize(round);
+}
+BENCHMARK(BM_FirstSaleOfDay)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
 
 // ---- reports ----
 
@@ -183,7 +253,7 @@ void BM_OverallReportMonth(benchmark::State& state)
 {
     const QDate from(2026, 6, 1), to(2026, 6, 30);
     ReportRepository reports;
-    pairedRun(state, "getOverallSalesReport month", 2.0, [&] { scanLines(from, to); },
+    pairedRun(state, "getOverallSalesReport month", 1.5, [&] { scanLines(from, to); },
               [&] { benchmark::DoNotOptimize(reports.getOverallSalesReport(at(from), at(to)).totalCount); });
 }
 BENCHMARK(BM_OverallReportMonth)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
@@ -192,32 +262,130 @@ void BM_OverallReportYear(benchmark::State& state)
 {
     const QDate from = firstDay(), to = firstDay().addDays(364);
     ReportRepository reports;
-    pairedRun(state, "getOverallSalesReport year", 2.0, [&] { scanLines(from, to); },
+    pairedRun(state, "getOverallSalesReport year", 1.5, [&] { scanLines(from, to); },
               [&] { benchmark::DoNotOptimize(reports.getOverallSalesReport(at(from), at(to)).totalCount); });
 }
 BENCHMARK(BM_OverallReportYear)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The transaction columns of sales joined to their shift, every column read into plain values.
+struct PlainSale {
+    qint64 id = 0, priority = 0;
+    std::string invoice, customer, status, createdAt, method, cashier;
+    double total = 0, cost = 0, profit = 0;
+};
+
+void readSales(Stmt& stmt, std::vector<PlainSale>& out)
+{
+    sqlite3_stmt* s = *stmt;
+    auto text = [s](int c) {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+        return t ? std::string(t, size_t(sqlite3_column_bytes(s, c))) : std::string();
+    };
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        PlainSale& p = out.emplace_back();
+        p.id = sqlite3_column_int64(s, 0);
+        p.invoice = text(1);
+        p.customer = text(2);
+        p.priority = sqlite3_column_int64(s, 3);
+        p.status = text(4);
+        p.createdAt = text(5);
+        p.method = text(6);
+        p.total = sqlite3_column_double(s, 7);
+        p.cost = sqlite3_column_double(s, 8);
+        p.profit = sqlite3_column_double(s, 9);
+        p.cashier = text(10);
+    }
+    sqlite3_reset(s);
+}
+
+constexpr const char* kSaleColumns =
+    "SELECT s.id, s.invoice_number, s.customer_name, s.priority_number, s.status, s.created_at, s.payment_method, "
+    "s.total_amount, s.total_cost, s.net_profit, sh.cashier_name FROM sales s JOIN shifts sh ON s.shift_id = sh.id ";
+
+// The year's sales with the cashier of their shift, for the shifts opened in the range.
+void readSalesWithShift(const QDate& from, const QDate& to)
+{
+    static Stmt* stmt = nullptr;
+    std::lock_guard lock(db().mutex());
+    if (!stmt)
+        stmt = new Stmt((std::string(kSaleColumns) + "WHERE sh.opened_at BETWEEN ? AND ?").c_str());
+    const std::string a = from.toString(QStringLiteral("yyyy-MM-dd")).toStdString() + "T00:00:00";
+    const std::string b = to.toString(QStringLiteral("yyyy-MM-dd")).toStdString() + "T23:59:59.999";
+    sqlite3_bind_text(**stmt, 1, a.data(), int(a.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(**stmt, 2, b.data(), int(b.size()), SQLITE_TRANSIENT);
+    std::vector<PlainSale> sales;
+    readSales(*stmt, sales);
+    benchmark::DoNotOptimize(sales.data());
+}
 
 void BM_ShiftReportsListYear(benchmark::State& state)
 {
     const QDate from = firstDay(), to = firstDay().addDays(364);
     ReportRepository reports;
-    pairedRun(state, "getShiftReportsList year", 2.0, [&] { scanLines(from, to); },
+    pairedRun(state, "getShiftReportsList year", 2.0, [&] { readSalesWithShift(from, to); },
               [&] { benchmark::DoNotOptimize(reports.getShiftReportsList(at(from), at(to)).size()); });
 }
-BENCHMARK(BM_ShiftReportsListYear)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShiftReportsListYear)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// Closing a shift with a year of history: its report (shift row, totals, its sales) and the
+// shift slip PDF, against reading its rows (the shift and its sales) with bare SQL.
+void readShiftRows(qint64 shiftId)
+{
+    static Stmt* shift = nullptr;
+    static Stmt* sales = nullptr;
+    std::lock_guard lock(db().mutex());
+    if (!shift) {
+        shift = new Stmt("SELECT id, cashier_name, status, opened_at, closed_at, starting_cash, expected_cash, "
+                         "actual_cash, cash_difference, notes FROM shifts WHERE id = ?");
+        sales = new Stmt((std::string(kSaleColumns) + "WHERE s.shift_id = ? ORDER BY s.id DESC").c_str());
+    }
+    sqlite3_bind_int64(**shift, 1, shiftId);
+    double sum = 0;
+    while (sqlite3_step(**shift) == SQLITE_ROW)
+        sum += sqlite3_column_double(**shift, 6) + double(sqlite3_column_bytes(**shift, 3));
+    sqlite3_reset(**shift);
+    sqlite3_bind_int64(**sales, 1, shiftId);
+    std::vector<PlainSale> rows;
+    readSales(*sales, rows);
+    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(rows.data());
+}
+
+void BM_CloseShiftReport(benchmark::State& state)
+{
+    const qint64 shiftId = 180; // a busy day in the middle of the year
+    ReportRepository reports;
+    pairedRun(state, "close shift: its report", 2.0, [&] { readShiftRows(shiftId); },
+              [&] { benchmark::DoNotOptimize(reports.getShiftReport(shiftId).transactions.size()); });
+}
+BENCHMARK(BM_CloseShiftReport)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+
+void BM_CloseShiftReportAndSlip(benchmark::State& state)
+{
+    const qint64 shiftId = 180;
+    ReportRepository reports;
+    pairedRun(state, "close shift: report plus slip PDF", 2.0, [&] { readShiftRows(shiftId); }, [&] {
+        benchmark::DoNotOptimize(ThermalPrinterService::buildShiftReportDocument(reports.getShiftReport(shiftId)).size());
+    });
+}
+BENCHMARK(BM_CloseShiftReportAndSlip)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     useTemporaryHome();
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv); // fonts, for the slip PDF
     bool withoutExtraIndexes = false;
     QString keepCopy;
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--without_extra_indexes") == 0)
             withoutExtraIndexes = true;
+        else if (std::strncmp(argv[i], "--years=", 8) == 0)
+            g_years = std::max(1, std::atoi(argv[i] + 8));
         else if (std::strncmp(argv[i], "--keep_database=", 16) == 0)
             keepCopy = QString::fromLocal8Bit(argv[i] + 16);
         else
@@ -226,7 +394,9 @@ int main(int argc, char** argv)
     argc = kept;
     benchmark::Initialize(&argc, argv);
 
-    const ShopStats& s = busyShopDatabase();
+    ShopShape shape;
+    shape.days = 365 * g_years;
+    const ShopStats& s = busyShopDatabase(shape);
     std::printf("shop: %lld products, %lld shifts, %lld sales, %lld lines, %lld rules, %lld links; "
                 "generated in %.1f s\n",
                 s.products, s.shifts, s.sales, s.saleLines, s.rules, s.links, s.generateSeconds);

@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
+#include <unordered_map>
 
 namespace tavrin {
 
@@ -77,6 +78,41 @@ bool parseCanonicalIso(const QString& raw, QDate* date, QTime* time)
 
 } // namespace
 
+namespace {
+
+// The local time at `date` and `time` without asking the C library's time-zone code for each
+// value (with TZ unset it re-reads the zone file on every call): the offset from UTC is looked
+// up once per calendar day and thread, and a day whose offset changes (a daylight-saving switch)
+// takes the local-time path. (A zone changed while the program runs applies to days not yet read.)
+QDateTime localDateTime(const QDate& date, const QTime& time)
+{
+    struct Day {
+        bool uniform = false;
+        int offset = 0;
+    };
+    // Stored times fall on a few thousand distinct days at most (a shop's whole life).
+    thread_local std::unordered_map<qint64, Day> days;
+    const qint64 julian = date.toJulianDay();
+    auto it = days.find(julian);
+    if (it == days.end()) {
+        if (days.size() > 100000)
+            days.clear();
+        const QDateTime first(date, QTime(0, 0));
+        const QDateTime last(date, QTime(23, 59, 59, 999));
+        Day fresh;
+        fresh.uniform = first.isValid() && last.isValid() && first.offsetFromUtc() == last.offsetFromUtc()
+            && first.time() == QTime(0, 0);
+        fresh.offset = first.offsetFromUtc();
+        it = days.emplace(julian, fresh).first;
+    }
+    const Day& day = it->second;
+    if (!day.uniform)
+        return QDateTime(date, time);
+    return QDateTime(date, time, Qt::OffsetFromUTC, day.offset);
+}
+
+} // namespace
+
 std::optional<QDateTime> parseIsoLocal(const QString& raw)
 {
     QDate date;
@@ -84,7 +120,7 @@ std::optional<QDateTime> parseIsoLocal(const QString& raw)
     if (parseCanonicalIso(raw, &date, &time)) {
         if (!date.isValid() || !time.isValid())
             return std::nullopt;
-        return QDateTime(date, time);
+        return localDateTime(date, time);
     }
     static const QRegularExpression re(QStringLiteral(
         R"(^\s*(\d{4})-(\d{2})-(\d{2})(?:[T ](\d{2}):(\d{2})(?::(\d{2})(?:[.,](\d{1,9}))?)?)?\s*(?:Z|[+-]\d{2}:?\d{2})?\s*$)"));
@@ -111,6 +147,29 @@ QString isoDate(const QDateTime& dt)
 QString formatReceiptDateTime(const QDateTime& dt)
 {
     return QLocale::c().toString(dt, QStringLiteral("yyyy-MM-dd hh:mm AP"));
+}
+
+QString formatReceiptDateTime(const QString& isoLocal)
+{
+    // Stored canonical text is rewritten character by character: long lists (a year's report)
+    // format one per row, and a date-time object per row costs a time-zone lookup each.
+    QDate date;
+    QTime time;
+    if (!parseCanonicalIso(isoLocal, &date, &time) || !date.isValid() || !time.isValid()) {
+        const auto parsed = parseIsoLocal(isoLocal);
+        return parsed ? formatReceiptDateTime(*parsed) : isoLocal;
+    }
+    const int hour12 = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
+    QString out;
+    out.reserve(19);
+    out.append(QStringView(isoLocal).left(10));
+    out.append(u' ');
+    out.append(QChar(u'0' + hour12 / 10));
+    out.append(QChar(u'0' + hour12 % 10));
+    out.append(u':');
+    out.append(QStringView(isoLocal).mid(14, 2));
+    out.append(time.hour() < 12 ? QStringLiteral(" AM") : QStringLiteral(" PM"));
+    return out;
 }
 
 QString formatReportDate(const QDate& d)

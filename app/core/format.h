@@ -23,6 +23,8 @@ QString isoDate(const QDateTime& dt);
 
 // Receipts, slips and lists: "yyyy-MM-dd hh:mm a" (12-hour clock with AM/PM).
 QString formatReceiptDateTime(const QDateTime& dt);
+// The same from stored ISO-8601 local text; text that is not a date-time is returned as is.
+QString formatReceiptDateTime(const QString& isoLocal);
 // Report ranges: "MMM dd, yyyy".
 QString formatReportDate(const QDate& d);
 

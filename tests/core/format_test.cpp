@@ -48,11 +48,43 @@ TEST(Format, IsoLocalRoundTripAndLenientReading)
         EXPECT_FALSE(parseIsoLocal(QString::fromLatin1(bad))) << bad;
 }
 
+TEST(Format, StoredTimesReadAsTheLocalTimeOnEveryDayOfAZoneWithDaylightSaving)
+{
+    // Days of 2031 that no other test reads, so the per-day offsets are looked up in this zone.
+    const QByteArray saved = qgetenv("TZ");
+    qputenv("TZ", "America/New_York");
+    for (const auto& [date, time] : {std::pair{QDate(2031, 1, 15), QTime(9, 30)},
+                                     std::pair{QDate(2031, 3, 9), QTime(1, 30)},   // spring forward at 2:00
+                                     std::pair{QDate(2031, 3, 9), QTime(3, 30)},
+                                     std::pair{QDate(2031, 7, 4), QTime(12, 0, 0, 250)},
+                                     std::pair{QDate(2031, 11, 2), QTime(0, 30)},  // fall back at 2:00
+                                     std::pair{QDate(2031, 11, 2), QTime(23, 59, 59, 999)}}) {
+        const QDateTime local(date, time);
+        const auto read = parseIsoLocal(toIsoLocal(local));
+        ASSERT_TRUE(read) << qPrintable(toIsoLocal(local));
+        EXPECT_EQ(*read, local) << qPrintable(toIsoLocal(local));
+        EXPECT_EQ(read->offsetFromUtc(), local.offsetFromUtc()) << qPrintable(toIsoLocal(local));
+        EXPECT_EQ(toIsoLocal(*read), toIsoLocal(local));
+    }
+    if (saved.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", saved);
+}
+
 TEST(Format, ReceiptAndReportDates)
 {
     const QDateTime dt(QDate(2026, 3, 4), QTime(15, 7));
     EXPECT_EQ(formatReceiptDateTime(dt), "2026-03-04 03:07 PM");
     EXPECT_EQ(formatReceiptDateTime(QDateTime(QDate(2026, 3, 4), QTime(0, 30))), "2026-03-04 12:30 AM");
+    // From stored text, as long lists format it: the same as through a date-time.
+    for (const char* stored : {"2026-03-04T15:07:00.000", "2026-03-04T00:30:00.000", "2026-03-04T12:00:59.999",
+                               "2026-03-04T11:59:00.000", "2026-03-04 09:05:07.042123", "2026-03-04T09:05"})
+        EXPECT_EQ(formatReceiptDateTime(QString::fromLatin1(stored)),
+                  formatReceiptDateTime(*parseIsoLocal(QString::fromLatin1(stored))))
+            << stored;
+    EXPECT_EQ(formatReceiptDateTime(QStringLiteral("2026-03-04T15:07:00.000")), "2026-03-04 03:07 PM");
+    EXPECT_EQ(formatReceiptDateTime(QStringLiteral("not a time")), "not a time");
     EXPECT_EQ(formatReportDate(QDate(2026, 3, 4)), "Mar 04, 2026");
 }
 

@@ -320,3 +320,50 @@ TEST(Database, ForEachRowStreamsRowsAndSurvivesAThrowingCallback)
     db.forEachRow(sql, {3}, [&](const Row&) { ++count; });
     EXPECT_EQ(count, 2);
 }
+
+TEST(Database, CursorReadsTypedColumnsBindsByTypeAndResetsAfterAThrow)
+{
+    QTemporaryDir dir;
+    SqliteDatabase db(dir.filePath("cursor.db"));
+    db.execute(QStringLiteral("CREATE TABLE t (id INTEGER, label TEXT, amount REAL, flag INTEGER)"));
+    // The one binder: a double is stored as a real and a bool as the integer 1, never as text.
+    db.execute(QStringLiteral("INSERT INTO t VALUES (?, ?, ?, ?)"), {1, QStringLiteral("CASH"), 12.5, true});
+    db.execute(QStringLiteral("INSERT INTO t VALUES (?, ?, ?, ?)"), {2, QVariant(), 0.1, false});
+    db.execute(QStringLiteral("INSERT INTO t VALUES (?, ?, ?, ?)"), {3, QStringLiteral("CASH"), -3.0, true});
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT group_concat(typeof(amount) || '/' || typeof(flag) || '/' || flag) FROM t"))
+                  .toString(),
+              "real/integer/1,real/integer/0,real/integer/1");
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM t WHERE amount > ?"), {12.25}).toInt(), 1);
+
+    const QString sql = QStringLiteral("SELECT id, label, amount, flag FROM t WHERE id >= ? ORDER BY id");
+    QStringList seen;
+    QList<QString> labels;
+    db.read(sql, {1}, [&](Cursor& c) {
+        while (c.next()) {
+            seen << QStringLiteral("%1:%2:%3:%4")
+                        .arg(c.integer(0))
+                        .arg(c.optText(1).value_or(QStringLiteral("null")))
+                        .arg(c.real(2))
+                        .arg(c.type(3) == Cursor::Type::Integer ? c.integer(3) : -1);
+            if (!c.isNull(1))
+                labels << c.sharedText(1);
+        }
+    });
+    EXPECT_EQ(seen, QStringList({"1:CASH:12.5:1", "2:null:0.1:0", "3:CASH:-3:1"}));
+    ASSERT_EQ(labels.size(), 2);
+    EXPECT_TRUE(labels[0].isSharedWith(labels[1])); // repeated texts share one string
+
+    EXPECT_THROW(db.read(sql, {1}, [](Cursor& c) {
+        c.next();
+        throw FormatError(QStringLiteral("bad row"));
+    }),
+                 FormatError);
+    db.execute(QStringLiteral("INSERT INTO t VALUES (4, 'four', 1.0, 0)")); // not left locked mid-read
+    int count = 0;
+    db.read(sql, {3}, [&](Cursor& c) {
+        while (c.next())
+            ++count;
+    });
+    EXPECT_EQ(count, 2);
+    EXPECT_THROW(db.read(QStringLiteral("SELECT * FROM missing"), {}, [](Cursor&) {}), AppError);
+}

@@ -51,20 +51,20 @@ ShiftReportData shiftData(bool closed, double difference)
     return r;
 }
 
-TransactionRow txn(qint64 id, const QString& status, QVariant priority, QVariant customer)
+TransactionRow txn(qint64 id, const QString& status, std::optional<qint64> priority, std::optional<QString> customer)
 {
     TransactionRow t;
-    t["id"] = id;
-    t["invoice_number"] = QStringLiteral("INV-20261215-%1").arg(id, 4, 10, QChar('0'));
-    t["customer_name"] = customer;
-    t["priority_number"] = priority;
-    t["status"] = status;
-    t["created_at"] = QStringLiteral("2026-12-15T10:%1:00.000").arg(id % 60, 2, 10, QChar('0'));
-    t["payment_method"] = QStringLiteral("CASH");
-    t["total_amount"] = 100.0 + id;
-    t["total_cost"] = 50.0;
-    t["net_profit"] = 50.0 + id;
-    t["cashier_name"] = QStringLiteral("Maria");
+    t.id = id;
+    t.invoiceNumber = QStringLiteral("INV-20261215-%1").arg(id, 4, 10, QChar('0'));
+    t.customerName = customer;
+    t.priorityNumber = priority;
+    t.status = status;
+    t.createdAt = QStringLiteral("2026-12-15T10:%1:00.000").arg(id % 60, 2, 10, QChar('0'));
+    t.paymentMethod = QStringLiteral("CASH");
+    t.totalAmount = 100.0 + id;
+    t.totalCost = 50.0;
+    t.netProfit = 50.0 + id;
+    t.cashierName = QStringLiteral("Maria");
     return t;
 }
 
@@ -141,8 +141,8 @@ TEST_F(DocumentsTest, PeriodReportWithSalesAndEmpty)
     r.partnerShares = {PartnerShare{{"partner_id", 1}, {"partner_name", "Ana"}, {"total_share", 150.5}}};
     r.totalPartnerShare = 150.5;
     for (int i = 80; i >= 1; --i)
-        r.completedTransactions.append(txn(i, "COMPLETED", i == 12 ? QVariant(12) : QVariant(),
-                                           i == 12 ? QVariant("Ann") : QVariant()));
+        r.completedTransactions.append(txn(i, "COMPLETED", i == 12 ? std::optional<qint64>(12) : std::nullopt,
+                                           i == 12 ? std::optional<QString>("Ann") : std::nullopt));
     const QByteArray pdf = buildReportPdfDocument(r);
     EXPECT_GE(tavrin::test::pdfPageCount(pdf), 2);
     for (int p = 0; p < tavrin::test::pdfPageCount(pdf); ++p) {
@@ -173,7 +173,7 @@ TEST_F(DocumentsTest, ShiftReportOpenClosedAndEmpty)
 
     ShiftReportData closed = shiftData(true, -25);
     closed.notes = QStringLiteral("Drawer short after a rush");
-    closed.transactions = {txn(3, "VOIDED", 4, ""), txn(2, "COMPLETED", QVariant(), "Ann")};
+    closed.transactions = {txn(3, "VOIDED", 4, QString()), txn(2, "COMPLETED", std::nullopt, QString("Ann"))};
     const QString c = tavrin::test::pdfText(buildShiftReportPdfDocument(closed));
     EXPECT_TRUE(inOrder(c, {"Shift #7 (CLOSED)", "Closed: 2026-12-15 05:30 PM", "Actual Drawer Counted",
                             "PHP 1450.00", "Cash Difference (Over / Short)", "PHP -25.00",

@@ -72,6 +72,52 @@ TEST(LayoutTest, FlowBreaksTablesAndRepeatsHeader)
     EXPECT_TRUE(tavrin::test::pdfText(pdf).contains("row 119"));
 }
 
+TEST(LayoutTest, LongTableKeepsEveryRowOnceInOrderAndReportsProgress)
+{
+    // Rows of different heights (some wrap to two lines), in a section kept with its title.
+    auto table = std::make_shared<pdf::Table>(QList<qreal>{1, 3}, QStringList{"No", "Text"},
+                                              QList<Qt::Alignment>{Qt::AlignLeft, Qt::AlignLeft}, pdf::Table::Style{});
+    const int rows = 700;
+    for (int i = 0; i < rows; ++i)
+        table->addRow(pdf::Table::TableRow{{{QStringLiteral("r%1.").arg(i)},
+                                            {i % 7 == 0 ? QStringLiteral("long words ").repeated(12) : QStringLiteral("x")}}});
+    auto section = std::make_shared<pdf::Column>(QList<ElementPtr>{text("Title", TextStyle{13, true}), spacer(8), table});
+    section->keepHeadThrough(2);
+    PdfDocumentBuilder builder;
+    QList<std::pair<qint64, qint64>> reports;
+    builder.setProgress([&](qint64 done, qint64 total) { reports.append({done, total}); });
+    builder.addFlow(page_formats::reportA4(), {spacer(700), section});
+    const QByteArray pdf = builder.save();
+
+    const int pages = tavrin::test::pdfPageCount(pdf);
+    EXPECT_EQ(pages, builder.pages().size());
+    ASSERT_GE(pages, 10);
+    // The title moved to the second page with the table's first rows: no title alone at the bottom.
+    EXPECT_FALSE(tavrin::test::pdfText(pdf, 0).contains("Title"));
+    QString all;
+    for (int p = 0; p < pages; ++p) {
+        EXPECT_LE(builder.pages()[p].contentHeight, 841.89 - 64 + 0.01) << p;
+        all += tavrin::test::pdfText(pdf, p);
+    }
+    qsizetype from = 0;
+    for (int i = 0; i < rows; ++i) {
+        const QString label = QStringLiteral("r%1.").arg(i);
+        const qsizetype at = all.indexOf(label, from);
+        ASSERT_GE(at, 0) << i;
+        EXPECT_EQ(all.indexOf(label, at + 1), -1) << i;
+        from = at;
+    }
+
+    ASSERT_GE(reports.size(), 2);
+    const qint64 total = reports.first().second;
+    EXPECT_GE(total, rows);
+    for (int i = 1; i < reports.size(); ++i) {
+        EXPECT_GE(reports[i].first, reports[i - 1].first);
+        EXPECT_EQ(reports[i].second, total);
+    }
+    EXPECT_EQ(reports.last().first, total);
+}
+
 TEST(LayoutTest, QrEncoderKeepsTextExactly)
 {
     for (const QString& code : {QStringLiteral("abc 123"), QStringLiteral("  Mixed Case  "),

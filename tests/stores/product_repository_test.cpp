@@ -154,3 +154,40 @@ TEST_F(ProductRepositoryTest, InsertUpdateAndRetire)
     EXPECT_EQ(row->value("image_path").toString(), "/tmp/ice.png");
     EXPECT_TRUE(repo.getProducts().isEmpty());
 }
+
+TEST_F(ProductRepositoryTest, ListingReadsColumnsAsTheRecordReadsARow)
+{
+    // Rows written outside the app: no category, a price stored as an integer, an edited product,
+    // stock as a real, a picture and a description.
+    const QString at = QStringLiteral("2026-03-15T09:00:00.000");
+    db().execute("INSERT INTO products (code, name, description, capital_price, selling_price, stock_quantity, "
+                 "image_path, category, is_active, created_at, updated_at) VALUES "
+                 "('A', 'Alpha', 'cold', 5, 7.5, 3, '/p/a.png', NULL, 1, ?, ?), "
+                 "('B', 'Beta', NULL, 1.25, 2, 4.9, NULL, 'Ice', 1, ?, '2026-04-01T10:30:00.500')",
+                 {at, at, at});
+    const QList<Product> listed = ProductRepository().getProducts("All", "");
+    const Rows rows = db().query("SELECT * FROM products WHERE is_active = 1 ORDER BY name ASC");
+    ASSERT_EQ(listed.size(), 2);
+    ASSERT_EQ(rows.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        const Product want = Product::fromMap(rows[size_t(i)]);
+        const Product& got = listed[i];
+        EXPECT_EQ(got.toMap().values(), want.toMap().values()) << i;
+        EXPECT_EQ(got.createdAt, want.createdAt);
+        EXPECT_EQ(got.updatedAt, want.updatedAt);
+    }
+    EXPECT_EQ(listed[0].category, "General");
+    EXPECT_EQ(listed[1].stockQuantity, 4);
+    EXPECT_EQ(listed[1].updatedAt, QDateTime(QDate(2026, 4, 1), QTime(10, 30, 0, 500)));
+
+    // A row the record cannot read fails the listing with the record's message.
+    db().execute("INSERT INTO products (code, name, capital_price, selling_price, created_at, updated_at) "
+                 "VALUES (X'3132', 'Gamma', 1, 2, ?, ?)",
+                 {at, at});
+    try {
+        ProductRepository().getProducts("All", "");
+        ADD_FAILURE() << "no error";
+    } catch (const FormatError& e) {
+        EXPECT_STREQ(e.what(), "Field \"code\" is missing or not a text");
+    }
+}

@@ -18,7 +18,7 @@ QList<qint64> ids(const QList<TransactionRow>& rows)
 {
     QList<qint64> out;
     for (const auto& r : rows)
-        out << r.value("id").toLongLong();
+        out << r.id;
     return out;
 }
 
@@ -129,13 +129,15 @@ TEST_F(ReportRepositoryTest, PeriodReportTotalsListsAndShares)
     EXPECT_EQ(ids(rep.allTransactions), (QList<qint64>{c, voided, b, a}));
     EXPECT_FALSE(ids(rep.allTransactions).contains(orphan));
     const TransactionRow& v = rep.allTransactions[1];
-    EXPECT_EQ(v.value("status").toString(), "VOIDED");
-    EXPECT_EQ(v.keys().size(), 11);
-    EXPECT_EQ(v.value("cashier_name").toString(), "Cashier 3");
-    EXPECT_EQ(v.value("invoice_number").toString(), "INV-20260303-0003");
-    EXPECT_EQ(v.value("total_amount").toDouble(), 100);
-    EXPECT_TRUE(v.contains("customer_name"));
-    EXPECT_TRUE(v.value("priority_number").isNull());
+    EXPECT_EQ(v.status, "VOIDED");
+    EXPECT_EQ(v.cashierName, "Cashier 3");
+    EXPECT_EQ(v.invoiceNumber, "INV-20260303-0003");
+    EXPECT_EQ(v.totalAmount, 100);
+    EXPECT_EQ(v.paymentMethod, "CASH");
+    EXPECT_FALSE(v.customerName.has_value());
+    EXPECT_FALSE(v.priorityNumber.has_value());
+    EXPECT_TRUE(v.createdAtTime().isValid());
+    EXPECT_EQ(v.createdAtTime(), *parseIsoLocal(v.createdAt));
 
     // A product deleted from the table: its line still counts, with no category.
     db().execute("DELETE FROM products WHERE id = ?", {ice});

@@ -58,6 +58,24 @@ TEST_F(SaleRepositoryTest, InvoiceNumbersRestartDailyAndFollowTheNewestSale)
 
     clock->set(QDateTime(QDate(2026, 3, 16), QTime(0, 0)));
     EXPECT_EQ(repo.generateInvoiceNumber(), "INV-20260316-0001");
+    // Numbers that share the day's digits but not its prefix belong to no day.
+    insertRawSale("INV-202603161-0007", shift, 1);
+    insertRawSale("INV-20260316.0008", shift, 1);
+    insertRawSale("INV-20260316", shift, 1);
+    EXPECT_EQ(repo.generateInvoiceNumber(), "INV-20260316-0001");
+}
+
+TEST_F(SaleRepositoryTest, DaysLastInvoiceIsFoundThroughTheIndexWithoutScanningSales)
+{
+    for (int i = 1; i <= 50; ++i)
+        insertRawSale(QStringLiteral("INV-20260314-%1").arg(i, 4, 10, QLatin1Char('0')), shift, 1);
+    QStringList plan;
+    for (const Row& row : db().query("EXPLAIN QUERY PLAN " + SaleRepository::kLastInvoiceOfDaySql,
+                                     {"INV-20260315-", "INV-20260315."}))
+        plan << row.value("detail").toString();
+    for (const QString& step : plan)
+        EXPECT_FALSE(step.startsWith("SCAN")) << plan.join(" | ").toStdString();
+    EXPECT_TRUE(plan.join(" | ").contains("COVERING INDEX")) << plan.join(" | ").toStdString();
 }
 
 TEST_F(SaleRepositoryTest, CashSaleRecordsTotalsStockAndExpectedCash)

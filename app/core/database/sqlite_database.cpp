@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <sqlite3.h>
 
+#include <cstring>
+
 namespace tavrin {
 
 SqliteDatabase::SqliteDatabase(const QString& path) : m_path(path)
@@ -28,8 +30,10 @@ SqliteDatabase::SqliteDatabase(const QString& path) : m_path(path)
 
 SqliteDatabase::~SqliteDatabase()
 {
-    for (auto& [sql, stmt] : m_statements)
+    for (sqlite3_stmt* stmt : std::as_const(m_statements))
         sqlite3_finalize(stmt);
+    sqlite3_finalize(m_begin);
+    sqlite3_finalize(m_commit);
     sqlite3_close_v2(m_db);
 }
 
@@ -38,20 +42,141 @@ void SqliteDatabase::fail(const QString& what)
     throw AppError(QStringLiteral("%1: %2").arg(what, QString::fromUtf8(sqlite3_errmsg(m_db))));
 }
 
+void SqliteDatabase::failStep(const QString& sql)
+{
+    const QString msg = QString::fromUtf8(sqlite3_errmsg(m_db));
+    throw AppError(QStringLiteral("SQL error: %1 (%2)").arg(msg, sql.simplified().left(120)));
+}
+
 sqlite3_stmt* SqliteDatabase::prepare(const QString& sql)
 {
-    const std::string key = sql.toStdString();
-    if (auto it = m_statements.find(key); it != m_statements.end()) {
-        sqlite3_reset(it->second);
-        sqlite3_clear_bindings(it->second);
-        return it->second;
+    // Keyed by the text itself: statements written as literals hash without a conversion.
+    if (auto it = m_statements.constFind(sql); it != m_statements.constEnd()) {
+        sqlite3_reset(it.value());
+        sqlite3_clear_bindings(it.value());
+        return it.value();
     }
+    const QByteArray text = sql.toUtf8();
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v3(m_db, key.c_str(), int(key.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+    if (sqlite3_prepare_v3(m_db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
                            nullptr) != SQLITE_OK)
         fail(QStringLiteral("SQL error"));
-    m_statements.emplace(key, stmt);
+    m_statements.insert(sql, stmt);
     return stmt;
+}
+
+// ---- Cursor ----
+
+bool Cursor::next()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc != SQLITE_DONE)
+        m_db->failStep(*m_sql);
+    return false;
+}
+
+Cursor::Type Cursor::type(int column) const
+{
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_INTEGER:
+        return Type::Integer;
+    case SQLITE_FLOAT:
+        return Type::Real;
+    case SQLITE_TEXT:
+        return Type::Text;
+    case SQLITE_BLOB:
+        return Type::Blob;
+    default:
+        return Type::Null;
+    }
+}
+
+bool Cursor::isNull(int column) const
+{
+    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
+
+qint64 Cursor::integer(int column) const
+{
+    return sqlite3_column_int64(m_stmt, column);
+}
+
+double Cursor::real(int column) const
+{
+    return sqlite3_column_double(m_stmt, column);
+}
+
+QString Cursor::text(int column) const
+{
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    return bytes ? QString::fromUtf8(bytes, sqlite3_column_bytes(m_stmt, column)) : QString();
+}
+
+std::optional<QString> Cursor::optText(int column) const
+{
+    if (isNull(column))
+        return std::nullopt;
+    return text(column);
+}
+
+std::optional<qint64> Cursor::optInteger(int column) const
+{
+    if (isNull(column))
+        return std::nullopt;
+    return integer(column);
+}
+
+bool Cursor::sameBytes(int a, int b) const
+{
+    const auto* x = sqlite3_column_blob(m_stmt, a);
+    const int nx = sqlite3_column_bytes(m_stmt, a);
+    const auto* y = sqlite3_column_blob(m_stmt, b);
+    const int ny = sqlite3_column_bytes(m_stmt, b);
+    return nx == ny && (nx == 0 || std::memcmp(x, y, size_t(nx)) == 0);
+}
+
+QString Cursor::sharedText(int column)
+{
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    if (!bytes)
+        return QString();
+    const QByteArray key = QByteArray::fromRawData(bytes, sqlite3_column_bytes(m_stmt, column));
+    auto it = m_shared.constFind(key);
+    if (it == m_shared.constEnd())
+        it = m_shared.insert(QByteArray(key.constData(), key.size()), QString::fromUtf8(key));
+    return it.value();
+}
+
+QVariant Cursor::value(int column) const
+{
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_INTEGER:
+        return qint64(sqlite3_column_int64(m_stmt, column));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(m_stmt, column);
+    case SQLITE_TEXT:
+        return text(column);
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char*>(sqlite3_column_blob(m_stmt, column)),
+                          sqlite3_column_bytes(m_stmt, column));
+    default:
+        return {};
+    }
+}
+
+void SqliteDatabase::read(const QString& sql, const QVariantList& args, const std::function<void(Cursor&)>& fn)
+{
+    std::lock_guard lock(m_mutex);
+    sqlite3_stmt* stmt = prepare(sql);
+    bind(stmt, args);
+    struct Reset {
+        sqlite3_stmt* stmt;
+        ~Reset() { sqlite3_reset(stmt); }
+    } reset{stmt};
+    Cursor cursor(stmt, this, &sql);
+    fn(cursor);
 }
 
 void SqliteDatabase::bind(sqlite3_stmt* stmt, const QVariantList& args)
@@ -114,10 +239,8 @@ void SqliteDatabase::step(sqlite3_stmt* stmt, const QString& sql, Rows* rows, bo
         const int rc = sqlite3_step(stmt);
         if (rc == SQLITE_DONE)
             break;
-        if (rc != SQLITE_ROW) {
-            const QString msg = QString::fromUtf8(sqlite3_errmsg(m_db));
-            throw AppError(QStringLiteral("SQL error: %1 (%2)").arg(msg, sql.simplified().left(120)));
-        }
+        if (rc != SQLITE_ROW)
+            failStep(sql);
         if (!rows && !each)
             continue;
         // Column names are decoded once per statement run; every row shares them.
@@ -266,10 +389,27 @@ void SqliteDatabase::setUserVersion(int version)
     executeScript(QStringLiteral("PRAGMA user_version = %1").arg(version));
 }
 
+namespace {
+
+// BEGIN and COMMIT run for every sale: prepared once instead of parsed each time.
+void stepOnce(sqlite3* db, sqlite3_stmt*& stmt, const char* sql)
+{
+    if (!stmt && sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
+        throw AppError(QStringLiteral("SQL error: %1").arg(QString::fromUtf8(sqlite3_errmsg(db))));
+    if (sqlite3_step(stmt) != SQLITE_DONE) {
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_reset(stmt);
+        throw AppError(QStringLiteral("SQL error: %1").arg(msg));
+    }
+    sqlite3_reset(stmt);
+}
+
+} // namespace
+
 void SqliteDatabase::begin()
 {
     if (m_depth == 0)
-        executeScript(QStringLiteral("BEGIN IMMEDIATE"));
+        stepOnce(m_db, m_begin, "BEGIN IMMEDIATE");
     else
         executeScript(QStringLiteral("SAVEPOINT tx%1").arg(m_depth));
     ++m_depth;
@@ -280,7 +420,7 @@ void SqliteDatabase::commit()
     --m_depth;
     try {
         if (m_depth == 0)
-            executeScript(QStringLiteral("COMMIT"));
+            stepOnce(m_db, m_commit, "COMMIT");
         else
             executeScript(QStringLiteral("RELEASE tx%1").arg(m_depth));
     } catch (...) {

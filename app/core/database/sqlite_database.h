@@ -2,6 +2,8 @@
 
 #include "row.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QVariantList>
 
@@ -10,12 +12,45 @@
 #include <mutex>
 #include <optional>
 #include <type_traits>
-#include <unordered_map>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace tavrin {
+
+class SqliteDatabase;
+
+// The current row of a statement being read (SqliteDatabase::read): typed reads of its
+// columns by position, straight from SQLite, for lists too long to build through row maps.
+class Cursor {
+public:
+    enum class Type { Null, Integer, Real, Text, Blob };
+
+    bool next(); // steps to the next row; false at the end (throws AppError on an error)
+    Type type(int column) const;
+    bool isNull(int column) const;
+    qint64 integer(int column) const;
+    double real(int column) const;
+    QString text(int column) const;
+    std::optional<QString> optText(int column) const;
+    std::optional<qint64> optInteger(int column) const;
+    // Whether two columns hold the same bytes (without making strings of them).
+    bool sameBytes(int a, int b) const;
+    // A text column with few distinct values (a status, a method, a name): rows share one
+    // string per distinct text.
+    QString sharedText(int column);
+    // The value with the types of the generic reader (null, integer, real, text, blob).
+    QVariant value(int column) const;
+
+private:
+    friend class SqliteDatabase;
+    Cursor(sqlite3_stmt* stmt, SqliteDatabase* db, const QString* sql)
+        : m_stmt(stmt), m_db(db), m_sql(sql) {}
+    sqlite3_stmt* m_stmt;
+    SqliteDatabase* m_db;
+    const QString* m_sql;
+    QHash<QByteArray, QString> m_shared;
+};
 
 // One SQLite connection. Every statement is serialised by a recursive mutex;
 // transaction() holds it for the whole unit of work, so other threads wait.
@@ -36,6 +71,10 @@ public:
     // The database stays locked until the last row; `fn` must not run statements itself.
     void forEachRow(const QString& sql, const QVariantList& args,
                     const std::function<void(const Row&)>& fn);
+    // Runs `sql` and hands `fn` a cursor to step through its rows (the statement is reset
+    // however `fn` ends). The database stays locked until `fn` returns; `fn` must not run
+    // statements itself.
+    void read(const QString& sql, const QVariantList& args, const std::function<void(Cursor&)>& fn);
     // First column of the first row, or a null QVariant.
     QVariant scalar(const QString& sql, const QVariantList& args = {});
     // Runs a statement; returns the number of rows changed.
@@ -83,6 +122,8 @@ private:
     void step(sqlite3_stmt* stmt, const QString& sql, Rows* rows, bool firstOnly,
               const std::function<void(const Row&)>* each = nullptr);
     [[noreturn]] void fail(const QString& what);
+    [[noreturn]] void failStep(const QString& sql);
+    friend class Cursor;
     void begin();
     void commit();
     void rollback();
@@ -91,7 +132,9 @@ private:
     sqlite3* m_db = nullptr;
     std::recursive_mutex m_mutex;
     int m_depth = 0;
-    std::unordered_map<std::string, sqlite3_stmt*> m_statements;
+    QHash<QString, sqlite3_stmt*> m_statements;
+    sqlite3_stmt* m_begin = nullptr;
+    sqlite3_stmt* m_commit = nullptr;
 };
 
 } // namespace tavrin

@@ -9,7 +9,9 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace tavrin::pdf {
 
@@ -31,53 +33,69 @@ void PdfDocumentBuilder::addPage(const PageFormat& format, ElementPtr content)
         const qreal h = content->measure(w);
         page.size.setHeight(h + format.marginsPt.top() + format.marginsPt.bottom());
     }
-    m_pages.append(page);
+    m_parts.append(Part{page, false});
 }
 
 void PdfDocumentBuilder::addFlow(const PageFormat& format, QList<ElementPtr> blocks)
 {
+    m_parts.append(Part{PlannedPage{format, format.sizePt, std::move(blocks)}, true});
+}
+
+PdfDocumentBuilder::PlannedPage PdfDocumentBuilder::nextFlowPage(const PageFormat& format,
+                                                                 QList<ElementPtr>& blocks)
+{
     const QSizeF area = contentSize(format, format.sizePt.height());
     PlannedPage page{format, format.sizePt, {}};
     qreal used = 0;
-    auto nextPage = [&] {
-        m_pages.append(page);
-        page.blocks.clear();
-        used = 0;
-    };
     while (!blocks.isEmpty()) {
         ElementPtr block = blocks.takeFirst();
-        const qreal h = block->measure(area.width());
-        if (used + h <= area.height() + kEpsilon) {
-            page.blocks.append(block);
-            used += h;
-            continue;
+        ElementPtr head, rest;
+        if (block->canSplit()) {
+            // Split rather than measured whole: only the rows this page reaches are measured.
+            std::tie(head, rest) = block->split(area.width(), area.height() - used);
+            if (head && !rest) {
+                page.blocks.append(head);
+                used += head->measure(area.width());
+                continue;
+            }
+        } else {
+            const qreal h = block->measure(area.width());
+            if (used + h <= area.height() + kEpsilon) {
+                page.blocks.append(block);
+                used += h;
+                continue;
+            }
         }
-        auto [head, rest] = block->split(area.width(), area.height() - used);
         if (head) {
             page.blocks.append(head);
             if (rest)
                 blocks.prepend(rest);
-            nextPage();
-            continue;
+            return page;
         }
         if (used <= kEpsilon) {
             // Taller than a page and cannot split: it is cut at the page's end.
             page.blocks.append(block);
-            nextPage();
-            continue;
+            return page;
         }
         if (!dynamic_cast<Spacer*>(block.get()))
             blocks.prepend(block); // a space at a page break is dropped
-        nextPage();
+        return page;
     }
-    if (!page.blocks.isEmpty() || m_pages.isEmpty())
-        m_pages.append(page);
+    return page;
 }
 
 QByteArray PdfDocumentBuilder::save()
 {
-    if (m_pages.isEmpty())
+    if (m_parts.isEmpty())
         throw AppError(QStringLiteral("The document has no pages"));
+    qint64 total = 0;
+    for (const Part& part : std::as_const(m_parts))
+        for (const ElementPtr& block : part.page.blocks)
+            total += block->workUnits();
+    qint64 done = 0;
+    if (m_progress)
+        m_progress(done, total);
+
     QByteArray bytes;
     QList<QSizeF> sizes;
     m_layouts.clear();
@@ -91,13 +109,15 @@ QByteArray PdfDocumentBuilder::save()
             writer.setPageLayout(QPageLayout(QPageSize(size, QPageSize::Point, QString(), QPageSize::ExactMatch),
                                              QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
         };
-        applySize(m_pages.first().size);
+        applySize(m_parts.first().page.size);
         QPainter painter;
-        if (!painter.begin(&writer))
-            throw AppError(QStringLiteral("The PDF document could not be created"));
-        for (int i = 0; i < m_pages.size(); ++i) {
-            const PlannedPage& page = m_pages[i];
-            if (i > 0) {
+        bool started = false;
+        auto write = [&](const PlannedPage& page) {
+            if (!started) {
+                if (!painter.begin(&writer))
+                    throw AppError(QStringLiteral("The PDF document could not be created"));
+                started = true;
+            } else {
                 applySize(page.size);
                 writer.newPage();
             }
@@ -112,13 +132,31 @@ QByteArray PdfDocumentBuilder::save()
                 const qreal h = block->measure(content.width());
                 block->paint(painter, QRectF(content.left(), y, content.width(), h));
                 y += h;
+                done += block->workUnits();
             }
             painter.restore();
             m_layouts.append(PageLayout{page.size, content, y - content.top()});
             sizes.append(page.size);
+            if (m_progress)
+                m_progress(std::min(done, total), total);
+        };
+        for (Part& part : m_parts) {
+            if (!part.flow) {
+                write(part.page);
+                continue;
+            }
+            // Each page is written as soon as it is planned, then its layouts are let go.
+            QList<ElementPtr> blocks = std::move(part.page.blocks);
+            part.page.blocks.clear();
+            do {
+                write(nextFlowPage(part.page.format, blocks));
+            } while (!blocks.isEmpty());
         }
         painter.end();
     }
+    m_parts.clear();
+    if (m_progress)
+        m_progress(total, total);
     return fixMediaBoxes(bytes, sizes);
 }
 

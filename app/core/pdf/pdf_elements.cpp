@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace tavrin::pdf {
 
@@ -115,6 +116,15 @@ void Text::paint(QPainter& painter, const QRectF& rect)
     painter.restore();
 }
 
+void Text::paintInDeviceUnits(QPainter& painter, const QRectF& rect)
+{
+    if (!m_layout || !qFuzzyCompare(m_width + 1, rect.width() + 1))
+        measure(rect.width());
+    const QPointF at = rect.topLeft() * kDeviceScale;
+    for (int i = 0; i < m_visibleLines && i < m_layout->lineCount(); ++i)
+        m_layout->lineAt(i).draw(&painter, at);
+}
+
 // --- Column ----------------------------------------------------------------------------------
 
 qreal Column::measure(qreal width)
@@ -157,12 +167,24 @@ std::pair<ElementPtr, ElementPtr> Column::split(qreal width, qreal available)
 {
     qreal used = 0;
     for (int i = 0; i < m_children.size(); ++i) {
-        const qreal h = m_children[i]->measure(width);
-        if (used + h <= available + kEpsilon) {
-            used += h;
-            continue;
+        const ElementPtr& child = m_children[i];
+        ElementPtr head, rest;
+        if (child->canSplit()) {
+            // Asked to split rather than measured whole: a long table is then measured only
+            // as far as this page reaches.
+            std::tie(head, rest) = child->split(width, available - used);
+            if (head && !rest) {
+                used += head->measure(width);
+                continue;
+            }
+        } else {
+            const qreal h = child->measure(width);
+            if (used + h <= available + kEpsilon) {
+                used += h;
+                continue;
+            }
+            rest = child;
         }
-        auto [head, rest] = m_children[i]->split(width, available - used);
         const bool headHasChild = bool(head);
         if (i < m_keepThrough || (i == m_keepThrough && !headHasChild) || (i == 0 && !headHasChild))
             return {nullptr, shared_from_this()};
@@ -177,6 +199,14 @@ std::pair<ElementPtr, ElementPtr> Column::split(qreal width, qreal available)
         return {first, second};
     }
     return {shared_from_this(), nullptr};
+}
+
+qint64 Column::workUnits() const
+{
+    qint64 units = 0;
+    for (const auto& c : m_children)
+        units += c->workUnits();
+    return std::max<qint64>(units, 1);
 }
 
 // --- Row -------------------------------------------------------------------------------------
@@ -400,58 +430,132 @@ void QrCode::paint(QPainter& painter, const QRectF& rect)
 // --- Table -----------------------------------------------------------------------------------
 
 Table::Table(QList<qreal> shares, QStringList headers, QList<Qt::Alignment> alignments, Style style)
-    : m_shares(std::move(shares)), m_headers(std::move(headers)),
-      m_alignments(std::move(alignments)), m_style(std::move(style))
+    : m_shared(std::make_shared<Shared>())
 {
-    while (m_alignments.size() < m_shares.size())
-        m_alignments.append(Qt::AlignLeft);
+    m_shared->shares = std::move(shares);
+    m_shared->headers = std::move(headers);
+    m_shared->alignments = std::move(alignments);
+    m_shared->style = std::move(style);
+    while (m_shared->alignments.size() < m_shared->shares.size())
+        m_shared->alignments.append(Qt::AlignLeft);
+}
+
+Table::Table(std::shared_ptr<Shared> shared, size_t begin, size_t end)
+    : m_shared(std::move(shared)), m_begin(begin), m_end(end)
+{
+}
+
+void Table::addRow(TableRow row)
+{
+    // Pieces of a split table share the rows: adding is for the whole table before any split.
+    Q_ASSERT(m_end == m_shared->rows.size());
+    m_shared->rows.push_back(std::move(row));
+    m_end = m_shared->rows.size();
+}
+
+void Table::reserveRows(qsizetype count)
+{
+    m_shared->rows.reserve(size_t(std::max<qsizetype>(0, count)));
 }
 
 QList<qreal> Table::columnWidths(qreal width) const
 {
     qreal total = 0;
-    for (qreal s : m_shares)
+    for (qreal s : m_shared->shares)
         total += s;
     QList<qreal> widths;
-    for (qreal s : m_shares)
+    for (qreal s : m_shared->shares)
         widths.append(total > 0 ? width * s / total : 0);
     return widths;
 }
 
-Table::LaidRow Table::layRow(const QList<Cell>& cells, qreal size, qreal padding, bool bold,
-                             bool header, const QList<qreal>& widths)
+std::vector<std::shared_ptr<Text>> Table::cellTexts(const QList<Cell>& cells, qreal size, bool bold,
+                                                    const QList<Qt::Alignment>& alignments)
 {
-    LaidRow row;
-    row.padding = padding;
-    row.header = header;
-    qreal h = 0;
-    for (int c = 0; c < widths.size(); ++c) {
-        const Cell cell = c < cells.size() ? cells[c] : Cell{};
+    std::vector<std::shared_ptr<Text>> texts;
+    texts.reserve(size_t(alignments.size()));
+    for (int c = 0; c < alignments.size(); ++c) {
+        const bool hasCell = c < cells.size();
         TextStyle st;
         st.size = size;
-        st.bold = bold || cell.bold;
-        st.align = m_alignments[c];
-        auto t = std::make_shared<Text>(cell.text, st);
-        h = std::max(h, t->measure(std::max<qreal>(0, widths[c] - 2 * padding)));
-        row.texts.push_back(t);
+        st.bold = bold || (hasCell && cells[c].bold);
+        st.align = alignments[c];
+        texts.push_back(std::make_shared<Text>(hasCell ? cells[c].text : QString(), st));
     }
-    row.height = h + 2 * padding;
-    return row;
+    return texts;
+}
+
+Table::LaidRow Table::layRow(const TableRow* row, const QList<Cell>& cells, qreal size, qreal padding, bool bold,
+                             bool header, const QList<qreal>& widths)
+{
+    constexpr qsizetype kShortText = 32;
+    constexpr qsizetype kRepeatedPerColumn = 1024;
+    LaidRow laid;
+    laid.padding = padding;
+    laid.header = header;
+    // Only body cells in the table's own style can share a layout.
+    const bool shareable = row && row->fontSize <= 0 && row->padding < 0 && !bold;
+    if (shareable && m_shared->repeated.size() != size_t(widths.size()))
+        m_shared->repeated.assign(size_t(widths.size()), {});
+    laid.texts.reserve(size_t(widths.size()));
+    qreal h = 0;
+    for (int c = 0; c < widths.size(); ++c) {
+        const bool hasCell = c < cells.size();
+        const qreal inner = std::max<qreal>(0, widths[c] - 2 * padding);
+        std::shared_ptr<Text> t;
+        Shared::Repeated* repeated = nullptr;
+        if (shareable && hasCell && !cells[c].bold && cells[c].text.size() <= kShortText) {
+            repeated = &m_shared->repeated[size_t(c)];
+            if (!qFuzzyCompare(repeated->width + 1, inner + 1)) {
+                repeated->width = inner;
+                repeated->texts.clear();
+            }
+            t = repeated->texts.value(cells[c].text);
+        }
+        if (!t) {
+            TextStyle st;
+            st.size = size;
+            st.bold = bold || (hasCell && cells[c].bold);
+            st.align = m_shared->alignments[c];
+            t = std::make_shared<Text>(hasCell ? cells[c].text : QString(), st);
+            t->measure(inner);
+            if (repeated && repeated->texts.size() < kRepeatedPerColumn)
+                repeated->texts.insert(cells[c].text, t);
+        }
+        h = std::max(h, t->measuredHeight());
+        laid.texts.push_back(std::move(t));
+    }
+    laid.height = h + 2 * padding;
+    return laid;
+}
+
+void Table::layThrough(qreal width, size_t count)
+{
+    const Style& style = m_shared->style;
+    if (m_laidWidth < 0 || !qFuzzyCompare(m_laidWidth + 1, width + 1)) {
+        m_laidWidth = width;
+        m_widths = columnWidths(width);
+        m_laid.clear();
+        QList<Cell> head;
+        for (const QString& h : m_shared->headers)
+            head.append(Cell{h, true});
+        m_header = layRow(nullptr, head, style.headerSize, style.headerPadding, true, true, m_widths);
+    }
+    count = std::min(count, m_end - m_begin);
+    while (m_laid.size() < count) {
+        const TableRow& r = m_shared->rows[m_begin + m_laid.size()];
+        m_laid.push_back(layRow(&r, r.cells, r.fontSize > 0 ? r.fontSize : style.bodySize,
+                                r.padding >= 0 ? r.padding : style.bodyPadding, r.bold, false, m_widths));
+    }
 }
 
 qreal Table::measure(qreal width)
 {
-    m_widths = columnWidths(width);
-    m_laid.clear();
+    layThrough(width, m_end - m_begin);
     m_rowHeights.clear();
-    QList<Cell> head;
-    for (const QString& h : m_headers)
-        head.append(Cell{h, true});
-    m_laid.push_back(layRow(head, m_style.headerSize, m_style.headerPadding, true, true, m_widths));
-    for (const TableRow& r : m_rows)
-        m_laid.push_back(layRow(r.cells, r.fontSize > 0 ? r.fontSize : m_style.bodySize,
-                                r.padding >= 0 ? r.padding : m_style.bodyPadding, r.bold, false, m_widths));
-    qreal h = 0;
+    m_rowHeights.reserve(qsizetype(m_laid.size()) + 1);
+    m_rowHeights.append(m_header.height);
+    qreal h = m_header.height;
     for (const LaidRow& r : m_laid) {
         m_rowHeights.append(r.height);
         h += r.height;
@@ -462,51 +566,101 @@ qreal Table::measure(qreal width)
 void Table::paint(QPainter& painter, const QRectF& rect)
 {
     measure(rect.width());
+    const Style& style = m_shared->style;
+    qreal tableWidth = 0;
+    for (qreal w : m_widths)
+        tableWidth += w;
+    // Header shading first, then every text in one painter state (device units, one pen).
+    {
+        qreal x = rect.left();
+        for (qreal w : m_widths) {
+            painter.fillRect(QRectF(x, rect.top(), w, m_header.height), style.headerFill);
+            x += w;
+        }
+    }
+    painter.save();
+    painter.scale(1 / kDeviceScale, 1 / kDeviceScale);
+    QColor pen = kervoColor(KervoColors::ink);
+    painter.setPen(pen);
     qreal y = rect.top();
-    for (const LaidRow& r : m_laid) {
+    auto paintRow = [&](const LaidRow& r) {
         qreal x = rect.left();
         for (size_t c = 0; c < r.texts.size(); ++c) {
+            Text& t = *r.texts[c];
+            if (t.color() != pen) {
+                pen = t.color();
+                painter.setPen(pen);
+            }
             const QRectF cell(x, y, m_widths[int(c)], r.height);
-            if (r.header)
-                painter.fillRect(cell, m_style.headerFill);
-            r.texts[c]->paint(painter, cell.adjusted(r.padding, r.padding, -r.padding, -r.padding));
+            t.paintInDeviceUnits(painter, cell.adjusted(r.padding, r.padding, -r.padding, -r.padding));
             x += m_widths[int(c)];
         }
         y += r.height;
-    }
-    // Cell lines over the fills.
-    painter.save();
-    painter.setPen(QPen(m_style.lineColor, m_style.lineWidth));
+    };
+    paintRow(m_header);
+    for (const LaidRow& r : m_laid)
+        paintRow(r);
+    painter.restore();
+
+    // Cell lines over the fills: every row and column edge as one set of lines (the same
+    // strokes as a rectangle around each cell, written as a few long lines).
+    QList<QLineF> lines;
+    lines.reserve(qsizetype(m_laid.size()) + m_widths.size() + 3);
     y = rect.top();
+    lines.append(QLineF(rect.left(), y, rect.left() + tableWidth, y));
+    y += m_header.height;
+    lines.append(QLineF(rect.left(), y, rect.left() + tableWidth, y));
     for (const LaidRow& r : m_laid) {
-        qreal x = rect.left();
-        for (qreal w : m_widths) {
-            painter.drawRect(QRectF(x, y, w, r.height));
-            x += w;
-        }
         y += r.height;
+        lines.append(QLineF(rect.left(), y, rect.left() + tableWidth, y));
     }
+    qreal x = rect.left();
+    lines.append(QLineF(x, rect.top(), x, y));
+    for (qreal w : m_widths) {
+        x += w;
+        lines.append(QLineF(x, rect.top(), x, y));
+    }
+    painter.save();
+    painter.setPen(QPen(style.lineColor, style.lineWidth));
+    painter.drawLines(lines);
     painter.restore();
 }
 
 std::pair<ElementPtr, ElementPtr> Table::split(qreal width, qreal available)
 {
-    measure(width);
-    qreal used = m_rowHeights.value(0);
-    int fit = 0;
-    while (fit < m_rows.size() && used + m_rowHeights[fit + 1] <= available + kEpsilon) {
-        used += m_rowHeights[fit + 1];
+    // Walk the rows from the top, laying each out only when reached.
+    layThrough(width, 0);
+    qreal used = m_header.height;
+    size_t fit = 0;
+    const size_t count = m_end - m_begin;
+    while (fit < count) {
+        layThrough(width, fit + 1);
+        if (used + m_laid[fit].height > available + kEpsilon)
+            break;
+        used += m_laid[fit].height;
         ++fit;
     }
-    if (fit == m_rows.size())
+    if (fit == count) {
+        measure(width);
         return {shared_from_this(), nullptr};
+    }
     if (fit == 0)
         return {nullptr, shared_from_this()};
-    auto head = std::make_shared<Table>(m_shares, m_headers, m_alignments, m_style);
-    auto rest = std::make_shared<Table>(m_shares, m_headers, m_alignments, m_style);
-    for (int i = 0; i < m_rows.size(); ++i)
-        (i < fit ? head : rest)->addRow(m_rows[i]);
-    return {head, rest};
+    // Both pieces take the layouts made here; this table keeps its own (the caller may still
+    // discard the split and ask again on the next page).
+    auto piece = [&](size_t from, size_t to) {
+        auto t = std::shared_ptr<Table>(new Table(m_shared, m_begin + from, m_begin + to));
+        t->m_laidWidth = m_laidWidth;
+        t->m_widths = m_widths;
+        t->m_header = m_header;
+        const size_t laidTo = std::min(to, m_laid.size());
+        if (laidTo > from)
+            t->m_laid.assign(m_laid.begin() + qsizetype(from), m_laid.begin() + qsizetype(laidTo));
+        return t;
+    };
+    auto head = piece(0, fit);
+    head->measure(width);
+    return {head, piece(fit, count)};
 }
 
 } // namespace tavrin::pdf

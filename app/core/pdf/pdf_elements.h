@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QMarginsF>
@@ -38,8 +39,13 @@ public:
     // Paints into rect (rect.width() is the measured width, rect.height() its height or more).
     virtual void paint(QPainter& painter, const QRectF& rect) = 0;
     // Flowing documents: splits into a head fitting `available` and the rest. The default
-    // cannot split: {nullptr, self}.
+    // cannot split: {nullptr, self}. An element that fits whole returns {self, nullptr}.
     virtual std::pair<ElementPtr, ElementPtr> split(qreal width, qreal available);
+    // Whether split() can do better than {nullptr, self}. A flow asks such an element to split
+    // instead of measuring it whole, so a long table is measured one row at a time, once.
+    virtual bool canSplit() const { return false; }
+    // Units of work for progress reports (table rows; 1 for anything else).
+    virtual qint64 workUnits() const { return 1; }
     // Flexible vertical space inside a column of fixed height.
     virtual bool isExpanding() const { return false; }
     qreal measuredHeight() const { return m_height; }
@@ -66,6 +72,11 @@ public:
     qreal measure(qreal width) override;
     qreal naturalWidth() override;
     void paint(QPainter& painter, const QRectF& rect) override;
+    // Paints at `rect` with a painter already scaled to device units (1 / kDeviceScale of the
+    // layout's points) whose pen has the text's colour: a table paints all its cells in one
+    // painter state instead of saving and restoring it for each.
+    void paintInDeviceUnits(QPainter& painter, const QRectF& rect);
+    const QColor& color() const { return m_style.color; }
     int lineCount() const { return m_visibleLines; }
     const QString& text() const { return m_text; }
 
@@ -109,6 +120,8 @@ public:
     qreal naturalWidth() override;
     void paint(QPainter& painter, const QRectF& rect) override;
     std::pair<ElementPtr, ElementPtr> split(qreal width, qreal available) override;
+    bool canSplit() const override { return true; }
+    qint64 workUnits() const override;
     const QList<ElementPtr>& children() const { return m_children; }
 
 private:
@@ -241,7 +254,9 @@ private:
 };
 
 // Table with proportional columns, a shaded header row repeated on every page it spans,
-// cell lines around every cell and top-aligned cells.
+// cell lines around every cell and top-aligned cells. Each row is laid out once: split() walks
+// the rows' heights, measuring only the rows it reaches, and the pieces it returns share the
+// rows and keep the layouts already made.
 class Table : public Element {
 public:
     struct Cell {
@@ -265,13 +280,22 @@ public:
     };
 
     Table(QList<qreal> shares, QStringList headers, QList<Qt::Alignment> alignments, Style style);
-    void addRow(TableRow row) { m_rows.append(std::move(row)); }
-    int rowCount() const { return m_rows.size(); }
+    // Rows are added before the table is split.
+    void addRow(TableRow row);
+    void reserveRows(qsizetype count);
+    int rowCount() const { return int(m_end - m_begin); }
     qreal measure(qreal width) override;
     void paint(QPainter& painter, const QRectF& rect) override;
     std::pair<ElementPtr, ElementPtr> split(qreal width, qreal available) override;
+    bool canSplit() const override { return true; }
+    qint64 workUnits() const override { return rowCount(); }
     // Laid out row heights (header first).
     const QList<qreal>& rowHeights() const { return m_rowHeights; }
+
+    // The text elements of one row as the table lays it out at that width, for measuring
+    // rows the way a table does (benchmarks compare against it).
+    static std::vector<std::shared_ptr<Text>> cellTexts(const QList<Cell>& cells, qreal size, bool bold,
+                                                        const QList<Qt::Alignment>& alignments);
 
 private:
     struct LaidRow {
@@ -280,16 +304,34 @@ private:
         qreal padding = 0;
         bool header = false;
     };
-    LaidRow layRow(const QList<Cell>& cells, qreal size, qreal padding, bool bold, bool header,
-                   const QList<qreal>& widths);
+    struct Shared {
+        QList<qreal> shares;
+        QStringList headers;
+        QList<Qt::Alignment> alignments;
+        Style style;
+        std::vector<TableRow> rows;
+        // Short body texts that repeat down a column (a cashier, a method, "-") are laid out
+        // once per column and width and drawn wherever they appear.
+        struct Repeated {
+            qreal width = -1;
+            QHash<QString, std::shared_ptr<Text>> texts;
+        };
+        std::vector<Repeated> repeated;
+    };
+    Table(std::shared_ptr<Shared> shared, size_t begin, size_t end);
+    LaidRow layRow(const TableRow* row, const QList<Cell>& cells, qreal size, qreal padding, bool bold,
+                   bool header, const QList<qreal>& widths);
+    // Lays out the header and rows [m_begin, m_begin + count) at `width`, keeping what was
+    // already laid out at that width.
+    void layThrough(qreal width, size_t count);
     QList<qreal> columnWidths(qreal width) const;
 
-    QList<qreal> m_shares;
-    QStringList m_headers;
-    QList<Qt::Alignment> m_alignments;
-    Style m_style;
-    QList<TableRow> m_rows;
-    std::vector<LaidRow> m_laid;
+    std::shared_ptr<Shared> m_shared;
+    size_t m_begin = 0;
+    size_t m_end = 0;
+    qreal m_laidWidth = -1;
+    LaidRow m_header;
+    std::vector<LaidRow> m_laid; // rows m_begin.. in order, as far as laid out
     QList<qreal> m_rowHeights;
     QList<qreal> m_widths;
 };

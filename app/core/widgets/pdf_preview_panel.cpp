@@ -13,6 +13,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -26,11 +27,36 @@ const QString kGenerating = QStringLiteral("Generating document...");
 constexpr int kPageSpacing = 12;
 } // namespace
 
+namespace {
+PdfPreviewPanel::ProgressProducer withoutProgress(PdfPreviewPanel::Producer producer)
+{
+    if (!producer)
+        return {};
+    return [producer = std::move(producer)](const PageFormat& format, const PdfPreviewPanel::Progress&) {
+        return producer(format);
+    };
+}
+} // namespace
+
 PdfPreviewPanel::PdfPreviewPanel(Producer producer, const PageFormat& initialFormat,
+                                 const QString& fileName, std::optional<int> maxPageWidth, QWidget* parent)
+    : PdfPreviewPanel(withoutProgress(std::move(producer)), initialFormat, fileName, maxPageWidth, parent)
+{
+}
+
+void PdfPreviewPanel::setProducer(Producer producer)
+{
+    m_producer = withoutProgress(std::move(producer));
+}
+
+PdfPreviewPanel::PdfPreviewPanel(ProgressProducer producer, const PageFormat& initialFormat,
                                  const QString& fileName, std::optional<int> maxPageWidth, QWidget* parent)
     : QWidget(parent), m_producer(std::move(producer)), m_format(initialFormat), m_fileName(fileName),
       m_maxPageWidth(maxPageWidth)
 {
+    m_progressTimer = new QTimer(this);
+    m_progressTimer->setInterval(100);
+    connect(m_progressTimer, &QTimer::timeout, this, &PdfPreviewPanel::showProgress);
     setObjectName(QStringLiteral("pdfPreviewPanel"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -78,6 +104,8 @@ void PdfPreviewPanel::setPageFormat(const PageFormat& format)
 void PdfPreviewPanel::setBusy(bool busy)
 {
     m_busy = busy;
+    if (!busy && m_progressTimer)
+        m_progressTimer->stop();
     m_printButton->setEnabled(!busy && m_error.isEmpty() && !m_bytes.isEmpty());
     m_shareButton->setEnabled(!busy && m_error.isEmpty() && !m_bytes.isEmpty());
 }
@@ -95,8 +123,18 @@ void PdfPreviewPanel::refresh()
     setBusy(true);
     auto producer = m_producer;
     const PageFormat format = m_format;
+    // A fresh counter per build, so a late report of an older build changes nothing shown.
+    m_progress = std::make_shared<BuildProgress>();
+    m_progressTimer->start();
+    auto progress = m_progress;
     runAsync(
-        this, [producer, format] { return producer(format); },
+        this,
+        [producer, format, progress] {
+            return producer(format, [progress](qint64 done, qint64 total) {
+                progress->total.store(total, std::memory_order_relaxed);
+                progress->done.store(done, std::memory_order_relaxed);
+            });
+        },
         [this, generation](QByteArray bytes) {
             if (generation == m_generation)
                 showBytes(bytes);
@@ -105,6 +143,18 @@ void PdfPreviewPanel::refresh()
             if (generation == m_generation)
                 showError(error);
         });
+}
+
+void PdfPreviewPanel::showProgress()
+{
+    if (!m_busy || !m_progress) {
+        m_progressTimer->stop();
+        return;
+    }
+    const qint64 total = m_progress->total.load(std::memory_order_relaxed);
+    const qint64 done = m_progress->done.load(std::memory_order_relaxed);
+    if (total > 0)
+        m_status->setText(kGenerating + QStringLiteral(" %1%").arg(std::clamp<qint64>(done * 100 / total, 0, 100)));
 }
 
 void PdfPreviewPanel::showBytes(const QByteArray& bytes)

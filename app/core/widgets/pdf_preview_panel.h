@@ -7,12 +7,15 @@
 #include <QString>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
 class QPushButton;
 class QScrollArea;
+class QTimer;
 class QVBoxLayout;
 
 namespace tavrin {
@@ -23,15 +26,21 @@ class PdfPreviewPanel : public QWidget {
     Q_OBJECT
 public:
     using Producer = std::function<QByteArray(const PageFormat& format)>;
+    // Work done and the whole work of a long build, reported from the worker.
+    using Progress = std::function<void(qint64 done, qint64 total)>;
+    // A producer that reports its progress; the panel shows it while it waits.
+    using ProgressProducer = std::function<QByteArray(const PageFormat& format, const Progress& progress)>;
 
     PdfPreviewPanel(Producer producer, const PageFormat& initialFormat, const QString& fileName,
+                    std::optional<int> maxPageWidth = std::nullopt, QWidget* parent = nullptr);
+    PdfPreviewPanel(ProgressProducer producer, const PageFormat& initialFormat, const QString& fileName,
                     std::optional<int> maxPageWidth = std::nullopt, QWidget* parent = nullptr);
     ~PdfPreviewPanel() override;
 
     // Runs the producer again (for example after the caller's options changed).
     void refresh();
     void setPageFormat(const PageFormat& format);
-    void setProducer(Producer producer) { m_producer = std::move(producer); }
+    void setProducer(Producer producer);
 
     const PageFormat& pageFormat() const { return m_format; }
     const QString& fileName() const { return m_fileName; }
@@ -60,7 +69,16 @@ private:
     void rebuildPages();
     void setBusy(bool busy);
 
-    Producer m_producer;
+    void showProgress();
+
+    ProgressProducer m_producer;
+    // Written by the build on the worker, read by a timer here: nothing is posted across.
+    struct BuildProgress {
+        std::atomic<qint64> done{0};
+        std::atomic<qint64> total{0};
+    };
+    std::shared_ptr<BuildProgress> m_progress;
+    QTimer* m_progressTimer = nullptr;
     PageFormat m_format;
     QString m_fileName;
     std::optional<int> m_maxPageWidth;

@@ -3,6 +3,9 @@
 #include "core/database/row_reader.h"
 #include "core/format.h"
 #include "core/platform/clock.h"
+#include "core/errors.h"
+
+#include <cmath>
 
 namespace tavrin {
 
@@ -30,6 +33,91 @@ Product Product::fromMap(const Row& row)
         p.updatedAt = p.createdAt;
     else
         p.updatedAt = requireDateTime(row, QStringLiteral("updated_at"));
+    return p;
+}
+
+const QString Product::kColumns = QStringLiteral(
+    "id, code, name, description, capital_price, selling_price, stock_quantity, image_path, category, "
+    "is_active, created_at, updated_at");
+
+namespace {
+
+[[noreturn]] void columnError(const char* name, const char* expected)
+{
+    throw FormatError(QStringLiteral("Field \"%1\" is missing or not %2").arg(QLatin1String(name), QLatin1String(expected)));
+}
+
+bool isNumber(Cursor::Type t)
+{
+    return t == Cursor::Type::Integer || t == Cursor::Type::Real;
+}
+
+QString textColumn(const Cursor& c, int column, const char* name)
+{
+    if (c.type(column) != Cursor::Type::Text)
+        columnError(name, "a text");
+    return c.text(column);
+}
+
+std::optional<QString> optTextColumn(const Cursor& c, int column, const char* name)
+{
+    const Cursor::Type t = c.type(column);
+    if (t == Cursor::Type::Null)
+        return std::nullopt;
+    if (t != Cursor::Type::Text)
+        columnError(name, "a text");
+    return c.text(column);
+}
+
+std::optional<qint64> optIntColumn(const Cursor& c, int column, const char* name)
+{
+    const Cursor::Type t = c.type(column);
+    if (t == Cursor::Type::Null)
+        return std::nullopt;
+    if (!isNumber(t))
+        columnError(name, "a number");
+    return t == Cursor::Type::Integer ? c.integer(column) : qint64(std::trunc(c.real(column)));
+}
+
+double doubleColumn(const Cursor& c, int column, const char* name)
+{
+    if (!isNumber(c.type(column)))
+        columnError(name, "a number");
+    return c.real(column);
+}
+
+QDateTime dateTimeColumn(const Cursor& c, int column, const char* name)
+{
+    const auto dt = parseIsoLocal(textColumn(c, column, name));
+    if (!dt)
+        throw FormatError(QStringLiteral("Field \"%1\" is not a date-time").arg(QLatin1String(name)));
+    return *dt;
+}
+
+} // namespace
+
+Product Product::fromCursor(Cursor& c)
+{
+    Product p{Unstamped{}};
+    p.id = optIntColumn(c, 0, "id");
+    p.code = textColumn(c, 1, "code");
+    p.name = textColumn(c, 2, "name");
+    p.description = optTextColumn(c, 3, "description");
+    p.capitalPrice = doubleColumn(c, 4, "capital_price");
+    p.sellingPrice = doubleColumn(c, 5, "selling_price");
+    p.stockQuantity = optIntColumn(c, 6, "stock_quantity").value_or(0);
+    p.imagePath = optTextColumn(c, 7, "image_path");
+    const Cursor::Type category = c.type(8);
+    if (category != Cursor::Type::Null && category != Cursor::Type::Text)
+        columnError("category", "a text");
+    p.category = category == Cursor::Type::Null ? QStringLiteral("General") : c.sharedText(8);
+    p.isActive = c.type(9) == Cursor::Type::Integer && c.integer(9) == 1;
+    p.createdAt = dateTimeColumn(c, 10, "created_at");
+    // Never edited since it was added: one parse serves both.
+    if (c.type(11) == Cursor::Type::Text && c.sameBytes(10, 11))
+        p.updatedAt = p.createdAt;
+    else
+        p.updatedAt = dateTimeColumn(c, 11, "updated_at");
     return p;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database/row.h"
+#include "core/database/sqlite_database.h"
 
 #include <QDateTime>
 #include <QString>
@@ -26,6 +27,10 @@ struct Product {
     Product();
 
     static Product fromMap(const Row& row);
+    // The same from the columns of kColumns, in that order, read straight from the statement
+    // (same checks as fromMap); texts that repeat (the category) are shared between rows.
+    static Product fromCursor(Cursor& row);
+    static const QString kColumns;
     OrderedMap toMap() const;
 
     // Catalogue fields replaced; a null imagePath keeps the old picture; updatedAt becomes now.

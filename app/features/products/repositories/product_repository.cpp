@@ -35,10 +35,16 @@ QList<Product> ProductRepository::getProducts(const QString& category, const QSt
         where += QStringLiteral(" AND category = ?");
         args << category;
     }
-    // Read row by row: a catalogue of many thousands is never held twice (rows, then products).
+    // Read column by column straight into products: a catalogue of many thousands is never
+    // held twice, and no row map is built per product.
     QList<Product> products;
-    db().forEachRow(QStringLiteral("SELECT * FROM products WHERE %1 ORDER BY name ASC").arg(where), args,
-                    [&products](const Row& row) { products.append(Product::fromMap(row)); });
+    db().read(QStringLiteral("SELECT %1 FROM products WHERE %2 ORDER BY name ASC").arg(Product::kColumns, where), args,
+              [&products](Cursor& c) {
+                  while (c.next())
+                      products.append(Product::fromCursor(c));
+              });
+    // The list is kept as long as the register shows it: give back the room left by growing.
+    products.squeeze();
     return products;
 }
 

@@ -291,7 +291,7 @@ ProductCatalogPrintModal::ProductCatalogPrintModal(QList<Product> selectedProduc
     options->addWidget(count);
     layout->addLayout(options);
 
-    m_preview = new PdfPreviewPanel({}, pageFormat(m_paper), kFileName, 700, this);
+    m_preview = new PdfPreviewPanel(PdfPreviewPanel::Producer(), pageFormat(m_paper), kFileName, 700, this);
     layout->addWidget(m_preview, 1);
 
     connect(m_paperBox, &QComboBox::currentIndexChanged, this,

@@ -10,9 +10,23 @@
 
 namespace tavrin {
 
-// Keys: "id", "invoice_number", "customer_name", "priority_number", "status", "created_at",
-// "payment_method", "total_amount", "total_cost", "net_profit", "cashier_name".
-using TransactionRow = Row;
+// One sale of a report's transaction list: columns of the sale and the cashier of its shift.
+struct TransactionRow {
+    qint64 id = 0;
+    QString invoiceNumber;
+    std::optional<QString> customerName;
+    std::optional<qint64> priorityNumber;
+    QString status;
+    QString createdAt;          // as stored: ISO-8601 local text
+    QString paymentMethod;
+    double totalAmount = 0.0;
+    double totalCost = 0.0;
+    double netProfit = 0.0;
+    QString cashierName;
+
+    // createdAt read as a date-time (invalid when the stored text is not one).
+    QDateTime createdAtTime() const;
+};
 
 // The period report over a range of calendar days.
 struct OverallReportData {

@@ -30,14 +30,6 @@ TextStyle centredStyle(qreal size, bool bold = false)
 
 QString money(const QVariant& v) { return formatMoney(v.toDouble()); }
 
-QString timeText(const QVariant& v)
-{
-    if (v.typeId() == QMetaType::QDateTime)
-        return formatReceiptDateTime(v.toDateTime());
-    const auto parsed = parseIsoLocal(v.toString());
-    return parsed ? formatReceiptDateTime(*parsed) : v.toString();
-}
-
 // Logo, store name, tagline, address | phone, title and subtitles, then the grey rule.
 QList<ElementPtr> header(const Branding& brand, const QString& title, QList<ElementPtr> subtitles)
 {
@@ -83,9 +75,10 @@ std::shared_ptr<pdf::Table> transactionTable(const QStringList& heads, const QLi
     return std::make_shared<pdf::Table>(shares, heads, align, st);
 }
 
-QByteArray build(QList<ElementPtr> blocks)
+QByteArray build(QList<ElementPtr> blocks, const ReportProgress& progress)
 {
     PdfDocumentBuilder builder;
+    builder.setProgress(progress);
     builder.addFlow(page_formats::reportA4(), std::move(blocks));
     return builder.save();
 }
@@ -94,14 +87,12 @@ QByteArray build(QList<ElementPtr> blocks)
 
 QString customerQueueText(const TransactionRow& row)
 {
-    QStringList parts;
-    const QVariant priority = row.value(QStringLiteral("priority_number"));
-    if (priority.isValid() && !priority.isNull() && !priority.toString().isEmpty())
-        parts << QStringLiteral("#") + priority.toString();
-    const QString name = row.value(QStringLiteral("customer_name")).toString();
-    if (!name.isEmpty())
-        parts << name;
-    return parts.isEmpty() ? QStringLiteral("-") : parts.join(QStringLiteral(" - "));
+    QString text;
+    if (row.priorityNumber)
+        text = QStringLiteral("#") + QString::number(*row.priorityNumber);
+    if (row.customerName && !row.customerName->isEmpty())
+        text = text.isEmpty() ? *row.customerName : text + QStringLiteral(" - ") + *row.customerName;
+    return text.isEmpty() ? QStringLiteral("-") : text;
 }
 
 QString salesReportFileName()
@@ -114,7 +105,7 @@ QString shiftReportFileName(qint64 shiftId)
     return QStringLiteral("Shift_") + QString::number(shiftId) + QStringLiteral("_Report.pdf");
 }
 
-QByteArray buildReportPdfDocument(const OverallReportData& r)
+QByteArray buildReportPdfDocument(const OverallReportData& r, const ReportProgress& progress)
 {
     const Branding brand = Branding::load();
     const QString subtitle = QStringLiteral("Date Range: ") + formatReportDate(r.startDate.date())
@@ -148,22 +139,23 @@ QByteArray buildReportPdfDocument(const OverallReportData& r)
                                  QStringLiteral("Date & Time"), QStringLiteral("Cashier"),
                                  QStringLiteral("Pay"), QStringLiteral("Total"), QStringLiteral("Profit")},
                                 {2.2, 1.8, 2.0, 1.6, 1.2, 1.6, 1.6});
+    log->reserveRows(r.completedTransactions.size());
     for (const TransactionRow& t : r.completedTransactions) {
         pdf::Table::TableRow row;
-        row.cells = {{t.value(QStringLiteral("invoice_number")).toString()},
+        row.cells = {{t.invoiceNumber},
                      {customerQueueText(t)},
-                     {timeText(t.value(QStringLiteral("created_at")))},
-                     {t.value(QStringLiteral("cashier_name")).toString()},
-                     {t.value(QStringLiteral("payment_method")).toString()},
-                     {money(t.value(QStringLiteral("total_amount")))},
-                     {money(t.value(QStringLiteral("net_profit")))}};
-        log->addRow(row);
+                     {formatReceiptDateTime(t.createdAt)},
+                     {t.cashierName},
+                     {t.paymentMethod},
+                     {formatMoney(t.totalAmount)},
+                     {formatMoney(t.netProfit)}};
+        log->addRow(std::move(row));
     }
     blocks << section(QStringLiteral("Detailed Sales Audit Log"), log);
-    return build(blocks);
+    return build(std::move(blocks), progress);
 }
 
-QByteArray buildShiftReportPdfDocument(const ShiftReportData& r)
+QByteArray buildShiftReportPdfDocument(const ShiftReportData& r, const ReportProgress& progress)
 {
     const Branding brand = Branding::load();
     const QString id = QString::number(r.id);
@@ -207,20 +199,21 @@ QByteArray buildShiftReportPdfDocument(const ShiftReportData& r)
                                    QStringLiteral("Date & Time"), QStringLiteral("Payment"),
                                    QStringLiteral("Total"), QStringLiteral("Profit")},
                                   {2.2, 1.8, 2.0, 1.4, 1.6, 1.6});
+    table->reserveRows(r.transactions.size());
     for (const TransactionRow& t : r.transactions) {
         pdf::Table::TableRow row;
-        row.cells = {{t.value(QStringLiteral("invoice_number")).toString()},
+        row.cells = {{t.invoiceNumber},
                      {customerQueueText(t)},
-                     {timeText(t.value(QStringLiteral("created_at")))},
-                     {t.value(QStringLiteral("payment_method")).toString()},
-                     {money(t.value(QStringLiteral("total_amount")))},
-                     {money(t.value(QStringLiteral("net_profit")))}};
-        table->addRow(row);
+                     {formatReceiptDateTime(t.createdAt)},
+                     {t.paymentMethod},
+                     {formatMoney(t.totalAmount)},
+                     {formatMoney(t.netProfit)}};
+        table->addRow(std::move(row));
     }
     if (r.transactions.isEmpty())
         table->addRow(pdf::Table::TableRow{{{kNoShiftSales}}, 8, 8, false});
     blocks << section(QStringLiteral("Detailed Sales Transactions for Shift #") + id, table);
-    return build(blocks);
+    return build(std::move(blocks), progress);
 }
 
 } // namespace tavrin

@@ -2,7 +2,6 @@
 
 #include "core/pdf/page_formats.h"
 #include "core/widgets/pdf_preview_panel.h"
-#include "core/texts.h"
 #include "features/reports/services/report_pdf_builder.h"
 
 #include <QHBoxLayout>
@@ -14,7 +13,7 @@
 namespace tavrin {
 
 ReportPreviewDialog::ReportPreviewDialog(const QString& title, const QString& fileName,
-                                         std::function<QByteArray()> producer, QWidget* parent)
+                                         Producer producer, QWidget* parent)
     : QDialog(parent)
 {
     resize(900, 750);
@@ -32,13 +31,15 @@ ReportPreviewDialog::ReportPreviewDialog(const QString& title, const QString& fi
     auto* close = new QToolButton(this);
     close->setObjectName(QStringLiteral("reportPreviewCloseButton"));
     close->setText(QStringLiteral("✕"));
-    close->setToolTip(CommonTexts::kClose);
+    close->setToolTip(QStringLiteral("Close"));
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
     head->addWidget(close);
     layout->addLayout(head);
     // The documents are A4 whatever format the panel starts with.
-    m_preview = new PdfPreviewPanel([producer](const PageFormat&) { return producer(); },
-                                    page_formats::previewA4(), fileName, std::nullopt, this);
+    m_preview = new PdfPreviewPanel(
+        PdfPreviewPanel::ProgressProducer(
+            [producer](const PageFormat&, const PdfPreviewPanel::Progress& progress) { return producer(progress); }),
+        page_formats::previewA4(), fileName, std::nullopt, this);
     layout->addWidget(m_preview, 1);
 }
 
@@ -46,7 +47,8 @@ QString ReportPreviewDialog::titleText() const { return m_title->text(); }
 
 PdfReportViewerModal::PdfReportViewerModal(const OverallReportData& report, QWidget* parent)
     : ReportPreviewDialog(QStringLiteral("PDF Report Preview"), salesReportFileName(),
-                          [report] { return buildReportPdfDocument(report); }, parent)
+                          [report](const ReportProgress& progress) { return buildReportPdfDocument(report, progress); },
+                          parent)
 {
     setObjectName(QStringLiteral("pdfReportViewerModal"));
 }

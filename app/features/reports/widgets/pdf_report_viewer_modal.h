@@ -20,8 +20,9 @@ public:
     QString titleText() const;
 
 protected:
-    ReportPreviewDialog(const QString& title, const QString& fileName,
-                        std::function<QByteArray()> producer, QWidget* parent);
+    // `producer` builds the document on the worker, reporting its progress to the preview.
+    using Producer = std::function<QByteArray(const std::function<void(qint64 done, qint64 total)>& progress)>;
+    ReportPreviewDialog(const QString& title, const QString& fileName, Producer producer, QWidget* parent);
 
 private:
     PdfPreviewPanel* m_preview = nullptr;

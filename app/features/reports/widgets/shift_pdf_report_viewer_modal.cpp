@@ -8,7 +8,7 @@ ShiftPdfReportViewerModal::ShiftPdfReportViewerModal(const ShiftReportData& repo
     : ReportPreviewDialog(QStringLiteral("Shift #") + QString::number(report.id) + QStringLiteral(" Report Preview (")
                               + report.cashierName + QStringLiteral(")"),
                           shiftReportFileName(report.id),
-                          [report] { return buildShiftReportPdfDocument(report); }, parent)
+                          [report](const ReportProgress& progress) { return buildShiftReportPdfDocument(report, progress); }, parent)
 {
     setObjectName(QStringLiteral("shiftPdfReportViewerModal"));
 }

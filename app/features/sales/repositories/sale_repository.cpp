@@ -14,6 +14,10 @@ namespace {
 const QString kInvoicePrefix = QStringLiteral("INV-");
 const QString kDefaultCashier = QStringLiteral("Cashier");
 
+const QString kInsertSale = QStringLiteral(
+    "INSERT INTO sales (id, invoice_number, shift_id, customer_name, priority_number, subtotal, discount_amount, "
+    "total_amount, total_cost, net_profit, payment_method, amount_tendered, change_amount, status, created_at) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
 const QString kInsertItem = QStringLiteral(
     "INSERT INTO sale_items (id, sale_id, product_id, product_code, product_name, unit_capital, "
     "unit_price, quantity, line_subtotal, line_cost, line_profit) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
@@ -76,13 +80,19 @@ void restoreStock(SqliteDatabase& db, qint64 saleId)
 QString invoiceNumberFor(SqliteDatabase& db, const QDate& day)
 {
     const QString prefix = kInvoicePrefix + day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("-");
-    // Follows the day's most recently inserted sale (highest id), not its highest number.
-    const QVariant last = db.scalar(
-        QStringLiteral("SELECT invoice_number FROM sales WHERE invoice_number LIKE ? ORDER BY id DESC LIMIT 1"),
-        {prefix + QStringLiteral("%")});
-    if (last.isNull())
+    // Follows the day's most recently inserted sale (highest id), not its highest number. The
+    // day's numbers are a range of the unique index (every text starting with the prefix lies
+    // between it and the prefix with its last '-' raised to '.'), so no sale row is read but
+    // the one found.
+    const QString upper = prefix.left(prefix.size() - 1) + QStringLiteral(".");
+    std::optional<QString> last;
+    db.read(SaleRepository::kLastInvoiceOfDaySql, {prefix, upper}, [&](Cursor& c) {
+        if (c.next())
+            last = c.text(0);
+    });
+    if (!last)
         return prefix + QStringLiteral("0001");
-    const QStringList parts = last.toString().split(u'-');
+    const QStringList parts = last->split(u'-');
     if (parts.size() < 3)
         return prefix + QStringLiteral("0001");
     bool ok = false;
@@ -141,8 +151,14 @@ qint64 SaleRepository::processSale(const std::optional<QString>& customerName, c
     sale.status = SaleStatus::kCompleted;
     sale.createdAt = at;
 
+    // The columns of the sale's toMap, in its order, with a statement written once.
+    const QVariantList saleValues{QVariant(), sale.invoiceNumber, sale.shiftId, customer,
+                                  optionalValue(sale.priorityNumber), sale.subtotal, sale.discountAmount,
+                                  sale.totalAmount, sale.totalCost, sale.netProfit, sale.paymentMethod,
+                                  sale.amountTendered, sale.changeAmount, sale.status, toIsoLocal(sale.createdAt)};
     return d.transaction([&] {
-        const qint64 saleId = d.insert(QStringLiteral("sales"), sale.toMap());
+        d.execute(kInsertSale, saleValues);
+        const qint64 saleId = d.lastInsertRowId();
         for (const SaleItem& item : items) {
             d.execute(kInsertItem,
                       {optionalValue(item.id), saleId, optionalValue(item.productId), item.productCode,

@@ -30,6 +30,12 @@ public:
     // "INV-" + yyyyMMdd of today + "-" + the sequence after the day's most recently inserted
     // sale, at least four digits.
     QString generateInvoiceNumber();
+    // The invoice number of the day's most recently inserted sale, given the day's prefix
+    // ("INV-yyyyMMdd-") and the same text with its last '-' raised to '.': a range of the
+    // unique index on the invoice number, then the highest id among those entries.
+    static inline const QString kLastInvoiceOfDaySql = QStringLiteral(
+        "SELECT invoice_number FROM sales WHERE id = "
+        "(SELECT MAX(id) FROM sales WHERE invoice_number >= ? AND invoice_number < ?)");
 
     // Records a paid cart: header, lines, stock decrease and (for cash) the expected cash rise,
     // all or nothing. Returns the new sale id.
