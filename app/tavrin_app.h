@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/texts.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -15,7 +17,7 @@ class ScreenHost;
 // kept for the record only (the app reads no command line).
 class TavrinApp {
 public:
-    static inline const QString kTitle = QStringLiteral("Tavrin by Kervo Tech");
+    static inline const QString kTitle = CommonTexts::kFullName;
     static constexpr int kThemeAnimationMs = 200;
 
     explicit TavrinApp(QStringList arguments = {});

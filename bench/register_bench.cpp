@@ -199,7 +199,7 @@ std::vector<std::string> bareCategories()
 
 void bareLoad(const QString& category)
 {
-    if (category == kCategoryAll)
+    if (category == RegisterState::kCategoryAll)
         benchmark::DoNotOptimize(bareProducts(
             (std::string(kColumns) + "WHERE is_active = 1 ORDER BY name ASC").c_str(), {}));
     else
@@ -291,7 +291,7 @@ int main(int argc, char** argv)
         Register reg;
         reg.state.loadProducts();
         waitLoaded(reg.state);
-        pairedRounds("load register, 100k products", 1.5, 5, [] { bareLoad(kCategoryAll); }, [&] {
+        pairedRounds("load register, 100k products", 1.5, 5, [] { bareLoad(RegisterState::kCategoryAll); }, [&] {
             reg.state.loadProducts();
             waitLoaded(reg.state);
         });
@@ -306,7 +306,7 @@ int main(int argc, char** argv)
         const std::string name = "search \"" + typed.toStdString() + "\" (" + std::to_string(typed.size()) +
                                  (typed.size() == 1 ? " letter)" : " letters)");
         pairedRounds(name, 1.5, 5, [&] { bareSearch(typed); },
-                     [&] { benchmark::DoNotOptimize(ProductRepository().getProducts(kCategoryAll, typed)); });
+                     [&] { benchmark::DoNotOptimize(ProductRepository().getProducts(RegisterState::kCategoryAll, typed)); });
     }
 
     {

@@ -160,7 +160,7 @@ struct SaleBench {
     void sale(const QDate& day)
     {
         Clock::install(std::make_shared<FixedClock>(QDateTime(day, QTime(10, 0))));
-        benchmark::DoNotOptimize(repo.processSale(std::nullopt, cart, kPaymentCash, std::nullopt, shiftId, 5000.0, 0.0));
+        benchmark::DoNotOptimize(repo.processSale(std::nullopt, cart, PaymentMethod::kCash, std::nullopt, shiftId, 5000.0, 0.0));
     }
 
     Stmt lastInvoice, insertSale, insertLine, lowerStock, raiseCash, begin, commit;

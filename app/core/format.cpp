@@ -1,5 +1,7 @@
 #include "format.h"
 
+#include "core/texts.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
@@ -24,15 +26,15 @@ QString formatAmount(double amount, int decimals)
 
 QString formatMoney(double amount)
 {
-    return QStringLiteral("PHP ") + formatAmount(amount);
+    return CommonTexts::kCurrencyPrefix + formatAmount(amount);
 }
 
 QString formatCashDifference(double difference)
 {
     const QString text = formatAmount(difference);
     if (text.startsWith(u'-'))
-        return QStringLiteral("PHP ") + text;
-    return QStringLiteral("+PHP ") + text;
+        return CommonTexts::kCurrencyPrefix + text;
+    return QLatin1Char('+') + CommonTexts::kCurrencyPrefix + text;
 }
 
 QString toIsoLocal(const QDateTime& dt)

@@ -2,7 +2,7 @@
 
 #include "core/theme/kervo_icons.h"
 #include "core/theme/kervo_theme.h"
-#include "features/splash/screens/splash_screen.h"
+#include "core/texts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,29 +13,6 @@
 namespace tavrin {
 
 namespace {
-
-const QColor kEntryGrey = QColor::fromRgba(0xFF94A3B8);
-const QColor kEndShiftPink = QColor::fromRgba(0xFFFCA5A5);
-
-QString css()
-{
-    return QStringLiteral(R"(
-QFrame#navigationSidebar { background: #1E293B; border: none; }
-QFrame#brandLogo { background: #FFFFFF; border-radius: 10px; }
-QLabel#brandName { color: #F8FAFC; font-size: 18px; font-weight: 800; background: transparent; }
-QLabel#brandTagline { color: #94A3B8; font-size: 11px; background: transparent; }
-QFrame#sidebarDivider { background: #334155; border: none; }
-QPushButton[navEntry="true"] { background: transparent; color: #CBD5E1; text-align: left;
-  padding: 0px 14px; min-height: 44px; max-height: 44px; border-radius: 10px; font-size: 13px;
-  font-weight: 500; }
-QPushButton[navEntry="true"]:hover { background: #273549; }
-QPushButton[navEntry="true"][selected="true"] { background: #0B57D0; color: #FFFFFF; font-weight: 600; }
-QPushButton#endShiftButton { background: transparent; color: #FCA5A5; border: 1px solid #EF4444;
-  border-radius: 12px; min-height: 40px; max-height: 40px; padding: 0px; font-size: 13px;
-  font-weight: 600; }
-QPushButton#endShiftButton:hover { background: rgba(239, 68, 68, 0.12); }
-)");
-}
 
 QFrame* divider()
 {
@@ -51,7 +28,7 @@ NavigationSidebar::NavigationSidebar(const QList<Section>& sections, QWidget* pa
 {
     setObjectName(QStringLiteral("navigationSidebar"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(css());
+    KervoTheme::setRole(this, QStringLiteral("navigationSidebar"));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(14, 18, 14, 18);
     root->setSpacing(6);
@@ -79,9 +56,9 @@ NavigationSidebar::NavigationSidebar(const QList<Section>& sections, QWidget* pa
     logoLayout->addWidget(logo);
     auto* names = new QVBoxLayout;
     names->setSpacing(0);
-    auto* name = new QLabel(SplashScreen::kProductName);
+    auto* name = new QLabel(CommonTexts::kProductName);
     name->setObjectName(QStringLiteral("brandName"));
-    auto* tagline = new QLabel(SplashScreen::kTagline);
+    auto* tagline = new QLabel(CommonTexts::kTagline);
     tagline->setObjectName(QStringLiteral("brandTagline"));
     names->addWidget(name);
     names->addWidget(tagline);
@@ -111,7 +88,7 @@ NavigationSidebar::NavigationSidebar(const QList<Section>& sections, QWidget* pa
     root->addSpacing(10);
     m_endShift = new QPushButton(kEndShiftText);
     m_endShift->setObjectName(QStringLiteral("endShiftButton"));
-    m_endShift->setIcon(kervoIconFadedWhenDisabled(KervoIcon::Logout, kEndShiftPink, 18));
+    m_endShift->setIcon(kervoIconFadedWhenDisabled(KervoIcon::Logout, kervoColor(KervoColors::endShiftText), 18));
     m_endShift->setIconSize(QSize(18, 18));
     m_endShift->setCursor(Qt::PointingHandCursor);
     connect(m_endShift, &QPushButton::clicked, this, &NavigationSidebar::endShiftClicked);
@@ -134,7 +111,7 @@ void NavigationSidebar::restyle()
         QPushButton* entry = m_entries.at(i);
         const bool selected = i == m_selected;
         entry->setProperty("selected", selected);
-        entry->setIcon(kervoIconFadedWhenDisabled(m_icons.at(i), selected ? QColor(Qt::white) : kEntryGrey, 20));
+        entry->setIcon(kervoIconFadedWhenDisabled(m_icons.at(i), kervoColor(selected ? KervoColors::onAccent : KervoColors::navMuted), 20));
         KervoTheme::repolish(entry);
     }
 }

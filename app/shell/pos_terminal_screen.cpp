@@ -26,21 +26,6 @@ namespace {
 
 constexpr int kHeaderHeight = 56;
 
-QString headerCss()
-{
-    return QStringLiteral(R"(
-QFrame#frameHeader { background: #0F172A; border: none; }
-QFrame#frameHeader QLabel { color: #F8FAFC; background: transparent; }
-QLabel#shiftLabel { font-size: 15px; font-weight: 700; }
-QLabel#cashierLabel { font-size: 13px; color: #CBD5E1; }
-QLabel#floatLabel { font-size: 13px; font-weight: 600; color: #E2E8F0; background: #1E293B;
-  border-radius: 8px; padding: 4px 10px; }
-QFrame#statusDot { background: #22C55E; border-radius: 5px; }
-QToolButton#menuButton { border: none; background: transparent; border-radius: 8px; }
-QToolButton#menuButton:hover { background: #1E293B; }
-)");
-}
-
 } // namespace
 
 void PosTerminalScreen::showEvent(QShowEvent* event)
@@ -101,7 +86,7 @@ PosTerminalScreen::PosTerminalScreen(const Shift& shift, QWidget* parent)
 {
     setObjectName(QStringLiteral("posTerminalScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#posTerminalScreen { background: #F0F4F9; }"));
+    KervoTheme::setRole(this, QStringLiteral("posTerminalScreen"));
 
     auto* root = new QHBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -120,14 +105,14 @@ PosTerminalScreen::PosTerminalScreen(const Shift& shift, QWidget* parent)
     m_header = new QFrame;
     m_header->setObjectName(QStringLiteral("frameHeader"));
     m_header->setFixedHeight(kHeaderHeight);
-    m_header->setStyleSheet(headerCss());
+    KervoTheme::setRole(m_header, QStringLiteral("frameHeader"));
     auto* header = new QHBoxLayout(m_header);
     header->setContentsMargins(16, 0, 20, 0);
     header->setSpacing(10);
     m_menuButton = new QToolButton;
     m_menuButton->setObjectName(QStringLiteral("menuButton"));
     m_menuButton->setToolTip(kMenuTooltip);
-    m_menuButton->setIcon(kervoIconFadedWhenDisabled(KervoIcon::Menu, QColor::fromRgba(0xFFF8FAFC), 24));
+    m_menuButton->setIcon(kervoIconFadedWhenDisabled(KervoIcon::Menu, kervoColor(KervoColors::topBarText), 24));
     m_menuButton->setIconSize(QSize(24, 24));
     m_menuButton->setFixedSize(40, 40);
     m_menuButton->setCursor(Qt::PointingHandCursor);

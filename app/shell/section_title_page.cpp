@@ -1,5 +1,7 @@
 #include "section_title_page.h"
 
+#include "core/theme/kervo_theme.h"
+
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -9,9 +11,7 @@ SectionTitlePage::SectionTitlePage(const QString& title, QWidget* parent) : QWid
 {
     setObjectName(QStringLiteral("sectionPage"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#sectionPage { background: #F0F4F9; }"
-                                 "QLabel#sectionTitle { font-size: 24px; font-weight: 700;"
-                                 " color: #1F1F1F; }"));
+    KervoTheme::setRole(this, QStringLiteral("sectionPage"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(28, 24, 28, 24);
     auto* label = new QLabel(title);

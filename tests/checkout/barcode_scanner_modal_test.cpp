@@ -1,4 +1,4 @@
-#include "checkout_fakes.h"
+#include "support/fake_camera.h"
 #include "support/test_env.h"
 
 #include "core/platform/async.h"

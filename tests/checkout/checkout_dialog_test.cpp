@@ -1,4 +1,4 @@
-#include "checkout_fakes.h"
+#include "support/printer_fixture.h"
 #include "support/test_env.h"
 
 #include "core/database/database_helper.h"
@@ -32,14 +32,11 @@ using tavrin::test::waitUntil;
 
 namespace {
 
-class CheckoutDialogTest : public ::testing::Test {
+class CheckoutDialogTest : public test::PrinterFixture {
 protected:
     void SetUp() override
     {
-        test::freshDatabase();
-        test::freshSettings();
-        printer = std::make_shared<test::RecordingPrinter>();
-        plugins().setPrinter(printer);
+        PrinterFixture::SetUp();
         shiftId = ShiftRepository().startShift(QStringLiteral("Ana"), QString(), 1000.0);
         ProductRepository products;
         riceId = products.insertProduct(product("PRD-1001", "Rice Meal", 60, 100, 20));
@@ -53,8 +50,7 @@ protected:
     {
         for (QWidget* w : QApplication::topLevelWidgets())
             delete w;
-        async::waitForIdle();
-        plugins().clear();
+        PrinterFixture::TearDown();
     }
 
     static Product product(const char* code, const char* name, double cost, double price, qint64 stock)
@@ -102,7 +98,6 @@ protected:
     qint64 saleCount() { return DatabaseHelper::instance().database().scalar(QStringLiteral("SELECT COUNT(*) FROM sales")).toLongLong(); }
     double expectedCash() { return ShiftRepository().getShiftById(shiftId)->expectedCash; }
 
-    std::shared_ptr<test::RecordingPrinter> printer;
     qint64 shiftId = 0;
     qint64 riceId = 0;
     qint64 teaId = 0;

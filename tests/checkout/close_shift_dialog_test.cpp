@@ -1,4 +1,4 @@
-#include "checkout_fakes.h"
+#include "support/printer_fixture.h"
 #include "support/test_env.h"
 
 #include "core/database/database_helper.h"
@@ -19,20 +19,12 @@ using tavrin::test::waitUntil;
 
 namespace {
 
-class CloseShiftDialogTest : public ::testing::Test {
+class CloseShiftDialogTest : public test::PrinterFixture {
 protected:
-    void SetUp() override
-    {
-        test::freshDatabase();
-        test::freshSettings();
-        printer = std::make_shared<test::RecordingPrinter>();
-        plugins().setPrinter(printer);
-    }
     void TearDown() override
     {
         delete dialog;
-        async::waitForIdle();
-        plugins().clear();
+        PrinterFixture::TearDown();
     }
 
     // A shift with a float of 1000 and cash sales of 100, 50 and 25; returns the frame's stale copy.
@@ -73,7 +65,6 @@ protected:
         QTest::mouseClick(child<QPushButton>("confirmButton"), Qt::LeftButton);
     }
 
-    std::shared_ptr<test::RecordingPrinter> printer;
     CloseShiftDialog* dialog = nullptr;
     int closedCalls = 0;
 };

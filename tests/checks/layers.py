@@ -5,7 +5,7 @@ The data library does not link Qt Widgets, so `#include <QWidget>` in a reposito
 to compile; this catches the rest: Qt UI modules named with their folder (<QtWidgets/QWidget>),
 data files including the app's own UI headers, core including feature code other than records,
 and features reaching into each other's screens or into the shell.
-The UI folders are read from app/CMakeLists.txt, the one place that defines them.
+The folders of each layer are read from app/CMakeLists.txt, the one place that defines them.
 """
 import pathlib
 import re
@@ -13,8 +13,14 @@ import sys
 
 root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parents[2])
 app = root / "app"
-ui_rule = re.search(r'set\(TAVRIN_UI_FOLDERS "([^"]+)"\)', (app / "CMakeLists.txt").read_text()).group(1)
-ui_folders = re.compile(ui_rule.replace("\\\\", "\\"))
+cmake = (app / "CMakeLists.txt").read_text()
+ui_rule = re.compile(re.search(r'set\(TAVRIN_UI_FOLDERS "([^"]+)"\)', cmake).group(1))
+data_rule = re.compile(re.search(r'set\(TAVRIN_DATA_FOLDERS "([^"]+)"\)', cmake).group(1))
+
+
+def in_ui(rel):
+    return bool(ui_rule.search(rel)) and not data_rule.search(rel)
+
 
 qt_ui_module = re.compile(r'#\s*include\s*<(QtWidgets|QtPrintSupport|QtPdfWidgets|QtMultimediaWidgets|QtMultimedia)/')
 local_include = re.compile(r'#\s*include\s*"([^"]+)"')
@@ -25,7 +31,7 @@ for path in sorted(app.rglob("*")):
     if path.suffix not in (".h", ".cpp"):
         continue
     rel = path.relative_to(app).as_posix()
-    is_ui = bool(ui_folders.search(rel))
+    is_ui = in_ui(rel)
     own_feature = feature_of.match(rel)
     for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
         where = f"app/{rel}:{number}"
@@ -37,7 +43,7 @@ for path in sorted(app.rglob("*")):
         target = m.group(1)
         if "/" not in target:  # the file's own header
             continue
-        if not is_ui and ui_folders.search(target):
+        if not is_ui and in_ui(target):
             problems.append(f"{where}: a data file includes a UI header: {target}")
         if rel.startswith("core/") and target.startswith("features/") and "/models/" not in target:
             problems.append(f"{where}: core includes feature code other than records: {target}")

@@ -1,4 +1,6 @@
-#include "printing_fakes.h"
+#include "support/document_text.h"
+#include "support/fake_printer.h"
+#include "support/fake_share.h"
 
 #include "core/errors.h"
 #include "core/platform/async.h"
@@ -24,21 +26,9 @@
 
 using namespace tavrin;
 
-namespace {
+using tavrin::test::inOrder;
 
-::testing::AssertionResult inOrder(const QString& rawHay, const QStringList& needles)
-{
-    const QString hay = rawHay.simplified();
-    qsizetype at = 0;
-    for (const QString& n : needles) {
-        const qsizetype i = hay.indexOf(n, at);
-        if (i < 0)
-            return ::testing::AssertionFailure() << "missing or out of order: " << n.toStdString()
-                                                 << "\nin: " << hay.toStdString();
-        at = i + n.size();
-    }
-    return ::testing::AssertionSuccess();
-}
+namespace {
 
 ShiftReportData shiftData(bool closed, double difference)
 {
@@ -131,14 +121,14 @@ TEST_F(DocumentsTest, ShiftSlipOpenAndClosed)
 
 TEST_F(DocumentsTest, ShiftSlipIsBuiltOffTheInterfaceThreadThenPrinted)
 {
-    auto printer = std::make_shared<tavrin::test::FakePrintPlugin>();
+    auto printer = std::make_shared<tavrin::test::FakePrinter>();
     plugins().setPrinter(printer);
     ThermalPrinterService::printShiftReport(shiftData(true, 0));
     // The print dialog opens only once the slip is built.
     EXPECT_TRUE(printer->jobs.isEmpty());
     ASSERT_TRUE(tavrin::test::waitUntil([&] { return !printer->jobs.isEmpty(); }));
     ASSERT_EQ(printer->jobs.size(), 1);
-    EXPECT_EQ(printer->jobs[0].jobName, "Shift_Report_7");
+    EXPECT_EQ(printer->jobs[0].name, "Shift_Report_7");
     EXPECT_TRUE(tavrin::test::pdfText(printer->jobs[0].bytes).contains("END OF SHIFT REPORT"));
 }
 
@@ -265,7 +255,7 @@ TEST_F(DocumentsTest, CataloguePagesAndQrCodes)
 
 TEST_F(DocumentsTest, CatalogueDialogOptionsAndPrint)
 {
-    auto printer = std::make_shared<tavrin::test::FakePrintPlugin>();
+    auto printer = std::make_shared<tavrin::test::FakePrinter>();
     plugins().setPrinter(printer);
     QList<Product> products{product(1, "A1", "Apple Juice", 55)};
     ProductCatalogPrintModal dialog(products);
@@ -292,14 +282,14 @@ TEST_F(DocumentsTest, CatalogueDialogOptionsAndPrint)
     EXPECT_NEAR(tavrin::test::pdfPageSize(panel->bytes()).width(), 595.28, 0.01);
     panel->findChild<QPushButton*>("pdfPrintButton")->click();
     ASSERT_EQ(printer->jobs.size(), 1);
-    EXPECT_EQ(printer->jobs[0].jobName, "Product_Catalog_Menu.pdf");
+    EXPECT_EQ(printer->jobs[0].name, "Product_Catalog_Menu.pdf");
     EXPECT_EQ(printer->jobs[0].bytes, panel->bytes());
 }
 
 TEST_F(DocumentsTest, ReportDialogsPreviewPrintShareAndError)
 {
-    auto printer = std::make_shared<tavrin::test::FakePrintPlugin>();
-    auto share = std::make_shared<tavrin::test::FakeSharePlugin>();
+    auto printer = std::make_shared<tavrin::test::FakePrinter>();
+    auto share = std::make_shared<tavrin::test::FakeShare>();
     plugins().setPrinter(printer);
     plugins().setShare(share);
 
@@ -310,7 +300,7 @@ TEST_F(DocumentsTest, ReportDialogsPreviewPrintShareAndError)
     panel->print();
     panel->share();
     ASSERT_EQ(printer->jobs.size(), 1);
-    EXPECT_EQ(printer->jobs[0].jobName, "Shift_7_Report.pdf");
+    EXPECT_EQ(printer->jobs[0].name, "Shift_7_Report.pdf");
     EXPECT_EQ(share->fileName, "Shift_7_Report.pdf");
     EXPECT_EQ(share->bytes, panel->bytes());
 

@@ -1,4 +1,4 @@
-#include "printing_fakes.h"
+#include "support/document_text.h"
 
 #include "core/pdf/page_formats.h"
 #include "core/pdf/pdf_document_builder.h"

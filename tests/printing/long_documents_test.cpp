@@ -1,4 +1,4 @@
-#include "printing_fakes.h"
+#include "support/document_text.h"
 
 #include "core/errors.h"
 #include "core/format.h"
@@ -65,7 +65,7 @@ TEST_F(LongDocumentsTest, ReceiptAmountsStayWholeOnOneLine)
     }
     sale.subtotal = total;
     sale.totalAmount = total;
-    sale.paymentMethod = kPaymentCash;
+    sale.paymentMethod = PaymentMethod::kCash;
     sale.amountTendered = 1500000;
     sale.changeAmount = 1500000 - total;
     sale.createdAt = QDateTime(QDate(2026, 12, 15), QTime(14, 5));

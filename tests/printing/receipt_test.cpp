@@ -1,4 +1,5 @@
-#include "printing_fakes.h"
+#include "support/document_text.h"
+#include "support/fake_printer.h"
 
 #include "core/pdf/page_formats.h"
 #include "core/services/store_settings_service.h"
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 using namespace tavrin;
+
+using tavrin::test::inOrder;
 
 namespace {
 
@@ -29,7 +32,7 @@ Sale sampleSale(std::optional<qint64> priority, std::optional<QString> customer,
     s.subtotal = 45 * 2 + 65.5 + 12.5 * 5;
     s.discountAmount = discount;
     s.totalAmount = s.subtotal - discount;
-    s.paymentMethod = kPaymentCash;
+    s.paymentMethod = PaymentMethod::kCash;
     s.amountTendered = 300;
     s.changeAmount = 300 - s.totalAmount;
     s.createdAt = QDateTime(QDate(2026, 12, 15), QTime(14, 5));
@@ -38,20 +41,6 @@ Sale sampleSale(std::optional<qint64> priority, std::optional<QString> customer,
 
 // Normalises blanks so that line breaks of the extraction do not matter.
 QString flat(const QString& s) { return s.simplified(); }
-
-// Checks that the needles occur in this order.
-::testing::AssertionResult inOrder(const QString& hay, const QStringList& needles)
-{
-    qsizetype at = 0;
-    for (const QString& n : needles) {
-        const qsizetype i = hay.indexOf(n, at);
-        if (i < 0)
-            return ::testing::AssertionFailure() << "missing or out of order: " << n.toStdString()
-                                                 << "\nin: " << hay.toStdString();
-        at = i + n.size();
-    }
-    return ::testing::AssertionSuccess();
-}
 
 class ReceiptTest : public ::testing::Test {
 protected:
@@ -175,7 +164,7 @@ TEST_F(ReceiptTest, UnreadableLogoIsLeftOut)
 
 TEST_F(ReceiptTest, PrintReceiptSendsJobNameAndBytes)
 {
-    auto printer = std::make_shared<tavrin::test::FakePrintPlugin>();
+    auto printer = std::make_shared<tavrin::test::FakePrinter>();
     plugins().setPrinter(printer);
     bool completed = false;
     ThermalPrinterService::printReceipt("Jo", sampleSale(std::nullopt, std::nullopt, 0),
@@ -187,7 +176,7 @@ TEST_F(ReceiptTest, PrintReceiptSendsJobNameAndBytes)
     ASSERT_TRUE(tavrin::test::waitUntil([&] { return completed; }));
     ASSERT_EQ(printer->jobs.size(), 1);
     EXPECT_TRUE(completed);
-    EXPECT_EQ(printer->jobs[0].jobName, "Receipt_INV-20261215-0042");
+    EXPECT_EQ(printer->jobs[0].name, "Receipt_INV-20261215-0042");
     EXPECT_TRUE(printer->jobs[0].format.roll);
     EXPECT_TRUE(tavrin::test::pdfText(printer->jobs[0].bytes).contains("OFFICIAL SALES RECEIPT"));
 

@@ -67,11 +67,11 @@ protected:
 TEST_F(ProductSharingTest, ListsOnlyThisProductsRulesWithWhatTheyComeTo)
 {
     const qint64 ana = *partners[0].id;
-    rule(ana, kScopeGlobal, std::nullopt, kCalcPercentage, 10);
-    rule(ana, kScopeProduct, *other.id, kCalcFixed, 3);
-    rule(ana, kScopeProduct, *product.id, kCalcPercentage, 25);
-    rule(ana, kScopeProduct, *product.id, kCalcPercentageRevenue, 25);
-    rule(ana, kScopeProduct, *product.id, kCalcFixedOverall, 1000);
+    rule(ana, RuleScope::kGlobal, std::nullopt, CalculationType::kPercentage, 10);
+    rule(ana, RuleScope::kProduct, *other.id, CalculationType::kFixed, 3);
+    rule(ana, RuleScope::kProduct, *product.id, CalculationType::kPercentage, 25);
+    rule(ana, RuleScope::kProduct, *product.id, CalculationType::kPercentageRevenue, 25);
+    rule(ana, RuleScope::kProduct, *product.id, CalculationType::kFixedOverall, 1000);
     open();
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Profit Sharing: Tube Ice 5kg"));
     EXPECT_EQ(textOf(dialog.data(), "dialogSubtitle"), QStringLiteral("Code: ICE-01  \u2022  Profit per unit: PHP 40.00"));
@@ -86,7 +86,7 @@ TEST_F(ProductSharingTest, ListsOnlyThisProductsRulesWithWhatTheyComeTo)
 TEST_F(ProductSharingTest, GlobalRulesAloneShowTheEmptyStateAndDeletingTheLastGetsThere)
 {
     const qint64 ana = *partners[0].id;
-    rule(ana, kScopeGlobal, std::nullopt, kCalcPercentage, 10);
+    rule(ana, RuleScope::kGlobal, std::nullopt, CalculationType::kPercentage, 10);
     open();
     EXPECT_EQ(textOf(dialog.data(), "shareCount"), QStringLiteral("0 Partner Share(s) Configured"));
     EXPECT_TRUE(child<QWidget>(dialog.data(), "shareEmptyState")->isVisible());
@@ -94,7 +94,7 @@ TEST_F(ProductSharingTest, GlobalRulesAloneShowTheEmptyStateAndDeletingTheLastGe
     EXPECT_EQ(textOf(dialog.data(), "shareEmptyText"), QStringLiteral("Global or Category rules apply unless specified here."));
     delete dialog.data();
 
-    rule(ana, kScopeProduct, *product.id, kCalcFixed, 5);
+    rule(ana, RuleScope::kProduct, *product.id, CalculationType::kFixed, 5);
     open();
     ASSERT_EQ(descriptions().size(), 1);
     QTest::mouseClick(child<QPushButton>(dialog.data(), "deleteShareButton"), Qt::LeftButton);
@@ -119,7 +119,7 @@ TEST_F(ProductSharingTest, AddShareNeedsAValueAboveZeroAndOffersNoLumpSum)
     EXPECT_EQ(types->itemText(0), QStringLiteral("Fixed Amount per Unit Sold (PHP)"));
     EXPECT_EQ(types->itemText(1), QStringLiteral("Percentage of Item Revenue (%)"));
     EXPECT_EQ(types->itemText(2), QStringLiteral("Percentage of Item Net Profit (%)"));
-    EXPECT_EQ(types->findData(kCalcFixedOverall), -1);
+    EXPECT_EQ(types->findData(CalculationType::kFixedOverall), -1);
     auto* value = child<QLineEdit>(add, "valueField");
     EXPECT_EQ(value->text(), QStringLiteral("10.00"));
     EXPECT_EQ(textOf(add, "valueLabel"), QStringLiteral("Fixed Share Amount (PHP / unit)"));
@@ -144,10 +144,10 @@ TEST_F(ProductSharingTest, AddShareNeedsAValueAboveZeroAndOffersNoLumpSum)
     EXPECT_TRUE(add.isNull() || !add->isVisible());
     const auto rules = repo.getRules();
     ASSERT_EQ(rules.size(), 1);
-    EXPECT_EQ(rules[0].ruleScope, kScopeProduct);
+    EXPECT_EQ(rules[0].ruleScope, RuleScope::kProduct);
     EXPECT_EQ(rules[0].targetId, product.id);
     EXPECT_FALSE(rules[0].categoryName.has_value());
-    EXPECT_EQ(rules[0].calculationType, kCalcPercentage);
+    EXPECT_EQ(rules[0].calculationType, CalculationType::kPercentage);
     EXPECT_EQ(descriptions(), QStringList{QStringLiteral("25.0% of profit (\u2248 PHP 10.00 / unit)")});
 }
 

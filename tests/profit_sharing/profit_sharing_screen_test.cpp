@@ -281,16 +281,16 @@ TEST_F(ProfitSharingScreenTest, AddRuleDialogStoresEachScope)
 
     const QList<ProfitSharingRule> rules = repo.getRules(); // newest first
     ASSERT_EQ(rules.size(), 4);
-    EXPECT_EQ(rules[0].ruleScope, kScopeProduct);
+    EXPECT_EQ(rules[0].ruleScope, RuleScope::kProduct);
     EXPECT_EQ(rules[0].targetId, ice.id);
-    EXPECT_EQ(rules[0].calculationType, kCalcFixed);
-    EXPECT_EQ(rules[1].ruleScope, kScopeCategory);
+    EXPECT_EQ(rules[0].calculationType, CalculationType::kFixed);
+    EXPECT_EQ(rules[1].ruleScope, RuleScope::kCategory);
     EXPECT_EQ(rules[1].categoryName, QStringLiteral("Ice"));
     EXPECT_DOUBLE_EQ(rules[1].shareValue, 150);
-    EXPECT_EQ(rules[2].ruleScope, kScopeGlobal);
+    EXPECT_EQ(rules[2].ruleScope, RuleScope::kGlobal);
     EXPECT_FALSE(rules[2].categoryName.has_value());
     EXPECT_FALSE(rules[2].targetId.has_value());
-    EXPECT_EQ(rules[2].calculationType, kCalcFixedOverall);
+    EXPECT_EQ(rules[2].calculationType, CalculationType::kFixedOverall);
     EXPECT_DOUBLE_EQ(rules[2].shareValue, 0);
     EXPECT_EQ(rules[2].partnerId, ana);
     EXPECT_EQ(textOf(screen.get(), "rulesCardBadge"), QStringLiteral("4 Active"));
@@ -330,7 +330,7 @@ TEST_F(ProfitSharingScreenTest, ProductScopeWithAnEmptyCatalogueHasNoTarget)
     reloadAndWait();
     const auto rules = repo.getRules();
     ASSERT_EQ(rules.size(), 1);
-    EXPECT_EQ(rules[0].ruleScope, kScopeProduct);
+    EXPECT_EQ(rules[0].ruleScope, RuleScope::kProduct);
     EXPECT_FALSE(rules[0].targetId.has_value());
 }
 

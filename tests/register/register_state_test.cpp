@@ -1,4 +1,4 @@
-#include "register_fixture.h"
+#include "support/register_fixture.h"
 
 #include "features/sales/models/register_state.h"
 

@@ -3,7 +3,7 @@
 // The register frame at 1280 x 800 over the fixture's catalogue, with helpers to tap, scan and
 // find what is on screen.
 
-#include "register_fixture.h"
+#include "support/register_fixture.h"
 
 #include "core/format.h"
 

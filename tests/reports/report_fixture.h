@@ -79,7 +79,7 @@ protected:
     }
 
     // A cash sale at the clock's time: `riceQty` rice and `soapQty` soap.
-    qint64 sell(qint64 shiftId, qint64 riceQty, qint64 soapQty = 0, const QString& method = kPaymentCash,
+    qint64 sell(qint64 shiftId, qint64 riceQty, qint64 soapQty = 0, const QString& method = PaymentMethod::kCash,
                 std::optional<QString> customer = std::nullopt)
     {
         QList<SaleItem> items;

@@ -18,7 +18,7 @@ namespace {
 const QDate kFirst(2020, 1, 1);
 const QDate kLast(2035, 1, 1);
 
-TransactionRow txn(const QString& createdAt, double total, double profit, const QString& status = kSaleCompleted)
+TransactionRow txn(const QString& createdAt, double total, double profit, const QString& status = SaleStatus::kCompleted)
 {
     TransactionRow row;
     row.createdAt = createdAt;
@@ -32,7 +32,7 @@ TEST(SalesChartData, DailyBucketsSkipVoidedAndOutOfRangeSales)
 {
     const QList<TransactionRow> rows = {
         txn("2026-03-10T09:00:00.000", 100, 30), txn("2026-03-10T18:00:00.000", 50, 10),
-        txn("2026-03-11T09:00:00.000", 999, 999, kSaleVoided), txn("2026-03-12T23:59:59.999", 20, 5),
+        txn("2026-03-11T09:00:00.000", 999, 999, SaleStatus::kVoided), txn("2026-03-12T23:59:59.999", 20, 5),
         txn("2026-03-13T00:00:00.000", 7, 7), // after the range
     };
     const SalesChartData data = buildSalesChartData(rows, QDate(2026, 3, 10), QDate(2026, 3, 12));
@@ -169,7 +169,7 @@ protected:
 TEST_F(SaleDialogTest, ShowsTheStoredSale)
 {
     const qint64 shift = openShift(QStringLiteral("Ana"));
-    const qint64 id = sell(shift, 2, 1, kPaymentCash, QStringLiteral("Ann"));
+    const qint64 id = sell(shift, 2, 1, PaymentMethod::kCash, QStringLiteral("Ann"));
     auto d = openSale(id);
     const Sale sale = *d->sale();
     EXPECT_EQ(label(d.get(), "saleInvoiceLabel")->text(), sale.invoiceNumber);
@@ -219,7 +219,7 @@ TEST_F(SaleDialogTest, EditingRulesForTotalsAndDroppedLines)
     qty[1]->setText("3");
     price[1]->setText(".");
     discount->setText("500");
-    d->findChild<QComboBox*>("paymentMethodCombo")->setCurrentText(kPaymentGcash);
+    d->findChild<QComboBox*>("paymentMethodCombo")->setCurrentText(PaymentMethod::kGcash);
     QTest::mouseClick(button(d.get(), "saveCorrectionButton"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return d->result() == QDialog::Accepted && !d->isVisible(); }));
     const Sale saved = *SaleRepository().getSaleById(id);
@@ -229,7 +229,7 @@ TEST_F(SaleDialogTest, EditingRulesForTotalsAndDroppedLines)
     EXPECT_DOUBLE_EQ(saved.items[0].unitPrice, 0.0);
     EXPECT_DOUBLE_EQ(saved.discountAmount, 500.0); // passed on unchanged
     EXPECT_DOUBLE_EQ(saved.totalAmount, 0.0);
-    EXPECT_EQ(saved.paymentMethod, kPaymentGcash);
+    EXPECT_EQ(saved.paymentMethod, PaymentMethod::kGcash);
 }
 
 TEST_F(SaleDialogTest, CancelDropsEditsAndAVoidedSaleIsReadOnly)

@@ -136,7 +136,7 @@ TEST_F(SettingsScreenTest, SaveStoresTrimmedValuesAndTheReceiptHeaderFollows)
 
     Sale sale;
     sale.invoiceNumber = QStringLiteral("INV-20260315-0001");
-    sale.paymentMethod = kPaymentCash;
+    sale.paymentMethod = PaymentMethod::kCash;
     const QByteArray pdf = ThermalPrinterService::buildReceiptDocument(QStringLiteral("Ana"), sale);
     EXPECT_TRUE(pdf.startsWith("%PDF"));
 }

@@ -1,4 +1,4 @@
-#include "store_fixture.h"
+#include "support/store_fixture.h"
 
 #include "features/profit_sharing/repositories/profit_sharing_repository.h"
 #include "features/profit_sharing/services/partner_share_calculator.h"
@@ -21,7 +21,7 @@ protected:
         return repo.insertPartner(p);
     }
     qint64 rule(qint64 partnerId, const QString& scope, std::optional<qint64> target = {},
-                const QString& calc = kCalcPercentage, double value = 10)
+                const QString& calc = CalculationType::kPercentage, double value = 10)
     {
         ProfitSharingRule r;
         r.partnerId = partnerId;
@@ -50,9 +50,9 @@ TEST_F(ProfitSharingRepositoryTest, PartnersAndRulesAreRetiredNotDeleted)
     const qint64 zed = partner("Zed");
     const qint64 ana = partner("Ana");
     const qint64 product = addProduct("PRD-1001", "Ice");
-    const qint64 r1 = rule(zed, kScopeProduct, product, kCalcFixed, 5);
-    const qint64 r2 = rule(ana, kScopeGlobal);
-    const qint64 r3 = rule(zed, kScopeGlobal);
+    const qint64 r1 = rule(zed, RuleScope::kProduct, product, CalculationType::kFixed, 5);
+    const qint64 r2 = rule(ana, RuleScope::kGlobal);
+    const qint64 r3 = rule(zed, RuleScope::kGlobal);
 
     QList<Partner> partners = repo.getPartners();
     ASSERT_EQ(partners.size(), 2);
@@ -158,8 +158,8 @@ QMap<qint64, double> sharesOf(const QList<PartnerShare>& shares)
 TEST(PartnerShares, FirstLevelThatYieldsRulesWins)
 {
     const QList<ProfitSharingRule> rules = {
-        makeRule(1, kScopeProduct, kCalcFixed, 5, 12),
-        makeRule(1, kScopeGlobal, kCalcPercentage, 10),
+        makeRule(1, RuleScope::kProduct, CalculationType::kFixed, 5, 12),
+        makeRule(1, RuleScope::kGlobal, CalculationType::kPercentage, 10),
     };
     EXPECT_EQ(sharesOf(computePartnerShares(rules, {line(12, "Ice", 3, 30, 9)}, {})), (QMap<qint64, double>{{1, 15}}));
     EXPECT_EQ(sharesOf(computePartnerShares(rules, {line(13, "Ice", 2, 100, 40)}, {})), (QMap<qint64, double>{{1, 4}}));
@@ -169,13 +169,13 @@ TEST(PartnerShares, LinkedProductsBetweenProductAndCategory)
 {
     const PartnerProductMap links = {{1, {12, 13}}, {2, {12}}};
     const QList<ProfitSharingRule> rules = {
-        makeRule(1, kScopeProduct, kCalcFixed, 1, 13),
-        makeRule(1, kScopePartnerProducts, kCalcPercentageRevenue, 10),
-        makeRule(1, kScopeCategory, kCalcFixed, 100, {}, QStringLiteral("Ice")),
-        makeRule(1, kScopeGlobal, kCalcFixed, 1000),
+        makeRule(1, RuleScope::kProduct, CalculationType::kFixed, 1, 13),
+        makeRule(1, RuleScope::kPartnerProducts, CalculationType::kPercentageRevenue, 10),
+        makeRule(1, RuleScope::kCategory, CalculationType::kFixed, 100, {}, QStringLiteral("Ice")),
+        makeRule(1, RuleScope::kGlobal, CalculationType::kFixed, 1000),
         // Partner 2 is linked to 12 but has no linked-products rule: falls through to category.
-        makeRule(2, kScopeCategory, kCalcFixed, 7, {}, QStringLiteral("Ice")),
-        makeRule(2, kScopeGlobal, kCalcFixed, 1000),
+        makeRule(2, RuleScope::kCategory, CalculationType::kFixed, 7, {}, QStringLiteral("Ice")),
+        makeRule(2, RuleScope::kGlobal, CalculationType::kFixed, 1000),
     };
     const Rows lines = {line(12, "Ice", 1, 50, 20), line(13, "Ice", 1, 50, 20)};
     // Partner 1: link on 12 (5.00), product rule on 13 (1.00). Partner 2: category on both.
@@ -185,10 +185,10 @@ TEST(PartnerShares, LinkedProductsBetweenProductAndCategory)
 TEST(PartnerShares, AllRulesOfTheChosenLevelApplyAndPartnersAreIndependent)
 {
     const QList<ProfitSharingRule> rules = {
-        makeRule(1, kScopeGlobal, kCalcPercentage, 10),
-        makeRule(1, kScopeGlobal, kCalcPercentageRevenue, 2),
-        makeRule(2, kScopeProduct, kCalcFixed, 3, 5),
-        makeRule(2, kScopeGlobal, kCalcFixed, 1),
+        makeRule(1, RuleScope::kGlobal, CalculationType::kPercentage, 10),
+        makeRule(1, RuleScope::kGlobal, CalculationType::kPercentageRevenue, 2),
+        makeRule(2, RuleScope::kProduct, CalculationType::kFixed, 3, 5),
+        makeRule(2, RuleScope::kGlobal, CalculationType::kFixed, 1),
     };
     const Rows lines = {line(5, std::nullopt, 2, 200, 80), line(6, std::nullopt, 1, 100, -30)};
     // Partner 1: 8 + 4 + (-3) + 2 = 11; below-cost profit is not clamped. Partner 2: 6 + 1.
@@ -198,9 +198,9 @@ TEST(PartnerShares, AllRulesOfTheChosenLevelApplyAndPartnersAreIndependent)
 TEST(PartnerShares, LumpSumsPayOncePerComputation)
 {
     const QList<ProfitSharingRule> rules = {
-        makeRule(1, kScopeGlobal, kCalcFixedOverall, 1000),
-        makeRule(2, kScopeProduct, kCalcFixed, 1, 7),
-        makeRule(2, kScopeGlobal, kCalcFixedOverall, 500),
+        makeRule(1, RuleScope::kGlobal, CalculationType::kFixedOverall, 1000),
+        makeRule(2, RuleScope::kProduct, CalculationType::kFixed, 1, 7),
+        makeRule(2, RuleScope::kGlobal, CalculationType::kFixedOverall, 500),
     };
     Rows many;
     for (int i = 0; i < 50; ++i)
@@ -215,10 +215,10 @@ TEST(PartnerShares, LumpSumsPayOncePerComputation)
 TEST(PartnerShares, CountedLinesAndMatching)
 {
     const QList<ProfitSharingRule> rules = {
-        makeRule(1, kScopeCategory, kCalcPercentage, 50, {}, QStringLiteral("Ice")),
-        makeRule(2, kScopeProduct, kCalcFixed, 2, 4),
-        makeRule(2, kScopePartnerProducts, kCalcFixed, 2),
-        makeRule(3, kScopeGlobal, kCalcPercentage, 0),
+        makeRule(1, RuleScope::kCategory, CalculationType::kPercentage, 50, {}, QStringLiteral("Ice")),
+        makeRule(2, RuleScope::kProduct, CalculationType::kFixed, 2, 4),
+        makeRule(2, RuleScope::kPartnerProducts, CalculationType::kFixed, 2),
+        makeRule(3, RuleScope::kGlobal, CalculationType::kPercentage, 0),
     };
     const PartnerProductMap links = {{2, {4}}};
     // Zero and negative quantities count for nothing, not even through percentages.
@@ -233,11 +233,11 @@ TEST(PartnerShares, CountedLinesAndMatching)
 TEST(PartnerShares, ResultShapeOrderAndNames)
 {
     QList<ProfitSharingRule> rules = {
-        makeRule(9, kScopeGlobal, kCalcFixed, 1, {}, {}, QStringLiteral("Nine")),
-        makeRule(4, kScopeGlobal, kCalcFixed, 5),
-        makeRule(2, kScopeGlobal, kCalcFixed, 1),
-        makeRule(7, kScopeGlobal, kCalcFixed, 1),
-        makeRule(8, kScopeGlobal, kCalcFixed, 100),
+        makeRule(9, RuleScope::kGlobal, CalculationType::kFixed, 1, {}, {}, QStringLiteral("Nine")),
+        makeRule(4, RuleScope::kGlobal, CalculationType::kFixed, 5),
+        makeRule(2, RuleScope::kGlobal, CalculationType::kFixed, 1),
+        makeRule(7, RuleScope::kGlobal, CalculationType::kFixed, 1),
+        makeRule(8, RuleScope::kGlobal, CalculationType::kFixed, 100),
     };
     rules[1].partnerName.reset();
     rules[4].isActive = false; // inactive rules take no part
@@ -254,7 +254,7 @@ TEST(PartnerShares, ResultShapeOrderAndNames)
 
 TEST(PartnerShares, MalformedRowsFail)
 {
-    const QList<ProfitSharingRule> rules = {makeRule(1, kScopeGlobal, kCalcFixed, 1)};
+    const QList<ProfitSharingRule> rules = {makeRule(1, RuleScope::kGlobal, CalculationType::kFixed, 1)};
     Row noQuantity = line(1, "Ice", 1, 1, 1);
     noQuantity.remove("quantity");
     Row textQuantity = line(1, "Ice", 1, 1, 1);
@@ -305,20 +305,20 @@ QMap<qint64, double> referenceShares(const QList<ProfitSharingRule>& rules, cons
                         chosen << i;
             };
             if (!pid.isNull())
-                pick([&](const ProfitSharingRule& r) { return r.ruleScope == kScopeProduct && r.targetId == pid.toLongLong(); });
+                pick([&](const ProfitSharingRule& r) { return r.ruleScope == RuleScope::kProduct && r.targetId == pid.toLongLong(); });
             if (!pid.isNull() && links.value(partner).contains(pid.toLongLong()))
-                pick([&](const ProfitSharingRule& r) { return r.ruleScope == kScopePartnerProducts; });
+                pick([&](const ProfitSharingRule& r) { return r.ruleScope == RuleScope::kPartnerProducts; });
             if (!cat.isNull())
-                pick([&](const ProfitSharingRule& r) { return r.ruleScope == kScopeCategory && r.categoryName == cat.toString(); });
-            pick([&](const ProfitSharingRule& r) { return r.ruleScope == kScopeGlobal; });
+                pick([&](const ProfitSharingRule& r) { return r.ruleScope == RuleScope::kCategory && r.categoryName == cat.toString(); });
+            pick([&](const ProfitSharingRule& r) { return r.ruleScope == RuleScope::kGlobal; });
             for (const int i : chosen) {
                 const auto& r = own[i];
                 double& t = totals[partner];
-                if (r.calculationType == kCalcFixed)
+                if (r.calculationType == CalculationType::kFixed)
                     t += r.shareValue * double(q);
-                else if (r.calculationType == kCalcPercentageRevenue)
+                else if (r.calculationType == CalculationType::kPercentageRevenue)
                     t += r.shareValue / 100.0 * row.value("line_subtotal").toDouble();
-                else if (r.calculationType == kCalcFixedOverall)
+                else if (r.calculationType == CalculationType::kFixedOverall)
                     lump[partner].insert(i);
                 else
                     t += r.shareValue / 100.0 * row.value("line_profit").toDouble();
@@ -340,8 +340,8 @@ TEST(PartnerShares, AgreesWithAPlainReadingOnRandomSetups)
 {
     std::mt19937 rng(7);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    const QString scopes[] = {kScopeProduct, kScopePartnerProducts, kScopeCategory, kScopeGlobal};
-    const QString types[] = {kCalcFixed, kCalcPercentageRevenue, kCalcFixedOverall, kCalcPercentage};
+    const QString scopes[] = {RuleScope::kProduct, RuleScope::kPartnerProducts, RuleScope::kCategory, RuleScope::kGlobal};
+    const QString types[] = {CalculationType::kFixed, CalculationType::kPercentageRevenue, CalculationType::kFixedOverall, CalculationType::kPercentage};
     for (int round = 0; round < 200; ++round) {
         QList<ProfitSharingRule> rules;
         for (int i = pick(0, 12); i > 0; --i) {

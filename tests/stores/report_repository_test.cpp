@@ -1,4 +1,4 @@
-#include "store_fixture.h"
+#include "support/store_fixture.h"
 
 #include "features/profit_sharing/repositories/profit_sharing_repository.h"
 #include "features/reports/repositories/report_repository.h"
@@ -98,15 +98,15 @@ TEST_F(ReportRepositoryTest, PeriodReportTotalsListsAndShares)
     const qint64 mila = sharing.insertPartner(p);
     ProfitSharingRule r;
     r.partnerId = lito;
-    r.ruleScope = kScopeCategory;
+    r.ruleScope = RuleScope::kCategory;
     r.categoryName = "Ice";
-    r.calculationType = kCalcFixed;
+    r.calculationType = CalculationType::kFixed;
     r.shareValue = 10;
     sharing.insertRule(r);
     r.partnerId = mila;
-    r.ruleScope = kScopePartnerProducts;
+    r.ruleScope = RuleScope::kPartnerProducts;
     r.categoryName.reset();
-    r.calculationType = kCalcPercentageRevenue;
+    r.calculationType = CalculationType::kPercentageRevenue;
     r.shareValue = 10;
     sharing.insertRule(r);
     sharing.setPartnerProducts(mila, {water});

@@ -1,7 +1,7 @@
 // Thousands of random sales, edits and voids, some of them made to fail half-way: after every
 // step the expected cash and the stock must agree with the completed sales, and a failed step
 // must leave the database exactly as it was.
-#include "store_fixture.h"
+#include "support/store_fixture.h"
 
 #include "features/sales/repositories/sale_repository.h"
 
@@ -130,7 +130,7 @@ TEST_F(SalePropertyTest, ExpectedCashAndStockFollowCompletedSales)
         QList<SaleItem> items = op > 45 && op <= 70 && chance(5) ? QList<SaleItem>{} : lines(op <= 45 ? 6 : 4);
         const bool injected = op > 88;
         const bool shouldFail =
-            injected || (op > 45 && op <= 70 && (!stored || stored->status != kSaleCompleted || items.isEmpty()));
+            injected || (op > 45 && op <= 70 && (!stored || stored->status != SaleStatus::kCompleted || items.isEmpty()));
         const QVariantList before = shouldFail ? fingerprint() : QVariantList();
         bool threw = false;
         try {
@@ -154,7 +154,7 @@ TEST_F(SalePropertyTest, ExpectedCashAndStockFollowCompletedSales)
                 // Fail half-way: after the header and some lines and stock changes.
                 items.append(SaleItem::line(products[0], "C0", "P0", 1, 2, 13));
                 injectFailure("BEFORE INSERT ON sale_items WHEN NEW.quantity = 13");
-                if (chance(50) && stored && stored->status == kSaleCompleted)
+                if (chance(50) && stored && stored->status == SaleStatus::kCompleted)
                     repo.updateSale({}, items, method(), {}, anySale, 0);
                 else
                     repo.processSale({}, items, method(), {}, shifts[0], 0, 0);

@@ -40,12 +40,15 @@ private:
                 if (end < 0)
                     return;
                 const QByteArray head = buf.left(end);
+                // A later socket may get this one's address: its buffer must not outlive it.
+                m_pending.remove(s);
                 requests.append(head);
                 const QByteArray target = head.split(' ').value(1);
                 const QByteArray path = target.split('?').value(0);
                 answer(s, m_routes.value(path, Route{404, {}, "text/plain", true, 0}));
             });
             connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            connect(s, &QObject::destroyed, this, [this, s] { m_pending.remove(s); });
         }
     }
 

@@ -2,6 +2,8 @@
 
 #include "core/services/store_settings_service.h"
 
+#include "core/theme/palette/kervo_colors.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -23,14 +25,13 @@ QImage loadImageQuietly(const QString& path)
 
 Branding Branding::load()
 {
-    const OrderedMap settings = StoreSettingsService::loadSettings();
+    const StoreSettings settings = StoreSettingsService::load();
     Branding b;
-    const QString name = settings.value(QStringLiteral("storeName")).toString();
-    b.storeName = name.isEmpty() ? StoreSettingsService::kDefaultStoreName : name;
-    b.tagline = settings.value(QStringLiteral("tagline")).toString();
-    b.address = settings.value(QStringLiteral("address")).toString();
-    b.phone = settings.value(QStringLiteral("phone")).toString();
-    b.logo = loadImageQuietly(settings.value(QStringLiteral("logoPath")).toString());
+    b.storeName = settings.storeName.isEmpty() ? StoreSettingsService::kDefaultStoreName : settings.storeName;
+    b.tagline = settings.tagline;
+    b.address = settings.address;
+    b.phone = settings.phone;
+    b.logo = loadImageQuietly(settings.logoPath);
     return b;
 }
 
@@ -41,7 +42,7 @@ QString Branding::heading() const
 
 void addLetterhead(Column& col, const Branding& brand, const LetterheadStyle& style)
 {
-    auto centred = [](qreal size, bool bold) { return TextStyle{size, bold, Qt::black, Qt::AlignHCenter, 0}; };
+    auto centred = [](qreal size, bool bold) { return TextStyle{size, bold, kervoColor(KervoColors::ink), Qt::AlignHCenter, 0}; };
     if (!brand.logo.isNull()) {
         col.add(std::make_shared<Center>(
             std::make_shared<Image>(brand.logo, style.logoSide, style.logoSide, Image::Mode::Fit)));

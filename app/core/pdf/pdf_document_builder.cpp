@@ -1,6 +1,7 @@
 #include "pdf_document_builder.h"
 
 #include "core/errors.h"
+#include "core/texts.h"
 
 #include <QBuffer>
 #include <QPageLayout>
@@ -103,7 +104,7 @@ QByteArray PdfDocumentBuilder::save()
         buffer.open(QIODevice::WriteOnly);
         QPdfWriter writer(&buffer);
         writer.setResolution(int(kDeviceDpi));
-        writer.setCreator(QStringLiteral("Tavrin"));
+        writer.setCreator(CommonTexts::kProductName);
         auto applySize = [&](const QSizeF& size) {
             writer.setPageLayout(QPageLayout(QPageSize(size, QPageSize::Point, QString(), QPageSize::ExactMatch),
                                              QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));

@@ -2,6 +2,8 @@
 
 #include "core/qr/qr_encoder.h"
 
+#include "core/theme/palette/kervo_colors.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -438,7 +440,7 @@ void QrCode::paint(QPainter& painter, const QRectF& rect)
     const QrMatrix matrix = QrEncoder::encode(m_text, QrErrorCorrection::L);
     const QRectF target(rect.left() + (rect.width() - m_side) / 2, rect.top(), m_side, m_side);
     QrStyle style;
-    style.background = Qt::white;
+    style.background = kervoColor(KervoColors::paper);
     QrEncoder::paint(painter, target, matrix, style);
 }
 
@@ -595,7 +597,7 @@ void Table::paint(QPainter& painter, const QRectF& rect)
     }
     painter.save();
     painter.scale(1 / kDeviceScale, 1 / kDeviceScale);
-    QColor pen = Qt::black;
+    QColor pen = kervoColor(KervoColors::ink);
     painter.setPen(pen);
     qreal y = rect.top();
     auto paintRow = [&](const LaidRow& r) {

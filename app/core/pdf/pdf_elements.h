@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/theme/palette/kervo_colors.h"
+
 #include <QColor>
 #include <QFont>
 #include <QHash>
@@ -55,7 +57,7 @@ protected:
 struct TextStyle {
     qreal size = 8;
     bool bold = false;
-    QColor color = Qt::black;
+    QColor color = kervoColor(KervoColors::ink);
     Qt::Alignment align = Qt::AlignLeft;
     int maxLines = 0;            // 0 = as many as needed; the rest is cut off
     // One line, whole: when the text is wider than its room the font gets smaller instead
@@ -188,7 +190,7 @@ private:
 // Horizontal rule centred in a strip (16 pt unless given).
 class Rule : public Element {
 public:
-    Rule(qreal thickness, bool dashed = false, QColor color = Qt::black, qreal strip = 16)
+    Rule(qreal thickness, bool dashed = false, QColor color = kervoColor(KervoColors::ink), qreal strip = 16)
         : m_thickness(thickness), m_dashed(dashed), m_color(std::move(color)), m_strip(strip) {}
     qreal measure(qreal) override { return m_height = m_strip; }
     void paint(QPainter& painter, const QRectF& rect) override;
@@ -202,7 +204,7 @@ private:
 
 struct BoxStyle {
     qreal borderWidth = 1.2;
-    QColor borderColor = Qt::black;
+    QColor borderColor = kervoColor(KervoColors::ink);
     qreal radius = 4;
     QColor fill = Qt::transparent;
     QMarginsF padding;
@@ -278,10 +280,10 @@ public:
     struct Style {
         qreal headerSize = 8.5;
         qreal headerPadding = 6;
-        QColor headerFill = QColor(0xEE, 0xEE, 0xEE);
+        QColor headerFill = kervoColor(KervoColors::printHeaderFill);
         qreal bodySize = 8.5;
         qreal bodyPadding = 6;
-        QColor lineColor = QColor(0xE0, 0xE0, 0xE0);
+        QColor lineColor = kervoColor(KervoColors::printRule);
         qreal lineWidth = 0.5;
     };
 

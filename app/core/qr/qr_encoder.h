@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/theme/palette/kervo_colors.h"
+
 #include <QColor>
 #include <QImage>
 #include <QRectF>
@@ -31,9 +33,9 @@ private:
 };
 
 struct QrStyle {
-    QColor moduleColor = Qt::black;
-    QColor finderColor = Qt::black;
-    QColor background = Qt::white;   // Qt::transparent paints no background
+    QColor moduleColor = kervoColor(KervoColors::ink);
+    QColor finderColor = kervoColor(KervoColors::ink);
+    QColor background = kervoColor(KervoColors::paper); // Qt::transparent paints no background
     qreal quietZone = 0;             // blank border inside the target, in target units
 };
 

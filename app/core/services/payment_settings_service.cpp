@@ -23,33 +23,53 @@ QString PaymentSettingsService::defaultMayaQrData()
     return QStringLiteral("maya://pay?merchant=") + kDefaultMayaNumber;
 }
 
-OrderedMap PaymentSettingsService::loadSettings()
+OrderedMap PaymentSettings::toMap() const
+{
+    return {
+        {QStringLiteral("gcashName"), gcashName},
+        {QStringLiteral("gcashNumber"), gcashNumber},
+        {QStringLiteral("gcashQrData"), gcashQrData},
+        {QStringLiteral("mayaName"), mayaName},
+        {QStringLiteral("mayaNumber"), mayaNumber},
+        {QStringLiteral("mayaQrData"), mayaQrData},
+    };
+}
+
+PaymentSettings PaymentSettingsService::load()
 {
     auto s = openAppSettings();
-    const QString gcashQr = defaultGcashQrData();
-    const QString mayaQr = defaultMayaQrData();
-    return {
-        {QStringLiteral("gcashName"), s->value(kGcashName, kDefaultMerchantName).toString()},
-        {QStringLiteral("gcashNumber"), s->value(kGcashNumber, kDefaultGcashNumber).toString()},
-        {QStringLiteral("gcashQrData"), s->value(kGcashQr, gcashQr).toString()},
-        {QStringLiteral("mayaName"), s->value(kMayaName, kDefaultMerchantName).toString()},
-        {QStringLiteral("mayaNumber"), s->value(kMayaNumber, kDefaultMayaNumber).toString()},
-        {QStringLiteral("mayaQrData"), s->value(kMayaQr, mayaQr).toString()},
-    };
+    PaymentSettings out;
+    out.gcashName = s->value(kGcashName, kDefaultMerchantName).toString();
+    out.gcashNumber = s->value(kGcashNumber, kDefaultGcashNumber).toString();
+    out.gcashQrData = s->value(kGcashQr, defaultGcashQrData()).toString();
+    out.mayaName = s->value(kMayaName, kDefaultMerchantName).toString();
+    out.mayaNumber = s->value(kMayaNumber, kDefaultMayaNumber).toString();
+    out.mayaQrData = s->value(kMayaQr, defaultMayaQrData()).toString();
+    return out;
+}
+
+void PaymentSettingsService::save(const PaymentSettings& settings)
+{
+    auto s = openAppSettings();
+    s->setValue(kGcashName, settings.gcashName.trimmed());
+    s->setValue(kGcashNumber, settings.gcashNumber.trimmed());
+    s->setValue(kGcashQr, settings.gcashQrData.trimmed());
+    s->setValue(kMayaName, settings.mayaName.trimmed());
+    s->setValue(kMayaNumber, settings.mayaNumber.trimmed());
+    s->setValue(kMayaQr, settings.mayaQrData.trimmed());
+    saveAppSettings(*s);
+}
+
+OrderedMap PaymentSettingsService::loadSettings()
+{
+    return load().toMap();
 }
 
 void PaymentSettingsService::saveSettings(const QString& gcashName, const QString& gcashNumber,
                                           const QString& gcashQrData, const QString& mayaName,
                                           const QString& mayaNumber, const QString& mayaQrData)
 {
-    auto s = openAppSettings();
-    s->setValue(kGcashName, gcashName.trimmed());
-    s->setValue(kGcashNumber, gcashNumber.trimmed());
-    s->setValue(kGcashQr, gcashQrData.trimmed());
-    s->setValue(kMayaName, mayaName.trimmed());
-    s->setValue(kMayaNumber, mayaNumber.trimmed());
-    s->setValue(kMayaQr, mayaQrData.trimmed());
-    saveAppSettings(*s);
+    save({gcashName, gcashNumber, gcashQrData, mayaName, mayaNumber, mayaQrData});
 }
 
 } // namespace tavrin

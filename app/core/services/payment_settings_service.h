@@ -6,7 +6,21 @@
 
 namespace tavrin {
 
-// GCash and Maya merchant details shown as QR codes at checkout.
+// The GCash and Maya merchant details as read from the preference store.
+struct PaymentSettings {
+    QString gcashName;
+    QString gcashNumber;
+    QString gcashQrData;
+    QString mayaName;
+    QString mayaNumber;
+    QString mayaQrData;
+
+    // "gcashName", "gcashNumber", "gcashQrData", "mayaName", "mayaNumber", "mayaQrData".
+    OrderedMap toMap() const;
+};
+
+// GCash and Maya merchant details shown as QR codes at checkout. Only this class knows the
+// stored keys; callers see PaymentSettings.
 class PaymentSettingsService {
 public:
     static inline const QString kDefaultMerchantName = QStringLiteral("Kervo Tech Merchant");
@@ -19,7 +33,11 @@ public:
     static QString defaultGcashQrData();
     static QString defaultMayaQrData();
 
-    // "gcashName", "gcashNumber", "gcashQrData", "mayaName", "mayaNumber", "mayaQrData".
+    static PaymentSettings load();
+    // Stores the details trimmed.
+    static void save(const PaymentSettings& settings);
+
+    // load() as a map (PaymentSettings::toMap).
     static OrderedMap loadSettings();
     static void saveSettings(const QString& gcashName, const QString& gcashNumber,
                              const QString& gcashQrData, const QString& mayaName,

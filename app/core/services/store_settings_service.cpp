@@ -39,34 +39,64 @@ int readCurrent(QSettings& s)
 }
 } // namespace
 
-OrderedMap StoreSettingsService::loadSettings()
+OrderedMap StoreSettings::toMap() const
+{
+    return {
+        {QStringLiteral("storeName"), storeName},
+        {QStringLiteral("tagline"), tagline},
+        {QStringLiteral("logoPath"), logoPath},
+        {QStringLiteral("phone"), phone},
+        {QStringLiteral("address"), address},
+        {QStringLiteral("priorityResetLimit"), priorityResetLimit},
+        {QStringLiteral("currentPriorityNumber"), currentPriorityNumber},
+    };
+}
+
+StoreSettings StoreSettingsService::load()
 {
     auto s = openAppSettings();
-    return {
-        {QStringLiteral("storeName"), s->value(kName, kDefaultStoreName).toString()},
-        {QStringLiteral("tagline"), s->value(kTagline, kDefaultTagline).toString()},
-        {QStringLiteral("logoPath"), s->value(kLogo, QString()).toString()},
-        {QStringLiteral("phone"), s->value(kPhone, QString()).toString()},
-        {QStringLiteral("address"), s->value(kAddress, QString()).toString()},
-        {QStringLiteral("priorityResetLimit"), readLimit(*s)},
-        {QStringLiteral("currentPriorityNumber"), readCurrent(*s)},
-    };
+    StoreSettings out;
+    out.storeName = s->value(kName, kDefaultStoreName).toString();
+    out.tagline = s->value(kTagline, kDefaultTagline).toString();
+    out.logoPath = s->value(kLogo, QString()).toString();
+    out.phone = s->value(kPhone, QString()).toString();
+    out.address = s->value(kAddress, QString()).toString();
+    out.priorityResetLimit = readLimit(*s);
+    out.currentPriorityNumber = readCurrent(*s);
+    return out;
+}
+
+void StoreSettingsService::save(const StoreSettings& settings)
+{
+    auto s = openAppSettings();
+    const QString name = settings.storeName.trimmed();
+    s->setValue(kName, name.isEmpty() ? kDefaultStoreName : name);
+    s->setValue(kTagline, settings.tagline.trimmed());
+    s->setValue(kLogo, settings.logoPath.trimmed());
+    s->setValue(kPhone, settings.phone.trimmed());
+    s->setValue(kAddress, settings.address.trimmed());
+    s->setValue(kLimit, settings.priorityResetLimit < 1 ? kDefaultPriorityResetLimit : settings.priorityResetLimit);
+    saveAppSettings(*s);
+}
+
+OrderedMap StoreSettingsService::loadSettings()
+{
+    return load().toMap();
 }
 
 void StoreSettingsService::saveSettings(const QString& address, const QString& logoPath,
                                         const QString& phone, std::optional<int> priorityResetLimit,
                                         const QString& storeName, const QString& tagline)
 {
-    auto s = openAppSettings();
-    const QString name = storeName.trimmed();
-    s->setValue(kName, name.isEmpty() ? kDefaultStoreName : name);
-    s->setValue(kTagline, tagline.trimmed());
-    s->setValue(kLogo, logoPath.trimmed());
-    s->setValue(kPhone, phone.trimmed());
-    s->setValue(kAddress, address.trimmed());
+    StoreSettings settings = load();
+    settings.storeName = storeName;
+    settings.tagline = tagline;
+    settings.logoPath = logoPath;
+    settings.phone = phone;
+    settings.address = address;
     if (priorityResetLimit)
-        s->setValue(kLimit, *priorityResetLimit < 1 ? kDefaultPriorityResetLimit : *priorityResetLimit);
-    saveAppSettings(*s);
+        settings.priorityResetLimit = *priorityResetLimit;
+    save(settings);
 }
 
 int StoreSettingsService::getNextPriorityNumber()

@@ -6,6 +6,8 @@
 #include "core/pdf/branding.h"
 #include "core/pdf/page_formats.h"
 #include "core/pdf/pdf_document_builder.h"
+#include "core/theme/palette/kervo_colors.h"
+#include "core/texts.h"
 
 #include <QCoreApplication>
 
@@ -31,7 +33,7 @@ const QString kDiscount = QStringLiteral("Discount");
 const QString kTotalDue = QStringLiteral("TOTAL DUE");
 const QString kChange = QStringLiteral("Change");
 const QString kThankYou = QStringLiteral("Thank you for your purchase!");
-const QString kFooter = QStringLiteral("Tavrin by Kervo Tech");
+const QString kFooter = CommonTexts::kFullName;
 const QString kTearLeft = QStringLiteral("- - - - ");
 const QString kTearHere = QStringLiteral("TEAR HERE");
 const QString kTearRight = QStringLiteral(" - - - -");
@@ -40,18 +42,18 @@ const QString kTotalItems = QStringLiteral("Total Items: ");
 const QString kShiftTitle = QStringLiteral("END OF SHIFT REPORT");
 const QString kSignatureLine = QStringLiteral("_______________________");
 
-const QColor kDarkGrey(0x42, 0x42, 0x42);
-const QColor kGrey(0x61, 0x61, 0x61);
+const QColor kDarkGrey = kervoColor(KervoColors::printLabel);
+const QColor kGrey = kervoColor(KervoColors::printMuted);
 
 TextStyle style(qreal size, bool bold = false, Qt::Alignment align = Qt::AlignLeft, int maxLines = 0,
-                QColor color = Qt::black)
+                QColor color = kervoColor(KervoColors::ink))
 {
     return TextStyle{size, bold, color, align, maxLines};
 }
 
 // Amounts stay whole on one line at any size a shop can record: a narrow column gets a
 // smaller font, never a wrapped or cut number.
-TextStyle money(qreal size, bool bold = false, Qt::Alignment align = Qt::AlignRight, QColor color = Qt::black)
+TextStyle money(qreal size, bool bold = false, Qt::Alignment align = Qt::AlignRight, QColor color = kervoColor(KervoColors::ink))
 {
     TextStyle s{size, bold, color, align, 1};
     s.shrinkToFit = true;
@@ -59,7 +61,7 @@ TextStyle money(qreal size, bool bold = false, Qt::Alignment align = Qt::AlignRi
 }
 
 ElementPtr centred(const QString& t, qreal size, bool bold = false, int maxLines = 0,
-                   QColor color = Qt::black)
+                   QColor color = kervoColor(KervoColors::ink))
 {
     return text(t, style(size, bold, Qt::AlignHCenter, maxLines, color));
 }

@@ -7,7 +7,9 @@
 #include <QTemporaryDir>
 #include <QFontDatabase>
 #include <QGraphicsDropShadowEffect>
+#include <QHash>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
@@ -285,7 +287,6 @@ void KervoTheme::makeCard(QWidget* w) { setStyleProperty(w, "kervoCard", true); 
 void KervoTheme::makeOutlined(QPushButton* b) { setStyleProperty(b, "kervoStyle", QStringLiteral("outlined")); }
 void KervoTheme::makeTextButton(QPushButton* b) { setStyleProperty(b, "kervoStyle", QStringLiteral("text")); }
 void KervoTheme::makeDanger(QPushButton* b) { setStyleProperty(b, "kervoStyle", QStringLiteral("danger")); }
-void KervoTheme::setRole(QWidget* w, const QString& role) { setStyleProperty(w, "kervoRole", role); }
 
 void KervoTheme::addSoftShadow(QWidget* w, qreal blur, qreal dy, int alpha)
 {
@@ -294,6 +295,50 @@ void KervoTheme::addSoftShadow(QWidget* w, qreal blur, qreal dy, int alpha)
     shadow->setOffset(0, dy);
     shadow->setColor(QColor(0, 0, 0, alpha));
     w->setGraphicsEffect(shadow);
+}
+
+QString KervoTheme::css(QRgb argb)
+{
+    const QColor c = kervoColor(argb);
+    if (c.alpha() == 255)
+        return c.name(QColor::HexRgb);
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue())
+        .arg(QString::number(c.alphaF(), 'f', 2));
+}
+
+QString KervoTheme::withColours(QString css)
+{
+    static const QHash<QString, QRgb> colours = {
+#define TAVRIN_KERVO_COLOR_ENTRY(name, argb) {QStringLiteral(#name), argb},
+        TAVRIN_KERVO_COLORS(TAVRIN_KERVO_COLOR_ENTRY)
+#undef TAVRIN_KERVO_COLOR_ENTRY
+    };
+    static const QRegularExpression token(QStringLiteral("%([A-Za-z]+)%"));
+    QString out;
+    qsizetype from = 0;
+    for (auto it = token.globalMatch(css); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(css).mid(from, m.capturedStart() - from);
+        const auto colour = colours.constFind(m.captured(1));
+        Q_ASSERT_X(colour != colours.cend(), "KervoTheme::withColours", "unknown colour name");
+        out += colour != colours.cend() ? KervoTheme::css(*colour) : m.captured(0);
+        from = m.capturedEnd();
+    }
+    out += QStringView(css).mid(from);
+    return out;
+}
+
+void KervoTheme::setRole(QWidget* w, const QString& role)
+{
+    w->setProperty("kervoRole", role);
+    const QString own = sheet(role);
+    if (!own.isEmpty())
+        w->setStyleSheet(own);
+    else
+        repolish(w);
 }
 
 void KervoTheme::repolish(QWidget* w)

@@ -1,5 +1,7 @@
 #include "modal_overlay.h"
 
+#include "core/theme/kervo_theme.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QFrame>
@@ -20,13 +22,9 @@ ModalOverlay::ModalOverlay(QWidget* anchor, Placement placement)
     setFocusPolicy(Qt::StrongFocus);
     m_panel = new QFrame(this);
     m_panel->setObjectName(QStringLiteral("overlayPanel"));
-    const char* radius = placement == Placement::Center ? "20px"
-                         : placement == Placement::Bottom
-                             ? "0px; border-top-left-radius: 20px; border-top-right-radius: 20px"
-                             : "0px";
-    m_panel->setStyleSheet(QStringLiteral("QFrame#overlayPanel { background: #FFFFFF; border: none;"
-                                          " border-radius: %1; }")
-                               .arg(QLatin1String(radius)));
+    KervoTheme::setRole(m_panel, placement == Placement::Center   ? QStringLiteral("overlayPanelCenter")
+                                 : placement == Placement::Bottom ? QStringLiteral("overlayPanelBottom")
+                                                                  : QStringLiteral("overlayPanelLeft"));
     m_layout = new QVBoxLayout(m_panel);
     if (placement == Placement::Left) {
         m_layout->setContentsMargins(0, 0, 0, 0);
@@ -145,7 +143,9 @@ void ModalOverlay::resizeEvent(QResizeEvent*)
 void ModalOverlay::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor(15, 23, 42, int(110 * m_progress)));
+    QColor scrim = kervoColor(KervoColors::topBar);
+    scrim.setAlpha(int(110 * m_progress));
+    p.fillRect(rect(), scrim);
 }
 
 void ModalOverlay::mousePressEvent(QMouseEvent* event)

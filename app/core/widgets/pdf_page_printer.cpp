@@ -1,5 +1,7 @@
 #include "pdf_page_printer.h"
 
+#include "core/theme/palette/kervo_colors.h"
+
 #include "core/errors.h"
 
 #include <QImage>
@@ -63,7 +65,7 @@ PdfPagePrinter::Plan PdfPagePrinter::paintPage(QPdfDocument& document, int page,
         // Unpainted parts of a page are transparent: put them on white paper.
         QPainter white(&image);
         white.setCompositionMode(QPainter::CompositionMode_DestinationOver);
-        white.fillRect(image.rect(), Qt::white);
+        white.fillRect(image.rect(), kervoColor(KervoColors::paper));
     }
     // Device units per picture row.
     const qreal scale = deviceDpi / p.dpi;

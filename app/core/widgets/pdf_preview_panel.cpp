@@ -1,6 +1,7 @@
 #include "pdf_preview_panel.h"
 
 #include "core/platform/async.h"
+#include "core/theme/kervo_theme.h"
 
 #include <QBuffer>
 #include <QTimer>
@@ -52,7 +53,7 @@ protected:
             const int i = int(it - rects.cbegin());
             const auto picture = m_panel->m_pictures.constFind(i);
             if (picture == m_panel->m_pictures.constEnd()) {
-                p.fillRect(*it, Qt::white);
+                p.fillRect(*it, kervoColor(KervoColors::paper));
                 continue;
             }
             p.setRenderHint(QPainter::SmoothPixmapTransform, picture->width != m_panel->m_layoutWidth);
@@ -111,9 +112,9 @@ PdfPreviewPanel::PdfPreviewPanel(ProgressProducer producer, const PageFormat& in
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("pdfPagesScroll"));
     m_scroll->setWidgetResizable(true);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: #E0E0E0; border: none; }"));
+    KervoTheme::setRole(m_scroll, QStringLiteral("pdfPreviewScroll"));
     m_pagesHost = new QWidget;
-    m_pagesHost->setStyleSheet(QStringLiteral("background: #E0E0E0;"));
+    KervoTheme::setRole(m_pagesHost, QStringLiteral("pdfPreviewPages"));
     m_pagesLayout = new QVBoxLayout(m_pagesHost);
     m_pagesLayout->setSpacing(0);
     m_pagesLayout->setContentsMargins(kPageSpacing, kPageSpacing, kPageSpacing, kPageSpacing);
@@ -255,7 +256,7 @@ void PdfPreviewPanel::showError(const QString& error)
     m_bytes.clear();
     m_error = error;
     m_status->setText(error);
-    m_status->setStyleSheet(QStringLiteral("color: #B71C1C; background: #FFEBEE; padding: 12px; border-radius: 6px;"));
+    KervoTheme::setRole(m_status, QStringLiteral("pdfPreviewError"));
     m_status->show();
     setBusy(false);
     Q_EMIT rendered();
@@ -388,7 +389,7 @@ void PdfPreviewPanel::renderVisible()
                 const QImage image = document.render(page, size);
                 // Pages render transparent where nothing was drawn: put them on white paper.
                 QImage paper(image.size(), QImage::Format_RGB32);
-                paper.fill(Qt::white);
+                paper.fill(kervoColor(KervoColors::paper));
                 {
                     QPainter p(&paper);
                     p.drawImage(QPoint(0, 0), image);

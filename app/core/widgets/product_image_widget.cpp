@@ -1,6 +1,7 @@
 #include "product_image_widget.h"
 
 #include "product_image_cache.h"
+#include "core/theme/kervo_theme.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -8,7 +9,7 @@
 namespace tavrin {
 
 namespace {
-const QColor kPlaceholderFill = QColor::fromRgba(0xFFE8EEF6);
+const QColor kPlaceholderFill = kervoColor(KervoColors::placeholderFill);
 
 std::optional<QString> usablePath(const std::optional<QString>& path)
 {

@@ -28,7 +28,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*)
     const qreal d = on ? 18 : 14;
     const QPointF c(on ? track.right() - 12 : track.left() + 12, track.center().y());
     p.setPen(Qt::NoPen);
-    p.setBrush(on ? QColor(Qt::white) : kervoColor(C::switchKnobOff));
+    p.setBrush(kervoColor(on ? C::switchKnobOn : C::switchKnobOff));
     p.drawEllipse(c, d / 2, d / 2);
     if (hasFocus()) {
         p.setBrush(Qt::NoBrush);

@@ -12,7 +12,7 @@
 #include "features/data_transfer/services/data_bundle_service.h"
 #include "features/data_transfer/services/local_transfer_client.h"
 #include "features/data_transfer/services/local_transfer_server.h"
-#include "features/data_transfer/widgets/busy_button.h"
+#include "features/data_transfer/widgets/busy_text_button.h"
 #include "features/data_transfer/widgets/merge_dialogs.h"
 #include "features/data_transfer/widgets/qr_code_view.h"
 #include "features/data_transfer/widgets/transfer_qr_scanner_dialog.h"
@@ -332,7 +332,7 @@ QWidget* DataTransferScreen::buildWifiTab()
     auto* idle = new QWidget(m_sendStack);
     auto* idleLayout = new QVBoxLayout(idle);
     idleLayout->setContentsMargins(0, 6, 0, 0);
-    m_startShareButton = new BusyButton(kStartSharing, kPreparing, idle);
+    m_startShareButton = new BusyTextButton(kStartSharing, kPreparing, idle);
     m_startShareButton->setObjectName(QStringLiteral("startSharingButton"));
     idleLayout->addWidget(m_startShareButton);
     m_sendStack->addWidget(idle);
@@ -405,7 +405,7 @@ QWidget* DataTransferScreen::buildWifiTab()
     m_receiveStatusLabel = plain({}, m_receiveStatusRow, QStringLiteral("receiveStatusLabel"));
     statusRow->addWidget(m_receiveStatusLabel, 1);
     receiveLayout->addWidget(m_receiveStatusRow);
-    m_connectButton = new BusyButton(literal(kConnectMerge), literal(kConnectMerge), receive);
+    m_connectButton = new BusyTextButton(literal(kConnectMerge), literal(kConnectMerge), receive);
     m_connectButton->setObjectName(QStringLiteral("connectMergeButton"));
     receiveLayout->addWidget(m_connectButton);
     row->add(receive);
@@ -421,7 +421,7 @@ QWidget* DataTransferScreen::buildBluetoothTab()
     layout->setContentsMargins(4, 14, 4, 14);
     layout->setSpacing(16);
     auto* send = card(kBtSendTitle, kBtSendNote, page, QStringLiteral("bluetoothSendCard"));
-    m_bluetoothSendButton = new BusyButton(kBtSendTitle, kBtPreparing, send);
+    m_bluetoothSendButton = new BusyTextButton(kBtSendTitle, kBtPreparing, send);
     m_bluetoothSendButton->setObjectName(QStringLiteral("bluetoothSendButton"));
     send->layout()->addWidget(m_bluetoothSendButton);
     layout->addWidget(send);
@@ -431,7 +431,7 @@ QWidget* DataTransferScreen::buildBluetoothTab()
     listen->setMinimumHeight(42);
     KervoTheme::makeOutlined(listen);
     receive->layout()->addWidget(listen);
-    m_bluetoothImportButton = new BusyButton(kBtImport, kImporting, receive);
+    m_bluetoothImportButton = new BusyTextButton(kBtImport, kImporting, receive);
     m_bluetoothImportButton->setObjectName(QStringLiteral("bluetoothImportButton"));
     receive->layout()->addWidget(m_bluetoothImportButton);
     layout->addWidget(receive);
@@ -450,13 +450,13 @@ QWidget* DataTransferScreen::buildBackupTab()
     layout->setSpacing(16);
     auto* exportCard = card(kExportTitle, kExportNote, page, QStringLiteral("exportCard"));
     exportCard->setMaximumWidth(720);
-    m_exportButton = new BusyButton(kExportButton, kExporting, exportCard);
+    m_exportButton = new BusyTextButton(kExportButton, kExporting, exportCard);
     m_exportButton->setObjectName(QStringLiteral("exportButton"));
     exportCard->layout()->addWidget(m_exportButton);
     layout->addWidget(exportCard);
     auto* importCard = card(kImportTitle, kImportNote, page, QStringLiteral("importCard"));
     importCard->setMaximumWidth(720);
-    m_importButton = new BusyButton(kImportButton, kImporting, importCard);
+    m_importButton = new BusyTextButton(kImportButton, kImporting, importCard);
     m_importButton->setObjectName(QStringLiteral("importButton"));
     importCard->layout()->addWidget(m_importButton);
     layout->addWidget(importCard);

@@ -20,7 +20,7 @@ class QTabWidget;
 
 namespace tavrin {
 
-class BusyButton;
+class BusyTextButton;
 class BusySpinner;
 class LocalTransferClient;
 class LocalTransferServer;
@@ -127,7 +127,7 @@ private:
     std::optional<TransferManifest> m_shareManifest;
     QString m_shareStatus;
     QStackedWidget* m_sendStack = nullptr;
-    BusyButton* m_startShareButton = nullptr;
+    BusyTextButton* m_startShareButton = nullptr;
     QrCodeView* m_qr = nullptr;
     QLabel* m_hostValue = nullptr;
     QLabel* m_portValue = nullptr;
@@ -145,16 +145,16 @@ private:
     QWidget* m_receiveStatusRow = nullptr;
     QLabel* m_receiveStatusLabel = nullptr;
     QPushButton* m_scanButton = nullptr;
-    BusyButton* m_connectButton = nullptr;
+    BusyTextButton* m_connectButton = nullptr;
 
     // Bluetooth and backup file
     bool m_preparingBluetooth = false;
     bool m_exporting = false;
     bool m_importing = false;
-    BusyButton* m_bluetoothSendButton = nullptr;
-    BusyButton* m_bluetoothImportButton = nullptr;
-    BusyButton* m_exportButton = nullptr;
-    BusyButton* m_importButton = nullptr;
+    BusyTextButton* m_bluetoothSendButton = nullptr;
+    BusyTextButton* m_bluetoothImportButton = nullptr;
+    BusyTextButton* m_exportButton = nullptr;
+    BusyTextButton* m_importButton = nullptr;
 };
 
 } // namespace tavrin

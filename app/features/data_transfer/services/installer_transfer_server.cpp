@@ -7,6 +7,7 @@
 #include "pin_http_server.h"
 #include "transfer_pin.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QUrl>
@@ -44,28 +45,11 @@ QByteArray InstallerTransferServer::attachmentHeader(const QString& fileName)
 
 QByteArray InstallerTransferServer::downloadPage(const InstallerManifest& m, const QString& pin)
 {
-    const QString page = QStringLiteral(R"(<!DOCTYPE html>
-<html lang="en">
-<head>
-<meta charset="utf-8">
-<meta name="viewport" content="width=device-width, initial-scale=1">
-<title>Tavrin Offline Installer</title>
-</head>
-<body style="margin:0;padding:24px 16px;background:#f0f2f5;font-family:-apple-system,'Segoe UI',Roboto,Arial,sans-serif;color:#1f1f1f;">
-<div style="max-width:420px;margin:0 auto;background:#ffffff;border-radius:16px;padding:24px;box-shadow:0 4px 16px rgba(0,0,0,0.08);text-align:center;">
-<h1 style="font-size:22px;margin:0 0 6px;">Tavrin Offline Installer</h1>
-<p style="margin:0 0 18px;color:#5f6368;font-size:14px;">Shared locally over Wi-Fi / Hotspot</p>
-<div style="text-align:left;background:#f8f9fa;border:1px solid #e0e4ec;border-radius:12px;padding:12px 14px;font-size:14px;line-height:1.7;word-break:break-all;">
-<div><b>File:</b> %1</div>
-<div><b>Version:</b> v%2</div>
-<div><b>Size:</b> %3</div>
-<div><b>From:</b> %4</div>
-</div>
-<a href="/download?pin=%5" style="display:block;margin-top:20px;padding:14px 0;background:#0b57d0;color:#ffffff;text-decoration:none;border-radius:12px;font-weight:600;font-size:16px;">Download Installer</a>
-</div>
-</body>
-</html>
-)")
+    // The page a phone's browser shows; its look is in the page itself, in the resources.
+    QFile file(QStringLiteral(":/assets/web/installer_page.html"));
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("The download page is missing from this build."));
+    const QString page = QString::fromUtf8(file.readAll())
                              .arg(html(m.filename), html(m.fullVersion()), html(m.fileSizeLabel()),
                                   html(m.sourceDevice),
                                   QString::fromLatin1(QUrl::toPercentEncoding(pin)));

@@ -1,6 +1,6 @@
 #include "app_installer_tab.h"
 
-#include "busy_button.h"
+#include "busy_text_button.h"
 #include "core/errors.h"
 #include "core/platform/plugins.h"
 #include "core/theme/kervo_icons.h"
@@ -212,9 +212,9 @@ QWidget* AppInstallerTab::buildShareCard()
     m_idleShare = new QWidget(card);
     auto* idle = new QVBoxLayout(m_idleShare);
     idle->setContentsMargins(0, 0, 0, 0);
-    m_shareButton = new BusyButton(QStringLiteral("Share via Wi-Fi / Hotspot (QR)"), QStringLiteral("Preparing..."), m_idleShare);
+    m_shareButton = new BusyTextButton(QStringLiteral("Share via Wi-Fi / Hotspot (QR)"), QStringLiteral("Preparing..."), m_idleShare);
     m_shareButton->setObjectName(QStringLiteral("shareInstallerButton"));
-    m_bluetoothButton = new BusyButton(QStringLiteral("Send via Bluetooth"), QStringLiteral("Opening Bluetooth..."), m_idleShare);
+    m_bluetoothButton = new BusyTextButton(QStringLiteral("Send via Bluetooth"), QStringLiteral("Opening Bluetooth..."), m_idleShare);
     m_bluetoothButton->setObjectName(QStringLiteral("sendInstallerBluetoothButton"));
     KervoTheme::makeOutlined(m_bluetoothButton);
     idle->addWidget(m_shareButton);

@@ -19,7 +19,7 @@ class QVBoxLayout;
 
 namespace tavrin {
 
-class BusyButton;
+class BusyTextButton;
 class BusySpinner;
 class InstallerTransferClient;
 class InstallerTransferServer;
@@ -94,8 +94,8 @@ private:
     QButtonGroup* m_chipGroup = nullptr;
     QWidget* m_idleShare = nullptr;
     QWidget* m_activeShare = nullptr;
-    BusyButton* m_shareButton = nullptr;
-    BusyButton* m_bluetoothButton = nullptr;
+    BusyTextButton* m_shareButton = nullptr;
+    BusyTextButton* m_bluetoothButton = nullptr;
     QrCodeView* m_qr = nullptr;
     QLabel* m_urlValue = nullptr;
     QLabel* m_pinValue = nullptr;

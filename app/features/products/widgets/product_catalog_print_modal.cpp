@@ -4,7 +4,9 @@
 #include "core/pdf/branding.h"
 #include "core/pdf/page_formats.h"
 #include "core/pdf/pdf_document_builder.h"
+#include "core/theme/palette/kervo_colors.h"
 #include "core/widgets/pdf_preview_panel.h"
+#include "core/texts.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -30,10 +32,10 @@ const QString kNoProducts = QStringLiteral("No products selected for catalog.");
 const QString kNoImage = QStringLiteral("No Image");
 const QString kPriceLabel = QStringLiteral("PRICE");
 
-const QColor kGrey(0x75, 0x75, 0x75);
-const QColor kLightGrey(0xD0, 0xD0, 0xD0);
-const QColor kPaleGrey(0xF0, 0xF1, 0xF3);
-const QColor kDarkBlue(0x0D, 0x47, 0xA1);
+const QColor kGrey = kervoColor(KervoColors::printCaption);
+const QColor kLightGrey = kervoColor(KervoColors::printRuleFaint);
+const QColor kPaleGrey = kervoColor(KervoColors::printPaleFill);
+const QColor kDarkBlue = kervoColor(KervoColors::printAccent);
 
 struct CardMetrics {
     qreal cardHeight, pictureHeight, qrSide, gap, nameSize, priceSize, padding;
@@ -54,7 +56,7 @@ struct CatalogItem {
     QImage image;
 };
 
-TextStyle ts(qreal size, bool bold = false, QColor color = Qt::black,
+TextStyle ts(qreal size, bool bold = false, QColor color = kervoColor(KervoColors::ink),
              Qt::Alignment align = Qt::AlignHCenter, int maxLines = 0)
 {
     return TextStyle{size, bold, std::move(color), align, maxLines};
@@ -84,7 +86,7 @@ ElementPtr sheetCard(const CatalogItem& item, int perRow, const CardMetrics& m)
         col->add(std::make_shared<pdf::Box>(inner, area));
     }
     col->add(spacer(5));
-    col->add(text(item.product.name, ts(m.nameSize, true, Qt::black, Qt::AlignLeft, 2)));
+    col->add(text(item.product.name, ts(m.nameSize, true, kervoColor(KervoColors::ink), Qt::AlignLeft, 2)));
     col->add(text(QStringLiteral("Code: ") + item.product.code + QStringLiteral(" (") + item.product.category
                       + QStringLiteral(")"),
                   ts(perRow == 4 ? 7 : 8, false, kGrey, Qt::AlignLeft, 1)));
@@ -269,7 +271,7 @@ ProductCatalogPrintModal::ProductCatalogPrintModal(QList<Product> selectedProduc
     auto* close = new QToolButton(this);
     close->setObjectName(QStringLiteral("catalogCloseButton"));
     close->setText(QStringLiteral("✕"));
-    close->setToolTip(QStringLiteral("Close"));
+    close->setToolTip(CommonTexts::kClose);
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
     titleRow->addWidget(close);
     layout->addLayout(titleRow);

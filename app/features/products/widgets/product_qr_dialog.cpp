@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/qr/qr_encoder.h"
+#include "core/theme/kervo_theme.h"
 #include "core/widgets/snack_bar.h"
 
 #include <QHBoxLayout>
@@ -16,26 +17,6 @@ namespace tavrin {
 
 namespace {
 
-const QColor kModuleColor = QColor::fromRgba(0xFF111418);
-const QColor kFinderColor = QColor::fromRgba(0xFF0B3B8C);
-
-QString css()
-{
-    return QStringLiteral(R"(
-QDialog#productQrDialog { background: #FFFFFF; }
-QLabel#qrTitle { font-size: 18px; font-weight: 700; color: #1F1F1F; }
-QToolButton#qrCloseIcon { border: none; background: transparent; border-radius: 16px; }
-QToolButton#qrCloseIcon:hover { background: #F1F3F4; }
-QFrame#qrFrame { background: #FFFFFF; border: 1px solid #E0E4EC; border-radius: 16px; }
-QLabel#qrProductName { font-size: 16px; font-weight: 700; color: #1F1F1F; }
-QLabel#qrProductCode { font-size: 12px; font-weight: 700; color: #0842A0; background: #D3E3FD;
-  border-radius: 8px; padding: 3px 10px; }
-QLabel#qrSellingPrice { font-size: 14px; color: #5F6368; }
-QLabel#qrError { color: #842029; font-size: 12px; }
-QPushButton#qrCloseButton { min-height: 42px; border-radius: 12px; font-weight: 600; }
-)");
-}
-
 } // namespace
 
 QString qrLabelReadyText(const QString& code)
@@ -46,9 +27,9 @@ QString qrLabelReadyText(const QString& code)
 QImage ProductQrDialog::renderQr(const QString& code, qreal devicePixelRatio)
 {
     QrStyle style;
-    style.moduleColor = kModuleColor;
-    style.finderColor = kFinderColor;
-    style.background = Qt::white;
+    style.moduleColor = kervoColor(KervoColors::qrModule);
+    style.finderColor = kervoColor(KervoColors::qrFinder);
+    style.background = kervoColor(KervoColors::paper);
     style.quietZone = kQuietZone * devicePixelRatio;
     const QrMatrix matrix = QrEncoder::encode(code, QrErrorCorrection::L);
     QImage image = QrEncoder::render(matrix, qRound(kQrSide * devicePixelRatio), style);
@@ -60,20 +41,20 @@ ProductQrDialog::ProductQrDialog(const Product& product, QWidget* parent)
     : QDialog(parent), m_product(product)
 {
     setObjectName(QStringLiteral("productQrDialog"));
-    setWindowTitle(kProductQrTitle);
-    setStyleSheet(css());
+    setWindowTitle(ProductQrDialog::kProductQrTitle);
+    KervoTheme::setRole(this, QStringLiteral("productQrDialog"));
     setMaximumWidth(380);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(24, 18, 24, 20);
     root->setSpacing(12);
 
     auto* header = new QHBoxLayout;
-    auto* title = new QLabel(kProductQrTitle);
+    auto* title = new QLabel(ProductQrDialog::kProductQrTitle);
     title->setObjectName(QStringLiteral("qrTitle"));
     auto* closeIcon = new QToolButton;
     closeIcon->setObjectName(QStringLiteral("qrCloseIcon"));
     closeIcon->setText(QStringLiteral("\u00D7"));
-    closeIcon->setStyleSheet(QStringLiteral("font-size: 22px; color: #5F6368;"));
+    KervoTheme::setRole(closeIcon, QStringLiteral("productQrCloseIcon"));
     closeIcon->setFixedSize(32, 32);
     closeIcon->setCursor(Qt::PointingHandCursor);
     header->addWidget(title);
@@ -117,12 +98,12 @@ ProductQrDialog::ProductQrDialog(const Product& product, QWidget* parent)
     code->setText(code->fontMetrics().elidedText(product.code, Qt::ElideMiddle, codeRoom));
     code->setToolTip(product.code);
     root->addWidget(code, 0, Qt::AlignHCenter);
-    auto* price = new QLabel(kSellingPricePrefix + formatMoney(product.sellingPrice));
+    auto* price = new QLabel(ProductQrDialog::kSellingPricePrefix + formatMoney(product.sellingPrice));
     price->setObjectName(QStringLiteral("qrSellingPrice"));
     price->setAlignment(Qt::AlignCenter);
     root->addWidget(price);
 
-    auto* close = new QPushButton(kProductQrClose);
+    auto* close = new QPushButton(ProductQrDialog::kProductQrClose);
     close->setObjectName(QStringLiteral("qrCloseButton"));
     close->setAutoDefault(false);
     close->setCursor(Qt::PointingHandCursor);

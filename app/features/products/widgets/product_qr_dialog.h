@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/products/models/product.h"
+#include "core/texts.h"
 
 #include <QDialog>
 #include <QImage>
@@ -8,10 +9,6 @@
 class QLabel;
 
 namespace tavrin {
-
-inline const QString kProductQrTitle = QStringLiteral("Product QR Code");
-inline const QString kSellingPricePrefix = QStringLiteral("Selling Price: ");
-inline const QString kProductQrClose = QStringLiteral("Close");
 
 // "QR label for <code> ready to scan/print!"
 QString qrLabelReadyText(const QString& code);
@@ -21,6 +18,10 @@ QString qrLabelReadyText(const QString& code);
 class ProductQrDialog : public QDialog {
     Q_OBJECT
 public:
+    static inline const QString kProductQrTitle = QStringLiteral("Product QR Code");
+    static inline const QString kSellingPricePrefix = QStringLiteral("Selling Price: ");
+    static inline const QString kProductQrClose = CommonTexts::kClose;
+
     static constexpr int kQrSide = 200;
     static constexpr int kQuietZone = 10;
 

@@ -2,6 +2,7 @@
 
 #include "core/database/row_reader.h"
 #include "core/format.h"
+#include "core/texts.h"
 
 namespace tavrin {
 
@@ -39,26 +40,26 @@ OrderedMap ProfitSharingRule::toMap() const
 
 QString ProfitSharingRule::formattedShareBadge() const
 {
-    if (calculationType == kCalcPercentageRevenue)
+    if (calculationType == CalculationType::kPercentageRevenue)
         return formatAmount(shareValue, 1) + QStringLiteral("% Rev");
-    if (calculationType == kCalcPercentage)
+    if (calculationType == CalculationType::kPercentage)
         return formatAmount(shareValue, 1) + QStringLiteral("% Profit");
-    if (calculationType == kCalcFixedOverall)
-        return QStringLiteral("PHP ") + formatAmount(shareValue) + QStringLiteral(" Total");
-    return QStringLiteral("PHP ") + formatAmount(shareValue) + QStringLiteral(" / unit");
+    if (calculationType == CalculationType::kFixedOverall)
+        return CommonTexts::kCurrencyPrefix + formatAmount(shareValue) + QStringLiteral(" Total");
+    return CommonTexts::kCurrencyPrefix + formatAmount(shareValue) + QStringLiteral(" / unit");
 }
 
 QString ProfitSharingRule::scopeDescription(int partnerProductCount) const
 {
-    if (ruleScope == kScopeGlobal)
+    if (ruleScope == RuleScope::kGlobal)
         return QStringLiteral("All Products (Global)");
-    if (ruleScope == kScopePartnerProducts)
+    if (ruleScope == RuleScope::kPartnerProducts)
         return QStringLiteral("Partner's Products (%1 %2)")
             .arg(partnerProductCount)
             .arg(partnerProductCount == 1 ? QStringLiteral("item") : QStringLiteral("items"));
-    if (ruleScope == kScopeCategory)
+    if (ruleScope == RuleScope::kCategory)
         return QStringLiteral("Category (%1)").arg(categoryName.value_or(QStringLiteral("Unknown")));
-    if (ruleScope == kScopeProduct)
+    if (ruleScope == RuleScope::kProduct)
         return QStringLiteral("Product (%1)")
             .arg(productName ? *productName
                              : QStringLiteral("#") + (targetId ? QString::number(*targetId) : QStringLiteral("null")));

@@ -7,14 +7,21 @@
 
 namespace tavrin {
 
-inline const QString kScopeGlobal = QStringLiteral("GLOBAL");
-inline const QString kScopePartnerProducts = QStringLiteral("PARTNER_PRODUCTS");
-inline const QString kScopeCategory = QStringLiteral("CATEGORY");
-inline const QString kScopeProduct = QStringLiteral("PRODUCT");
-inline const QString kCalcPercentage = QStringLiteral("PERCENTAGE");
-inline const QString kCalcPercentageRevenue = QStringLiteral("PERCENTAGE_REVENUE");
-inline const QString kCalcFixed = QStringLiteral("FIXED");
-inline const QString kCalcFixedOverall = QStringLiteral("FIXED_OVERALL");
+// What a profit sharing rule applies to (stored).
+struct RuleScope {
+    static inline const QString kGlobal = QStringLiteral("GLOBAL");
+    static inline const QString kPartnerProducts = QStringLiteral("PARTNER_PRODUCTS");
+    static inline const QString kCategory = QStringLiteral("CATEGORY");
+    static inline const QString kProduct = QStringLiteral("PRODUCT");
+};
+
+// How a profit sharing rule computes the share (stored).
+struct CalculationType {
+    static inline const QString kPercentage = QStringLiteral("PERCENTAGE");
+    static inline const QString kPercentageRevenue = QStringLiteral("PERCENTAGE_REVENUE");
+    static inline const QString kFixed = QStringLiteral("FIXED");
+    static inline const QString kFixedOverall = QStringLiteral("FIXED_OVERALL");
+};
 
 struct ProfitSharingRule {
     std::optional<qint64> id;

@@ -15,11 +15,11 @@ enum class Kind { Fixed, PercentageRevenue, FixedOverall, PercentageProfit };
 
 Kind kindOf(const QString& calculationType)
 {
-    if (calculationType == kCalcFixed)
+    if (calculationType == CalculationType::kFixed)
         return Kind::Fixed;
-    if (calculationType == kCalcPercentageRevenue)
+    if (calculationType == CalculationType::kPercentageRevenue)
         return Kind::PercentageRevenue;
-    if (calculationType == kCalcFixedOverall)
+    if (calculationType == CalculationType::kFixedOverall)
         return Kind::FixedOverall;
     return Kind::PercentageProfit; // "PERCENTAGE" and anything unknown
 }
@@ -81,15 +81,15 @@ struct Calculator {
             PartnerRules& p = partners[size_t(it->second)];
             if (p.name.isEmpty() && rule.partnerName && !rule.partnerName->isEmpty())
                 p.name = *rule.partnerName;
-            if (rule.ruleScope == kScopeProduct) {
+            if (rule.ruleScope == RuleScope::kProduct) {
                 if (rule.targetId)
                     p.product[*rule.targetId].push_back(r);
-            } else if (rule.ruleScope == kScopePartnerProducts) {
+            } else if (rule.ruleScope == RuleScope::kPartnerProducts) {
                 p.linked.push_back(r);
-            } else if (rule.ruleScope == kScopeCategory) {
+            } else if (rule.ruleScope == RuleScope::kCategory) {
                 if (rule.categoryName)
                     p.category[*rule.categoryName].push_back(r);
-            } else if (rule.ruleScope == kScopeGlobal) {
+            } else if (rule.ruleScope == RuleScope::kGlobal) {
                 p.global.push_back(r);
             }
         }

@@ -92,21 +92,21 @@ void AddPartnerDialog::save()
 
 QList<std::pair<QString, QString>> AddRuleDialog::scopeEntries()
 {
-    return {{QStringLiteral("Partner's Assigned Products (Overall)"), kScopePartnerProducts},
-            {QStringLiteral("All Products (Global)"), kScopeGlobal},
-            {QStringLiteral("Category Specific"), kScopeCategory},
-            {QStringLiteral("Product Specific"), kScopeProduct}};
+    return {{QStringLiteral("Partner's Assigned Products (Overall)"), RuleScope::kPartnerProducts},
+            {QStringLiteral("All Products (Global)"), RuleScope::kGlobal},
+            {QStringLiteral("Category Specific"), RuleScope::kCategory},
+            {QStringLiteral("Product Specific"), RuleScope::kProduct}};
 }
 
 QList<AddRuleDialog::Calculation> AddRuleDialog::calculationEntries()
 {
-    return {{QStringLiteral("Percentage of Revenue (%)"), kCalcPercentageRevenue,
+    return {{QStringLiteral("Percentage of Revenue (%)"), CalculationType::kPercentageRevenue,
              QStringLiteral("Share Percentage of Revenue (%)"), QStringLiteral("e.g. 80 (for 80% of total sales)")},
-            {QStringLiteral("Percentage of Profit (%)"), kCalcPercentage,
+            {QStringLiteral("Percentage of Profit (%)"), CalculationType::kPercentage,
              QStringLiteral("Share Percentage of Profit (%)"), QStringLiteral("e.g. 20 (for 20% of net profit)")},
-            {QStringLiteral("Fixed Amount per Unit Sold (PHP)"), kCalcFixed,
+            {QStringLiteral("Fixed Amount per Unit Sold (PHP)"), CalculationType::kFixed,
              QStringLiteral("Fixed Amount per Unit (PHP)"), QStringLiteral("e.g. 5.00")},
-            {QStringLiteral("Fixed Overall Amount / Lump Sum (PHP)"), kCalcFixedOverall,
+            {QStringLiteral("Fixed Overall Amount / Lump Sum (PHP)"), CalculationType::kFixedOverall,
              QStringLiteral("Fixed Overall Share Amount (PHP)"), QStringLiteral("e.g. 1000.00 (total lump sum)")}};
 }
 
@@ -195,15 +195,15 @@ void AddRuleDialog::refresh()
     const int partner = m_partnerBox->currentIndex();
     const qint64 partnerId = partner >= 0 ? m_partners.at(partner).id.value_or(-1) : -1;
     const int linked = int(m_links.value(partnerId).size());
-    m_note->setVisible(scope == kScopePartnerProducts);
+    m_note->setVisible(scope == RuleScope::kPartnerProducts);
     m_note->setText(linked < 1 ? kNoLinks : linkedNote(linked));
     const QColor fg = color(linked < 1 ? KervoColors::secondaryText : KervoColors::brandBlue);
     const QColor bg = color(linked < 1 ? KervoColors::fieldFill : KervoColors::lightBlue);
     m_note->setStyleSheet(QStringLiteral("QLabel#linkedNote { color: %1; background: %2; border-radius: 10px;"
                                          " padding: 10px 12px; font-size: 13px; }")
                               .arg(fg.name(), bg.name()));
-    m_categoryGroup->setVisible(scope == kScopeCategory);
-    m_productGroup->setVisible(scope == kScopeProduct && !m_productIds.isEmpty());
+    m_categoryGroup->setVisible(scope == RuleScope::kCategory);
+    m_productGroup->setVisible(scope == RuleScope::kProduct && !m_productIds.isEmpty());
     const auto calculations = calculationEntries();
     const int type = qMax(0, m_typeBox->currentIndex());
     m_valueLabel->setText(calculations.at(type).fieldLabel);
@@ -222,9 +222,9 @@ void AddRuleDialog::create()
     ProfitSharingRule rule;
     rule.partnerId = m_partners.at(m_partnerBox->currentIndex()).id.value_or(0);
     rule.ruleScope = scope;
-    if (scope == kScopeProduct && m_productBox->currentIndex() >= 0)
+    if (scope == RuleScope::kProduct && m_productBox->currentIndex() >= 0)
         rule.targetId = m_productIds.at(m_productBox->currentIndex());
-    if (scope == kScopeCategory)
+    if (scope == RuleScope::kCategory)
         rule.categoryName = m_categoryBox->currentText();
     rule.calculationType = m_typeBox->currentData().toString();
     rule.shareValue = *value;

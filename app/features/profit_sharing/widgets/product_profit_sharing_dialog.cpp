@@ -54,10 +54,10 @@ QString ProductProfitSharingDialog::subtitleText(const Product& product)
 QString ProductProfitSharingDialog::describe(const ProfitSharingRule& rule, const Product& product)
 {
     const double profit = product.sellingPrice - product.capitalPrice;
-    if (rule.calculationType == kCalcPercentageRevenue)
+    if (rule.calculationType == CalculationType::kPercentageRevenue)
         return formatAmount(rule.shareValue, 1) + QStringLiteral("% of revenue (\u2248 ")
             + formatMoney(product.sellingPrice * rule.shareValue / 100.0) + QStringLiteral(" / unit)");
-    if (rule.calculationType == kCalcPercentage)
+    if (rule.calculationType == CalculationType::kPercentage)
         return formatAmount(rule.shareValue, 1) + QStringLiteral("% of profit (\u2248 ")
             + formatMoney(profit * rule.shareValue / 100.0) + QStringLiteral(" / unit)");
     return QStringLiteral("Fixed: ") + formatMoney(rule.shareValue) + QStringLiteral(" / unit");
@@ -173,7 +173,7 @@ void ProductProfitSharingDialog::load()
         [productId] {
             QList<ProfitSharingRule> mine;
             for (const ProfitSharingRule& rule : ProfitSharingRepository().getRules())
-                if (rule.ruleScope == kScopeProduct && rule.targetId == productId)
+                if (rule.ruleScope == RuleScope::kProduct && rule.targetId == productId)
                     mine << rule;
             return mine;
         },
@@ -266,9 +266,9 @@ void ProductProfitSharingDialog::openAddShare()
 
 QList<std::pair<QString, QString>> AddPartnerShareDialog::calculationEntries()
 {
-    return {{QStringLiteral("Fixed Amount per Unit Sold (PHP)"), kCalcFixed},
-            {QStringLiteral("Percentage of Item Revenue (%)"), kCalcPercentageRevenue},
-            {QStringLiteral("Percentage of Item Net Profit (%)"), kCalcPercentage}};
+    return {{QStringLiteral("Fixed Amount per Unit Sold (PHP)"), CalculationType::kFixed},
+            {QStringLiteral("Percentage of Item Revenue (%)"), CalculationType::kPercentageRevenue},
+            {QStringLiteral("Percentage of Item Net Profit (%)"), CalculationType::kPercentage}};
 }
 
 AddPartnerShareDialog::AddPartnerShareDialog(const Product& product, const QList<Partner>& partners,
@@ -335,7 +335,7 @@ AddPartnerShareDialog::AddPartnerShareDialog(const Product& product, const QList
 
 void AddPartnerShareDialog::refreshValueField()
 {
-    const bool fixed = m_typeBox->currentData().toString() == kCalcFixed;
+    const bool fixed = m_typeBox->currentData().toString() == CalculationType::kFixed;
     m_valueLabel->setText(fixed ? kFixedLabel : kPercentLabel);
     m_value->setPlaceholderText(fixed ? kFixedHint : kPercentHint);
     if (auto* icon = m_value->findChild<QAction*>(QStringLiteral("valueIcon")))
@@ -352,7 +352,7 @@ void AddPartnerShareDialog::save()
         return;
     ProfitSharingRule rule;
     rule.partnerId = m_partners.at(m_partnerBox->currentIndex()).id.value_or(0);
-    rule.ruleScope = kScopeProduct;
+    rule.ruleScope = RuleScope::kProduct;
     rule.targetId = m_product.id;
     rule.calculationType = m_typeBox->currentData().toString();
     rule.shareValue = value;

@@ -91,7 +91,7 @@ ShiftReportData readShiftReport(SqliteDatabase& db, qint64 shiftId)
         // The column is NOT NULL, so an empty text is the empty status that reads as open.
         r.status = c.isNull(2) ? QString() : c.sharedText(2);
         if (r.status.isEmpty())
-            r.status = kShiftOpen;
+            r.status = ShiftStatus::kOpen;
         const auto opened = parseIsoLocal(c.text(3));
         if (!opened)
             throw FormatError(QStringLiteral("Field \"opened_at\" is not a date-time"));
@@ -108,7 +108,7 @@ ShiftReportData readShiftReport(SqliteDatabase& db, qint64 shiftId)
         r.notes = c.optText(9);
     });
     if (!found)
-        throw AppError(kShiftNotFoundError);
+        throw AppError(ReportRepository::kShiftNotFoundError);
 
     db.read(kShiftTotals, {shiftId}, [&](Cursor& c) {
         c.next();
@@ -196,7 +196,7 @@ OverallReportData ReportRepository::getOverallSalesReport(const QDateTime& start
     std::sort(r.allTransactions.begin(), r.allTransactions.end(),
               [](const TransactionRow& a, const TransactionRow& b) { return a.id > b.id; });
     for (const TransactionRow& row : std::as_const(r.allTransactions))
-        if (row.status == kSaleCompleted)
+        if (row.status == SaleStatus::kCompleted)
             r.completedTransactions.append(row);
     return r;
 }

@@ -10,12 +10,12 @@ namespace tavrin {
 
 class SqliteDatabase;
 
-inline const QString kShiftNotFoundError = QStringLiteral("Shift not found");
-
 // Period and shift reports. Only completed sales enter totals; date ranges are whole calendar
 // days (start 00:00:00, end 23:59:59.999, compared as text). Synchronous and thread-safe.
 class ReportRepository {
 public:
+    static inline const QString kShiftNotFoundError = QStringLiteral("Shift not found");
+
     ReportRepository(); // the shared connection of DatabaseHelper
     explicit ReportRepository(SqliteDatabase& db);
 

@@ -102,7 +102,7 @@ void SalesReportScreen::buildUi()
     m_rangeButton = new QPushButton(kervoIcon(KervoIcon::Analytics, kervoColor(KervoColors::brandBlue), 18), kDateRange, header);
     m_rangeButton->setObjectName(QStringLiteral("dateRangeButton"));
     KervoTheme::makeOutlined(m_rangeButton);
-    m_exportButton = new QPushButton(kervoIcon(KervoIcon::Print, Qt::white, 18, true), kExportPdf, header);
+    m_exportButton = new QPushButton(kervoIcon(KervoIcon::Print, kervoColor(KervoColors::onAccent), 18, true), kExportPdf, header);
     m_exportButton->setObjectName(QStringLiteral("exportPdfButton"));
     buttons->addWidget(m_rangeButton);
     buttons->addWidget(m_exportButton);

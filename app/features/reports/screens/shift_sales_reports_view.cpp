@@ -250,7 +250,7 @@ void ShiftSalesReportsView::buildUi()
     m_printButton = new QPushButton(kervoIcon(KervoIcon::Print, kervoColor(KervoColors::brandBlue), 18), kPrint, header);
     m_printButton->setObjectName(QStringLiteral("printShiftButton"));
     KervoTheme::makeOutlined(m_printButton);
-    m_exportButton = new QPushButton(kervoIcon(KervoIcon::Receipt, Qt::white, 18, true), kExport, header);
+    m_exportButton = new QPushButton(kervoIcon(KervoIcon::Receipt, kervoColor(KervoColors::onAccent), 18, true), kExport, header);
     m_exportButton->setObjectName(QStringLiteral("exportShiftPdfButton"));
     buttons->addWidget(m_printButton);
     buttons->addWidget(m_exportButton);

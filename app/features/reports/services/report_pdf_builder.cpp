@@ -5,6 +5,7 @@
 #include "core/pdf/page_formats.h"
 #include "core/pdf/pdf_document_builder.h"
 #include "core/platform/clock.h"
+#include "core/theme/palette/kervo_colors.h"
 
 namespace tavrin {
 
@@ -19,12 +20,12 @@ const QString kNoShiftSales = QStringLiteral("No sales recorded for this shift."
 const QString kStillOpen = QStringLiteral("ACTIVE / STILL OPEN");
 const QString kClosed = QStringLiteral("CLOSED");
 
-const QColor kRuleGrey(0xBD, 0xBD, 0xBD);
-const QColor kNoteGrey(0x75, 0x75, 0x75);
+const QColor kRuleGrey = kervoColor(KervoColors::printRuleStrong);
+const QColor kNoteGrey = kervoColor(KervoColors::printCaption);
 
 TextStyle centredStyle(qreal size, bool bold = false)
 {
-    return TextStyle{size, bold, Qt::black, Qt::AlignHCenter, 0};
+    return TextStyle{size, bold, kervoColor(KervoColors::ink), Qt::AlignHCenter, 0};
 }
 
 QString money(const QVariant& v) { return formatMoney(v.toDouble()); }
@@ -46,7 +47,7 @@ QList<ElementPtr> header(const Branding& brand, const QString& title, QList<Elem
 ElementPtr section(const QString& title, ElementPtr body)
 {
     auto col = std::make_shared<pdf::Column>(QList<ElementPtr>{
-        text(title, TextStyle{13, true, Qt::black, Qt::AlignLeft, 0}), spacer(8), body});
+        text(title, TextStyle{13, true, kervoColor(KervoColors::ink), Qt::AlignLeft, 0}), spacer(8), body});
     col->keepHeadThrough(2);
     return col;
 }
@@ -92,6 +93,11 @@ QString customerQueueText(const TransactionRow& row)
     if (row.customerName && !row.customerName->isEmpty())
         text = text.isEmpty() ? *row.customerName : text + QStringLiteral(" - ") + *row.customerName;
     return text.isEmpty() ? QStringLiteral("-") : text;
+}
+
+QString salesReportFileName()
+{
+    return QStringLiteral("Sales_Report.pdf");
 }
 
 QString shiftReportFileName(qint64 shiftId)
@@ -179,13 +185,13 @@ QByteArray buildShiftReportPdfDocument(const ShiftReportData& r, const ReportPro
     if (r.notes && !r.notes->isEmpty()) {
         BoxStyle bs;
         bs.borderWidth = 0.5;
-        bs.borderColor = QColor(0xE0, 0xE0, 0xE0);
+        bs.borderColor = kervoColor(KervoColors::printRule);
         bs.radius = 0;
-        bs.fill = QColor(0xF5, 0xF5, 0xF5);
+        bs.fill = kervoColor(KervoColors::printBoxFill);
         bs.padding = QMarginsF(8, 8, 8, 8);
         blocks << spacer(12)
                << std::make_shared<pdf::Box>(text(QStringLiteral("Shift Notes: ") + *r.notes,
-                                             TextStyle{8.5, false, Qt::black, Qt::AlignLeft, 0}), bs);
+                                             TextStyle{8.5, false, kervoColor(KervoColors::ink), Qt::AlignLeft, 0}), bs);
     }
     blocks << spacer(18);
 

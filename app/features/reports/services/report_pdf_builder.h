@@ -19,7 +19,7 @@ QByteArray buildShiftReportPdfDocument(const ShiftReportData& report, const Repo
 // "#12 - Ann", "#12", "Ann" or "-".
 QString customerQueueText(const TransactionRow& row);
 
-inline const QString kSalesReportFileName = QStringLiteral("Sales_Report.pdf");
+QString salesReportFileName(); // "Sales_Report.pdf"
 QString shiftReportFileName(qint64 shiftId); // "Shift_" + id + "_Report.pdf"
 
 } // namespace tavrin

@@ -51,7 +51,7 @@ SalesChartData buildSalesChartData(const QList<TransactionRow>& transactions, co
             data.points.append({first.addDays(i), 0.0, 0.0});
     }
     for (const TransactionRow& row : transactions) {
-        if (row.status != kSaleCompleted)
+        if (row.status != SaleStatus::kCompleted)
             continue;
         const QDate day = leadingDate(row.createdAt);
         if (!day.isValid() || day < first || day > last)

@@ -212,7 +212,7 @@ void DateRangeCalendar::paintEvent(QPaintEvent*)
                 p.drawEllipse(dot.adjusted(-2, -2, 2, 2));
             }
             p.setFont(KervoTheme::font(13, isEnd ? QFont::Bold : QFont::Normal));
-            p.setPen(!selectable(d) ? faint : isEnd ? QColor(Qt::white) : ink);
+            p.setPen(!selectable(d) ? faint : isEnd ? kervoColor(KervoColors::onAccent) : ink);
             p.drawText(cell, Qt::AlignCenter, QString::number(day));
         }
     }

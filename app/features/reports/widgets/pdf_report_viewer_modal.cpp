@@ -48,7 +48,7 @@ ReportPreviewDialog::ReportPreviewDialog(const QString& title, const QString& fi
 QString ReportPreviewDialog::titleText() const { return m_title->text(); }
 
 PdfReportViewerModal::PdfReportViewerModal(const OverallReportData& report, QWidget* parent)
-    : ReportPreviewDialog(QStringLiteral("PDF Report Preview"), kSalesReportFileName,
+    : ReportPreviewDialog(QStringLiteral("PDF Report Preview"), salesReportFileName(),
                           [report](const ReportProgress& progress) { return buildReportPdfDocument(report, progress); },
                           parent)
 {

@@ -242,7 +242,7 @@ void SaleManageDialog::loaded(std::optional<Sale> sale, const QString& cashier)
     }
     m_discountText = formatAmount(m_sale ? m_sale->discountAmount : 0.0);
     m_customerText = m_sale ? m_sale->customerName.value_or(QString()) : QString();
-    m_method = m_sale ? m_sale->paymentMethod : kPaymentCash;
+    m_method = m_sale ? m_sale->paymentMethod : PaymentMethod::kCash;
     m_loading = false;
     if (!m_sale) {
         m_pages->setCurrentIndex(1);
@@ -371,7 +371,7 @@ void SaleManageDialog::rebuildBody()
         right->addWidget(plain(kPaymentField, totals, QStringLiteral("section")));
         m_methodCombo = new QComboBox(totals);
         m_methodCombo->setObjectName(QStringLiteral("paymentMethodCombo"));
-        m_methodCombo->addItems({kPaymentCash, kPaymentGcash, kPaymentMaya});
+        m_methodCombo->addItems({PaymentMethod::kCash, PaymentMethod::kGcash, PaymentMethod::kMaya});
         const int at = m_methodCombo->findText(m_method.toUpper());
         m_methodCombo->setCurrentIndex(at >= 0 ? at : 0);
         right->addWidget(m_methodCombo);
@@ -417,7 +417,7 @@ void SaleManageDialog::refreshNewTotal()
 
 void SaleManageDialog::refreshFooter()
 {
-    const bool voided = m_sale && m_sale->status == kSaleVoided;
+    const bool voided = m_sale && m_sale->status == SaleStatus::kVoided;
     m_voidedLabel->setVisible(voided);
     m_voidButton->setVisible(!voided);
     m_printButton->setVisible(!voided);
@@ -445,7 +445,7 @@ void SaleManageDialog::setBusy(bool busy)
 
 void SaleManageDialog::startEditing()
 {
-    if (!m_sale || m_sale->status == kSaleVoided || m_busy)
+    if (!m_sale || m_sale->status == SaleStatus::kVoided || m_busy)
         return;
     m_editing = true;
     rebuildBody();

@@ -104,7 +104,7 @@ private:
     QList<EditLine> m_lines;
     QString m_discountText = QStringLiteral("0.00");
     QString m_customerText;
-    QString m_method = kPaymentCash;
+    QString m_method = PaymentMethod::kCash;
 
     QStackedWidget* m_pages = nullptr;
     QLabel* m_invoice = nullptr;

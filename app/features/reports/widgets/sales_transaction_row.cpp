@@ -116,7 +116,7 @@ QVariant TransactionListModel::data(const QModelIndex& index, int role) const
     case SaleIdRole:
         return row.id;
     case CompletedRole:
-        return row.status == kSaleCompleted;
+        return row.status == SaleStatus::kCompleted;
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
         return row.invoiceNumber;
@@ -130,7 +130,7 @@ QVariant TransactionListModel::data(const QModelIndex& index, int role) const
 SalesTransactionRow::Texts SalesTransactionRow::texts(const TransactionRow& row, bool compact)
 {
     Texts t;
-    const bool completed = row.status == kSaleCompleted;
+    const bool completed = row.status == SaleStatus::kCompleted;
     t.dimmed = !completed;
     t.invoice = row.invoiceNumber + (completed ? QString() : kVoidedSuffix);
     if (row.priorityNumber)

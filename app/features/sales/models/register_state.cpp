@@ -176,9 +176,9 @@ void RegisterState::loadProducts()
             if (generation != m_loadGeneration)
                 return;
             m_products = std::move(loaded.products);
-            QStringList categories{kCategoryAll};
+            QStringList categories{RegisterState::kCategoryAll};
             for (const QString& c : std::as_const(loaded.categories)) {
-                if (c != kCategoryAll)
+                if (c != RegisterState::kCategoryAll)
                     categories.append(c);
             }
             m_categories = std::move(categories);

@@ -12,8 +12,6 @@
 
 namespace tavrin {
 
-inline const QString kCategoryAll = QStringLiteral("All");
-
 // The register of one shift: the cart, the products and categories the grid shows, and the
 // selected category. Owned by the register frame so the cart survives switching sections.
 // Cart lines are replaced, never edited in place; every change emits a signal the views
@@ -21,6 +19,8 @@ inline const QString kCategoryAll = QStringLiteral("All");
 class RegisterState : public QObject {
     Q_OBJECT
 public:
+    static inline const QString kCategoryAll = QStringLiteral("All");
+
     explicit RegisterState(const Shift& shift, QObject* parent = nullptr);
 
     const Shift& currentShift() const { return m_shift; }

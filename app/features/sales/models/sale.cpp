@@ -59,7 +59,7 @@ Sale Sale::fromMap(const Row& row, QList<SaleItem> items)
     s.paymentMethod = requireText(row, QStringLiteral("payment_method"));
     s.amountTendered = requireDouble(row, QStringLiteral("amount_tendered"));
     s.changeAmount = doubleOr(row, QStringLiteral("change_amount"), 0.0);
-    s.status = optText(row, QStringLiteral("status")).value_or(kSaleCompleted);
+    s.status = optText(row, QStringLiteral("status")).value_or(SaleStatus::kCompleted);
     s.createdAt = requireDateTime(row, QStringLiteral("created_at"));
     s.items = std::move(items);
     return s;

@@ -9,11 +9,18 @@
 
 namespace tavrin {
 
-inline const QString kSaleCompleted = QStringLiteral("COMPLETED");
-inline const QString kSaleVoided = QStringLiteral("VOIDED");
-inline const QString kPaymentCash = QStringLiteral("CASH");
-inline const QString kPaymentGcash = QStringLiteral("GCASH");
-inline const QString kPaymentMaya = QStringLiteral("MAYA");
+// The stored status of a sale.
+struct SaleStatus {
+    static inline const QString kCompleted = QStringLiteral("COMPLETED");
+    static inline const QString kVoided = QStringLiteral("VOIDED");
+};
+
+// The stored payment method of a sale.
+struct PaymentMethod {
+    static inline const QString kCash = QStringLiteral("CASH");
+    static inline const QString kGcash = QStringLiteral("GCASH");
+    static inline const QString kMaya = QStringLiteral("MAYA");
+};
 
 struct SaleItem {
     std::optional<qint64> id;
@@ -51,7 +58,7 @@ struct Sale {
     QString paymentMethod;
     double amountTendered = 0.0;
     double changeAmount = 0.0;
-    QString status = kSaleCompleted;
+    QString status = SaleStatus::kCompleted;
     QDateTime createdAt;
     QList<SaleItem> items;
 

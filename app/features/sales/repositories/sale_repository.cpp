@@ -40,7 +40,7 @@ const QString kSelectItems = QStringLiteral("SELECT * FROM sale_items WHERE sale
 
 bool isCash(const QString& method)
 {
-    return method.toUpper() == kPaymentCash;
+    return method.toUpper() == PaymentMethod::kCash;
 }
 
 // Trimmed; empty or missing becomes none.
@@ -152,7 +152,7 @@ qint64 SaleRepository::processSale(const std::optional<QString>& customerName, c
     sale.paymentMethod = paymentMethod;
     sale.amountTendered = amountTendered;
     sale.changeAmount = changeAmount;
-    sale.status = kSaleCompleted;
+    sale.status = SaleStatus::kCompleted;
     sale.createdAt = at;
 
     // The columns of the sale's toMap, in its order, with a statement written once.
@@ -210,7 +210,7 @@ void SaleRepository::updateSale(const std::optional<QString>& customerName, cons
                                 qint64 saleId, double discountAmount)
 {
     if (items.isEmpty())
-        throw AppError(kSaleNeedsItemError);
+        throw AppError(SaleRepository::kSaleNeedsItemError);
 
     SqliteDatabase& d = db();
     d.transaction([&] {
@@ -219,9 +219,9 @@ void SaleRepository::updateSale(const std::optional<QString>& customerName, cons
                            "FROM sales WHERE id = ?"),
             {saleId});
         if (!stored)
-            throw AppError(kSaleNotFoundError);
-        if (stored->value(QStringLiteral("status")).toString() != kSaleCompleted)
-            throw AppError(kOnlyCompletedEditableError);
+            throw AppError(SaleRepository::kSaleNotFoundError);
+        if (stored->value(QStringLiteral("status")).toString() != SaleStatus::kCompleted)
+            throw AppError(SaleRepository::kOnlyCompletedEditableError);
 
         // Old quantities go back before the new ones are taken.
         restoreStock(d, saleId);
@@ -268,13 +268,13 @@ void SaleRepository::voidSale(qint64 saleId)
         const auto stored = d.queryOne(
             QStringLiteral("SELECT status, payment_method, total_amount, shift_id FROM sales WHERE id = ?"),
             {saleId});
-        if (!stored || stored->value(QStringLiteral("status")).toString() != kSaleCompleted)
+        if (!stored || stored->value(QStringLiteral("status")).toString() != SaleStatus::kCompleted)
             return;
         restoreStock(d, saleId);
         if (isCash(stored->value(QStringLiteral("payment_method")).toString()))
             d.execute(kSubtractExpectedCash,
                       {stored->value(QStringLiteral("total_amount")), stored->value(QStringLiteral("shift_id"))});
-        d.execute(QStringLiteral("UPDATE sales SET status = ? WHERE id = ?"), {kSaleVoided, saleId});
+        d.execute(QStringLiteral("UPDATE sales SET status = ? WHERE id = ?"), {SaleStatus::kVoided, saleId});
     });
 }
 

@@ -10,10 +10,6 @@ namespace tavrin {
 
 class SqliteDatabase;
 
-inline const QString kSaleNeedsItemError = QStringLiteral("A sale needs at least one item. Void it instead.");
-inline const QString kSaleNotFoundError = QStringLiteral("Sale not found");
-inline const QString kOnlyCompletedEditableError = QStringLiteral("Only completed sales can be edited");
-
 // A sale with the name of the cashier of its shift.
 struct SaleWithShiftInfo {
     Sale sale;
@@ -27,6 +23,9 @@ public:
     // A sale asked for on a shift that is not open (closed meanwhile, or unknown).
     static inline const QString kShiftClosedError =
         QStringLiteral("This shift is closed. Open a new shift to continue.");
+    static inline const QString kSaleNeedsItemError = QStringLiteral("A sale needs at least one item. Void it instead.");
+    static inline const QString kSaleNotFoundError = QStringLiteral("Sale not found");
+    static inline const QString kOnlyCompletedEditableError = QStringLiteral("Only completed sales can be edited");
 
     SaleRepository(); // the shared connection of DatabaseHelper
     explicit SaleRepository(SqliteDatabase& db);

@@ -27,8 +27,8 @@ QString shortestDecimal(double value)
 
 QString paymentQrPayload(const QString& method, double amount, const OrderedMap& merchant)
 {
-    const bool gcash = method == kPaymentGcash;
-    if (!gcash && method != kPaymentMaya)
+    const bool gcash = method == PaymentMethod::kGcash;
+    if (!gcash && method != PaymentMethod::kMaya)
         return {};
     const QString a = shortestDecimal(amount);
 
@@ -52,8 +52,8 @@ QString paymentQrPayload(const QString& method, double amount, const OrderedMap&
 
 bool paymentUsesPlaceholders(const QString& method, const OrderedMap& merchant)
 {
-    const bool gcash = method == kPaymentGcash;
-    if (!gcash && method != kPaymentMaya)
+    const bool gcash = method == PaymentMethod::kGcash;
+    if (!gcash && method != PaymentMethod::kMaya)
         return false;
     const QString qrData = merchant.value(gcash ? QStringLiteral("gcashQrData")
                                                 : QStringLiteral("mayaQrData")).toString();

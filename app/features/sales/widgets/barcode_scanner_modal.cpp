@@ -10,6 +10,7 @@
 #include "core/widgets/busy_spinner.h"
 #include "core/widgets/dialog_parts.h"
 #include "core/widgets/error_box.h"
+#include "core/texts.h"
 #include "features/products/repositories/product_repository.h"
 
 #include <QApplication>
@@ -42,7 +43,7 @@ const QString kUseHandheld =
     QStringLiteral("\n\nYou can use your handheld USB/Bluetooth scanner or type the code below.");
 const QString kCodeHint = QStringLiteral("Or enter barcode / code and press Enter...");
 const QString kFooterHint = QStringLiteral("Align QR/Barcode in box or use scanner");
-const QString kCancel = QStringLiteral("Cancel");
+const QString kCancel = CommonTexts::kCancel;
 const QString kAddItem = QStringLiteral("Add Item");
 
 QString notFoundText(const QString& code)
@@ -91,8 +92,7 @@ public:
     {
         setObjectName(QStringLiteral("cameraArea"));
         setFixedHeight(250);
-        setStyleSheet(QStringLiteral("#cameraArea { background: #000000; border-radius: 16px; }"
-                                     "#cameraArea QLabel { color: #E8EAED; }"));
+        KervoTheme::setRole(this, QStringLiteral("cameraArea"));
         overlay = new AimOverlay(this);
     }
     AimOverlay* overlay;
@@ -110,7 +110,7 @@ protected:
 const QString& BarcodeScannerModal::scannerStillActiveText() { return kScannerStillActive; }
 
 BarcodeScannerModal::BarcodeScannerModal(std::function<void(const Product&)> onProduct, QWidget* parent)
-    : QDialog(parent), m_onProduct(std::move(onProduct))
+    : KervoDialog(parent), m_onProduct(std::move(onProduct))
 {
     setObjectName(QStringLiteral("barcodeScannerModal"));
     setWindowTitle(kTitle);
@@ -118,7 +118,6 @@ BarcodeScannerModal::BarcodeScannerModal(std::function<void(const Product&)> onP
     // dialog must act as Cancel. The event filter keeps everything else inert meanwhile.
     setModal(false);
     setWindowModality(Qt::NonModal);
-    setStyleSheet(DialogParts::styleSheet());
     m_scanner = new CameraQrScanner(
         kScanIntervalMs, [](const QByteArray& bytes) { return QrDecoder::decodeImageBytes(bytes); },
         this);
@@ -192,7 +191,7 @@ void BarcodeScannerModal::buildUi()
     auto* activatingText = new QLabel(kActivating, activating);
     activatingText->setObjectName(QStringLiteral("activatingLabel"));
     activatingText->setAlignment(Qt::AlignCenter);
-    activatingText->setStyleSheet(QStringLiteral("color: #E8EAED; font-size: 13px; background: #000000; padding: 4px 6px;"));
+    KervoTheme::setRole(activatingText, QStringLiteral("cameraCaption"));
     al->addSpacing(8);
     al->addWidget(activatingText);
     al->addStretch(1);
@@ -211,9 +210,8 @@ void BarcodeScannerModal::buildUi()
     m_cameraMessageLabel->setAlignment(Qt::AlignCenter);
     m_cameraMessageLabel->setWordWrap(true);
     // The aiming frame runs behind the message; a black backing keeps the text clean.
-    m_cameraMessageLabel->setStyleSheet(QStringLiteral("color: #E8EAED; font-size: 13px; background: #000000;"
-                                                       " padding: 4px 6px; border-radius: 6px;"));
-    offIcon->setStyleSheet(QStringLiteral("background: #000000; padding: 2px;"));
+    KervoTheme::setRole(m_cameraMessageLabel, QStringLiteral("cameraMessage"));
+    KervoTheme::setRole(offIcon, QStringLiteral("cameraOffIcon"));
     ol->addSpacing(6);
     ol->addWidget(m_cameraMessageLabel);
     ol->addStretch(1);

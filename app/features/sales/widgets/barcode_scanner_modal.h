@@ -2,7 +2,7 @@
 
 #include "features/products/models/product.h"
 
-#include <QDialog>
+#include "core/widgets/kervo_dialog.h"
 #include <QList>
 #include <QString>
 
@@ -23,7 +23,7 @@ class CameraQrScanner;
 
 // Adds a product by its QR code from the webcam, a handheld scanner typing into the code
 // input, or a typed code. Closes itself after the first product found.
-class BarcodeScannerModal : public QDialog {
+class BarcodeScannerModal : public KervoDialog {
     Q_OBJECT
 public:
     explicit BarcodeScannerModal(std::function<void(const Product&)> onProduct,

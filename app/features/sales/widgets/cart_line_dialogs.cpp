@@ -16,27 +16,6 @@ namespace tavrin {
 
 namespace {
 
-QString css()
-{
-    return QStringLiteral(R"(
-QLabel#dialogTitle { font-size: 18px; font-weight: 700; color: #1F1F1F; }
-QLabel#dialogPrompt { font-size: 13px; color: #5F6368; }
-QLineEdit#lineInput { font-size: 22px; font-weight: 700; padding: 10px; border-radius: 10px;
-  border: 1.5px solid #0B57D0; background: #F8F9FA; color: #1F1F1F; }
-QFrame#priceField { border-radius: 10px; border: 1.5px solid #0B57D0; background: #F8F9FA; }
-QFrame#priceField[error="true"] { border-color: #B3261E; }
-QFrame#priceField QLineEdit { font-size: 22px; font-weight: 700; border: none; background: transparent;
-  padding: 10px 0px; color: #1F1F1F; }
-QLabel#pricePrefix { font-size: 22px; font-weight: 700; color: #5F6368; padding-left: 12px; }
-QLabel#priceError { font-size: 12px; color: #B3261E; padding-left: 4px; }
-QPushButton#removeButton { background: transparent; color: #D93025; border: 1px solid #F1AEB5; }
-QPushButton#removeButton:hover { background: #FCE8E6; }
-QPushButton#cancelButton { background: transparent; color: #0B57D0; border: 1px solid #E0E4EC; }
-QPushButton#cancelButton:hover { background: #F3F6FC; }
-QPushButton { min-height: 38px; padding: 0px 18px; border-radius: 12px; font-weight: 600; }
-)");
-}
-
 QPushButton* button(const QString& text, const QString& name)
 {
     auto* b = new QPushButton(text);
@@ -56,7 +35,7 @@ CartLineDialog::CartLineDialog(QWidget* anchor, RegisterState* state, int index)
         m_productName = state->cart().at(index).productName;
     }
     setPanelWidth(380);
-    panel()->setStyleSheet(panel()->styleSheet() + css());
+    panel()->setStyleSheet(panel()->styleSheet() + KervoTheme::sheet(QStringLiteral("cartLineSheet")));
 }
 
 int CartLineDialog::lineIndex() const
@@ -97,8 +76,8 @@ EditQuantityDialog::EditQuantityDialog(QWidget* anchor, RegisterState* state, in
     : CartLineDialog(anchor, state, index)
 {
     setObjectName(QStringLiteral("editQuantityDialog"));
-    addTitle(kQuantityTitlePrefix + m_productName);
-    addPrompt(kQuantityPrompt);
+    addTitle(CartLineDialog::kQuantityTitlePrefix + m_productName);
+    addPrompt(CartLineDialog::kQuantityPrompt);
     m_input = new QLineEdit;
     m_input->setObjectName(QStringLiteral("lineInput"));
     m_input->setAlignment(Qt::AlignCenter);
@@ -110,8 +89,8 @@ EditQuantityDialog::EditQuantityDialog(QWidget* anchor, RegisterState* state, in
 
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 6, 0, 0);
-    auto* remove = button(kRemoveText, QStringLiteral("removeButton"));
-    auto* ok = button(kOkText, QStringLiteral("okButton"));
+    auto* remove = button(CartLineDialog::kRemoveText, QStringLiteral("removeButton"));
+    auto* ok = button(CartLineDialog::kOkText, QStringLiteral("okButton"));
     buttons->addWidget(remove);
     buttons->addStretch();
     buttons->addWidget(ok);
@@ -151,15 +130,15 @@ EditPriceDialog::EditPriceDialog(QWidget* anchor, RegisterState* state, int inde
     : CartLineDialog(anchor, state, index)
 {
     setObjectName(QStringLiteral("editPriceDialog"));
-    addTitle(kPriceTitlePrefix + m_productName);
-    addPrompt(kPricePrompt);
+    addTitle(CartLineDialog::kPriceTitlePrefix + m_productName);
+    addPrompt(CartLineDialog::kPricePrompt);
 
     auto* field = new QFrame;
     field->setObjectName(QStringLiteral("priceField"));
     auto* fieldRow = new QHBoxLayout(field);
     fieldRow->setContentsMargins(0, 0, 0, 0);
     fieldRow->setSpacing(0);
-    auto* prefix = new QLabel(kPricePrefix);
+    auto* prefix = new QLabel(CartLineDialog::kPricePrefix);
     prefix->setObjectName(QStringLiteral("pricePrefix"));
     m_input = new QLineEdit;
     m_input->setObjectName(QStringLiteral("priceInput"));
@@ -173,15 +152,15 @@ EditPriceDialog::EditPriceDialog(QWidget* anchor, RegisterState* state, int inde
     fieldRow->addSpacing(12 + prefix->sizeHint().width() - 12); // keeps the number centred
     contentLayout()->addWidget(field);
 
-    m_error = new QLabel(kPriceError);
+    m_error = new QLabel(CartLineDialog::kPriceError);
     m_error->setObjectName(QStringLiteral("priceError"));
     m_error->hide();
     contentLayout()->addWidget(m_error);
 
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 6, 0, 0);
-    auto* cancel = button(kCancelText, QStringLiteral("cancelButton"));
-    auto* ok = button(kOkText, QStringLiteral("okButton"));
+    auto* cancel = button(CartLineDialog::kCancelText, QStringLiteral("cancelButton"));
+    auto* ok = button(CartLineDialog::kOkText, QStringLiteral("okButton"));
     buttons->addStretch();
     buttons->addWidget(cancel);
     buttons->addWidget(ok);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/widgets/modal_overlay.h"
+#include "core/texts.h"
 
 #include <QPointer>
 
@@ -13,21 +14,21 @@ namespace tavrin {
 
 class RegisterState;
 
-inline const QString kQuantityTitlePrefix = QStringLiteral("Quantity: ");
-inline const QString kQuantityPrompt = QStringLiteral("Type new quantity and press Enter:");
-inline const QString kPriceTitlePrefix = QStringLiteral("Price: ");
-inline const QString kPricePrompt = QStringLiteral("Type new unit price (PHP) and press Enter:");
-inline const QString kPriceError = QStringLiteral("Enter a valid non-negative price.");
-inline const QString kOkText = QStringLiteral("OK");
-inline const QString kRemoveText = QStringLiteral("Remove");
-inline const QString kCancelText = QStringLiteral("Cancel");
-inline const QString kPricePrefix = QStringLiteral("PHP ");
-
 // Both dialogs act on the line of one product code, found again when they are confirmed, so a
 // cart that changed meanwhile is never edited at the wrong line.
 class CartLineDialog : public ModalOverlay {
     Q_OBJECT
 public:
+    static inline const QString kQuantityTitlePrefix = QStringLiteral("Quantity: ");
+    static inline const QString kQuantityPrompt = QStringLiteral("Type new quantity and press Enter:");
+    static inline const QString kPriceTitlePrefix = QStringLiteral("Price: ");
+    static inline const QString kPricePrompt = QStringLiteral("Type new unit price (PHP) and press Enter:");
+    static inline const QString kPriceError = QStringLiteral("Enter a valid non-negative price.");
+    static inline const QString kOkText = QStringLiteral("OK");
+    static inline const QString kRemoveText = QStringLiteral("Remove");
+    static inline const QString kCancelText = CommonTexts::kCancel;
+    static inline const QString kPricePrefix = CommonTexts::kCurrencyPrefix;
+
     QLineEdit* input() const { return m_input; }
 
 protected:

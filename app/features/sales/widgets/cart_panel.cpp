@@ -18,45 +18,11 @@ namespace tavrin {
 
 namespace {
 
-QString css()
-{
-    return QStringLiteral(R"(
-QFrame#cartPanel { background: #FFFFFF; border: none; }
-QFrame#cartPanel[side="true"] { border-left: 1px solid #E0E4EC; }
-QLabel#cartTitle { font-size: 17px; font-weight: 700; color: #1F1F1F; }
-QLabel#cartCount { font-size: 12px; font-weight: 600; color: #0842A0; background: #D3E3FD;
-  border-radius: 9px; padding: 1px 8px; }
-QPushButton#clearCartButton { background: transparent; color: #D93025; font-weight: 600;
-  padding: 4px 10px; border-radius: 8px; }
-QPushButton#clearCartButton:hover { background: #FCE8E6; }
-QLabel#cartEmpty { color: #9AA0A6; font-size: 14px; }
-QFrame#cartLine { background: transparent; border: none; border-bottom: 1px solid #EDF0F5; }
-QLabel#lineName { font-size: 14px; font-weight: 700; color: #1F1F1F; }
-QFrame#cartLine QLabel { background: transparent; border: none; }
-QToolButton#pricePencil { border: none; background: transparent; padding: 0px; }
-QToolButton#priceButton { border: none; background: transparent; color: #5F6368; font-size: 12px;
-  padding: 2px 0px; }
-QToolButton#priceButton:hover { color: #0B57D0; }
-QToolButton#minusButton, QToolButton#plusButton { border: 1px solid #E0E4EC; background: #FFFFFF;
-  border-radius: 14px; }
-QToolButton#minusButton:hover, QToolButton#plusButton:hover { background: #EEF3FC; }
-QToolButton#quantityButton { border: 1px solid #C2D3F2; background: #F4F8FF; border-radius: 8px;
-  font-size: 14px; font-weight: 700; color: #1F1F1F; }
-QToolButton#quantityButton:hover { border-color: #0B57D0; }
-QLabel#lineSubtotal { font-size: 14px; font-weight: 700; color: #1F1F1F; }
-QFrame#cartFooter { background: #F8FAFD; border: none; border-top: 1px solid #E0E4EC; }
-QLabel#subtotalLabel { font-size: 14px; color: #5F6368; font-weight: 600; }
-QLabel#subtotalValue { font-size: 20px; font-weight: 800; color: #0B57D0; }
-QPushButton#checkoutButton { min-height: 48px; font-size: 14px; font-weight: 700; border-radius: 12px; }
-QFrame#dragHandle { background: #D0D5DD; border-radius: 2px; }
-)");
-}
-
 QToolButton* roundButton(const QString& name, KervoIcon icon)
 {
     auto* b = new QToolButton;
     b->setObjectName(name);
-    b->setIcon(kervoIconFadedWhenDisabled(icon, QColor::fromRgba(0xFF0B57D0), 16));
+    b->setIcon(kervoIconFadedWhenDisabled(icon, kervoColor(KervoColors::brandBlue), 16));
     b->setIconSize(QSize(16, 16));
     b->setFixedSize(28, 28);
     b->setCursor(Qt::PointingHandCursor);
@@ -71,7 +37,7 @@ CartPanel::CartPanel(RegisterState* state, bool inSheet, QWidget* parent)
 {
     setObjectName(QStringLiteral("cartPanel"));
     setProperty("side", !inSheet);
-    setStyleSheet(css());
+    KervoTheme::setRole(this, QStringLiteral("cartPanel"));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -92,9 +58,9 @@ CartPanel::CartPanel(RegisterState* state, bool inSheet, QWidget* parent)
     header->setContentsMargins(20, inSheet ? 10 : 18, 14, 10);
     auto* icon = new QLabel;
     icon->setPixmap(kervoIconPixmap(KervoIcon::Cart, kervoColor(KervoColors::brandBlue), 22));
-    auto* title = new QLabel(kCurrentOrderTitle);
+    auto* title = new QLabel(CartPanel::kCurrentOrderTitle);
     title->setObjectName(QStringLiteral("cartTitle"));
-    m_clear = new QPushButton(kClearCartText);
+    m_clear = new QPushButton(CartPanel::kClearCartText);
     m_clear->setObjectName(QStringLiteral("clearCartButton"));
     m_clear->setCursor(Qt::PointingHandCursor);
     m_clear->setFocusPolicy(Qt::NoFocus);
@@ -110,17 +76,17 @@ CartPanel::CartPanel(RegisterState* state, bool inSheet, QWidget* parent)
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    KervoTheme::setRole(m_scroll, QStringLiteral("cartLines"));
     m_linesHost = new QWidget;
     m_linesHost->setObjectName(QStringLiteral("cartLinesHost"));
-    m_linesHost->setStyleSheet(QStringLiteral("QWidget#cartLinesHost { background: #FFFFFF; }"));
+    KervoTheme::setRole(m_linesHost, QStringLiteral("cartLinesHost"));
     m_lines = new QVBoxLayout(m_linesHost);
     m_lines->setContentsMargins(16, 0, 16, 0);
     m_lines->setSpacing(0);
     m_scroll->setWidget(m_linesHost);
     root->addWidget(m_scroll, 1);
 
-    m_empty = new QLabel(kCartEmptyText);
+    m_empty = new QLabel(CartPanel::kCartEmptyText);
     m_empty->setObjectName(QStringLiteral("cartEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
     root->addWidget(m_empty, 1);
@@ -131,7 +97,7 @@ CartPanel::CartPanel(RegisterState* state, bool inSheet, QWidget* parent)
     footerLayout->setContentsMargins(20, 14, 20, 18);
     footerLayout->setSpacing(12);
     auto* totalRow = new QHBoxLayout;
-    auto* subtotalLabel = new QLabel(kSubtotalText);
+    auto* subtotalLabel = new QLabel(CartPanel::kSubtotalText);
     subtotalLabel->setObjectName(QStringLiteral("subtotalLabel"));
     m_subtotal = new QLabel;
     m_subtotal->setObjectName(QStringLiteral("subtotalValue"));
@@ -139,9 +105,9 @@ CartPanel::CartPanel(RegisterState* state, bool inSheet, QWidget* parent)
     totalRow->addStretch();
     totalRow->addWidget(m_subtotal);
     footerLayout->addLayout(totalRow);
-    m_checkout = new QPushButton(kProceedToCheckoutText);
+    m_checkout = new QPushButton(CartPanel::kProceedToCheckoutText);
     m_checkout->setObjectName(QStringLiteral("checkoutButton"));
-    m_checkout->setIcon(kervoIconFadedWhenDisabled(KervoIcon::Payment, Qt::white, 20));
+    m_checkout->setIcon(kervoIconFadedWhenDisabled(KervoIcon::Payment, kervoColor(KervoColors::onAccent), 20));
     m_checkout->setIconSize(QSize(20, 20));
     m_checkout->setCursor(Qt::PointingHandCursor);
     m_checkout->setFocusPolicy(Qt::NoFocus);
@@ -180,7 +146,7 @@ QWidget* CartPanel::buildLine(int index)
     // The price text and the pencil after it both open the price dialog.
     auto* price = new QToolButton;
     price->setObjectName(QStringLiteral("priceButton"));
-    price->setText(formatMoney(item.unitPrice) + kEachSuffix);
+    price->setText(formatMoney(item.unitPrice) + CartPanel::kEachSuffix);
     price->setCursor(Qt::PointingHandCursor);
     price->setFocusPolicy(Qt::NoFocus);
     // With large amounts the line total keeps its whole width; the unit price gives way (its

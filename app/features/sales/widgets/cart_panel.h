@@ -12,19 +12,19 @@ namespace tavrin {
 
 class RegisterState;
 
-inline const QString kCurrentOrderTitle = QStringLiteral("Current Order");
-inline const QString kClearCartText = QStringLiteral("Clear");
-inline const QString kCartEmptyText = QStringLiteral("Cart is empty.\nTap a product or scan barcode.");
-inline const QString kSubtotalText = QStringLiteral("Subtotal");
-inline const QString kProceedToCheckoutText = QStringLiteral("PROCEED TO CHECKOUT");
-inline const QString kEachSuffix = QStringLiteral(" each");
-
 // The cart: header with "Clear", one row per line (price, minus / quantity / plus, subtotal),
 // and the footer with the subtotal and the checkout button. Redrawn from the register state
 // at every change, so the side panel and the sheet always show the current cart.
 class CartPanel : public QFrame {
     Q_OBJECT
 public:
+    static inline const QString kCurrentOrderTitle = QStringLiteral("Current Order");
+    static inline const QString kClearCartText = QStringLiteral("Clear");
+    static inline const QString kCartEmptyText = QStringLiteral("Cart is empty.\nTap a product or scan barcode.");
+    static inline const QString kSubtotalText = QStringLiteral("Subtotal");
+    static inline const QString kProceedToCheckoutText = QStringLiteral("PROCEED TO CHECKOUT");
+    static inline const QString kEachSuffix = QStringLiteral(" each");
+
     CartPanel(RegisterState* state, bool inSheet, QWidget* parent = nullptr);
 
     QPushButton* checkoutButton() const { return m_checkout; }

@@ -43,13 +43,12 @@ QLabel* line(const QString& text, const QString& name, QWidget* parent)
 
 CheckoutCompleteDialog::CheckoutCompleteDialog(const Sale& sale, const QString& cashierName,
                                                std::function<void()> onCompleted, QWidget* parent)
-    : QDialog(parent), m_sale(sale), m_cashierName(cashierName),
+    : KervoDialog(parent), m_sale(sale), m_cashierName(cashierName),
       m_onCompleted(std::move(onCompleted))
 {
     setObjectName(QStringLiteral("checkoutCompleteDialog"));
     setWindowTitle(kTitle);
     setModal(true);
-    setStyleSheet(DialogParts::styleSheet());
     setMinimumWidth(360);
     setMaximumWidth(420);
 
@@ -90,7 +89,7 @@ CheckoutCompleteDialog::CheckoutCompleteDialog(const Sale& sale, const QString& 
     root->addSpacing(4);
     root->addWidget(total);
 
-    if (sale.paymentMethod == kPaymentCash) {
+    if (sale.paymentMethod == PaymentMethod::kCash) {
         auto* change = line(kChangePrefix + formatMoney(sale.changeAmount), QStringLiteral("changeLabel"), this);
         change->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; color: %1;")
                                   .arg(kervoColor(KervoColors::successText).name()));
@@ -111,7 +110,7 @@ CheckoutCompleteDialog::CheckoutCompleteDialog(const Sale& sale, const QString& 
     skipButton->setProperty("dialogRole", QStringLiteral("outlined"));
     skipButton->setAutoDefault(false);
     skipButton->setCursor(Qt::PointingHandCursor);
-    auto* printButton = new QPushButton(kervoIcon(KervoIcon::Print, Qt::white, 18, true), kPrintReceipt, this);
+    auto* printButton = new QPushButton(kervoIcon(KervoIcon::Print, kervoColor(KervoColors::onAccent), 18, true), kPrintReceipt, this);
     printButton->setObjectName(QStringLiteral("printButton"));
     printButton->setAutoDefault(false);
     printButton->setDefault(true);

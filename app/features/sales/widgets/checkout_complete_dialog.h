@@ -2,7 +2,7 @@
 
 #include "features/sales/models/sale.h"
 
-#include <QDialog>
+#include "core/widgets/kervo_dialog.h"
 #include <QString>
 
 #include <functional>
@@ -14,7 +14,7 @@ namespace tavrin {
 // "Sale Completed!": the stored sale's invoice, priority number, customer, total and change, and
 // the offer to print the receipt. Either button closes it and then runs the completion action
 // (after printing has finished, whatever its outcome).
-class CheckoutCompleteDialog : public QDialog {
+class CheckoutCompleteDialog : public KervoDialog {
     Q_OBJECT
 public:
     CheckoutCompleteDialog(const Sale& sale, const QString& cashierName,

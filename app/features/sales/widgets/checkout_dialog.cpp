@@ -52,7 +52,7 @@ QString confirmCaption(double total)
 QString walletSetupText(const QString& method)
 {
     return QStringLiteral("Set up %1 in Store & QR Settings")
-        .arg(method == kPaymentGcash ? QStringLiteral("GCash") : QStringLiteral("Maya"));
+        .arg(method == PaymentMethod::kGcash ? QStringLiteral("GCash") : QStringLiteral("Maya"));
 }
 
 double numberOrZero(const QString& text)
@@ -65,12 +65,11 @@ double numberOrZero(const QString& text)
 CheckoutDialog::CheckoutDialog(const QList<SaleItem>& items, qint64 shiftId,
                                const QString& cashierName, std::function<void()> onCompleted,
                                QWidget* parent)
-    : QDialog(parent), m_items(items), m_shiftId(shiftId), m_cashierName(cashierName),
-      m_onCompleted(std::move(onCompleted)), m_paymentMethod(kPaymentCash)
+    : KervoDialog(parent), m_items(items), m_shiftId(shiftId), m_cashierName(cashierName),
+      m_onCompleted(std::move(onCompleted)), m_paymentMethod(PaymentMethod::kCash)
 {
     setObjectName(QStringLiteral("checkoutDialog"));
     setModal(true);
-    setStyleSheet(DialogParts::styleSheet());
     buildUi();
     m_tenderedInput->setText(formatAmount(totalPayable()));
     refresh();
@@ -115,7 +114,7 @@ double CheckoutDialog::change() const
 bool CheckoutDialog::walletPayable() const
 {
     // An e-wallet is paid by scanning: only with a real code on screen.
-    return m_paymentMethod == kPaymentCash
+    return m_paymentMethod == PaymentMethod::kCash
         || (m_merchantLoaded && !paymentUsesPlaceholders(m_paymentMethod, m_merchant) && m_qrView->hasCode());
 }
 
@@ -135,7 +134,7 @@ void CheckoutDialog::selectPaymentMethod(const QString& method)
         return;
     m_paymentMethod = method;
     // E-wallets are paid exactly; the amount stays in the input if the cashier goes back to cash.
-    if (method != kPaymentCash)
+    if (method != PaymentMethod::kCash)
         m_tenderedInput->setText(formatAmount(totalPayable()));
     refresh();
 }
@@ -151,7 +150,7 @@ void CheckoutDialog::refresh()
     for (QPushButton* b : std::as_const(m_methodButtons))
         b->setChecked(b->text() == m_paymentMethod);
 
-    const bool cash = m_paymentMethod == kPaymentCash;
+    const bool cash = m_paymentMethod == PaymentMethod::kCash;
     if (m_methodPages->currentIndex() != (cash ? 0 : 1)) {
         // Only the shown page takes room, so the dialog does not keep the taller one's height.
         m_methodPages->setCurrentIndex(cash ? 0 : 1);
@@ -173,7 +172,7 @@ void CheckoutDialog::refresh()
                                                   "#changeValue { font-size: 19px; font-weight: 800; }")
                                        .arg(bg.name(), fg.name()));
     } else {
-        const bool gcash = m_paymentMethod == kPaymentGcash;
+        const bool gcash = m_paymentMethod == PaymentMethod::kGcash;
         const QString nameKey = gcash ? QStringLiteral("gcashName") : QStringLiteral("mayaName");
         const QString numberKey = gcash ? QStringLiteral("gcashNumber") : QStringLiteral("mayaNumber");
         m_merchantName->setText(m_merchantLoaded ? m_merchant.value(nameKey).toString()
@@ -228,7 +227,7 @@ void CheckoutDialog::setProcessing(bool on)
         m_confirmSpinner->show();
     } else {
         m_confirmSpinner->hide();
-        m_confirmButton->setIcon(kervoIcon(KervoIcon::Tick, Qt::white, 20, true));
+        m_confirmButton->setIcon(kervoIcon(KervoIcon::Tick, kervoColor(KervoColors::onAccent), 20, true));
     }
     for (QPushButton* b : std::as_const(m_methodButtons))
         b->setEnabled(!on);
@@ -246,7 +245,7 @@ void CheckoutDialog::confirm()
         return;
     const double total = totalPayable();
     const QString method = m_paymentMethod;
-    if (method == kPaymentCash && tendered() < total) {
+    if (method == PaymentMethod::kCash && tendered() < total) {
         setError(kAmountTooLow);
         return;
     }
@@ -256,7 +255,7 @@ void CheckoutDialog::confirm()
     setError(QString());
 
     const bool wantsPriority = m_prioritySwitch->isChecked();
-    const double amountTendered = method == kPaymentCash ? tendered() : total;
+    const double amountTendered = method == PaymentMethod::kCash ? tendered() : total;
     const QString trimmed = m_customerInput->text().trimmed();
     const std::optional<QString> customer = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
     const double discountAmount = discount();

@@ -3,7 +3,7 @@
 #include "core/database/row.h"
 #include "features/sales/models/sale.h"
 
-#include <QDialog>
+#include "core/widgets/kervo_dialog.h"
 #include <QList>
 #include <QString>
 
@@ -27,7 +27,7 @@ class PaymentQrView;
 
 // Takes payment for the cart: customer, priority number, discount, cash or e-wallet, then
 // records the sale and hands over to the completion dialog. Never dismissed by clicking outside.
-class CheckoutDialog : public QDialog {
+class CheckoutDialog : public KervoDialog {
     Q_OBJECT
 public:
     CheckoutDialog(const QList<SaleItem>& items, qint64 shiftId, const QString& cashierName,

@@ -75,7 +75,7 @@ void CheckoutDialog::buildUi()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: #FFFFFF; }"));
+    KervoTheme::setRole(scroll, QStringLiteral("checkoutBody"));
     auto* body = new QWidget(scroll);
     auto* col = new QVBoxLayout(body);
     col->setContentsMargins(m.pad, 2, m.pad, 4);
@@ -198,7 +198,7 @@ QLayout* CheckoutDialog::buildMethodButtons(QWidget* parent)
     auto* methods = new QHBoxLayout();
     methods->setSpacing(8);
     const std::pair<QString, KervoIcon> methodList[] = {
-        {kPaymentCash, KervoIcon::Banknotes}, {kPaymentGcash, KervoIcon::Wallet}, {kPaymentMaya, KervoIcon::Card}};
+        {PaymentMethod::kCash, KervoIcon::Banknotes}, {PaymentMethod::kGcash, KervoIcon::Wallet}, {PaymentMethod::kMaya, KervoIcon::Card}};
     for (const auto& [method, icon] : methodList) {
         auto* b = new QPushButton(method, parent);
         b->setObjectName(QStringLiteral("method") + method);
@@ -258,8 +258,7 @@ QWidget* CheckoutDialog::buildWalletPage(const Metrics& m)
     walletRow->setContentsMargins(12, m.compact ? 4 : 10, 12, m.compact ? 4 : 10);
     walletRow->setSpacing(16);
     auto* qrFrame = new QFrame(walletPage);
-    qrFrame->setStyleSheet(QStringLiteral("background: #FFFFFF; border: 1px solid %1; border-radius: 10px;")
-                               .arg(kervoColor(KervoColors::border).name()));
+    KervoTheme::setRole(qrFrame, QStringLiteral("checkoutQrFrame"));
     auto* qrLayout = new QVBoxLayout(qrFrame);
     qrLayout->setContentsMargins(3, 3, 3, 3);
     m_qrView = new PaymentQrView(qrFrame);
@@ -302,11 +301,11 @@ QLayout* CheckoutDialog::buildFooter(const Metrics& m)
     m_confirmButton->setObjectName(QStringLiteral("confirmButton"));
     m_confirmButton->setAutoDefault(false);
     m_confirmButton->setCursor(Qt::PointingHandCursor);
-    m_confirmButton->setIcon(kervoIcon(KervoIcon::Tick, Qt::white, 20, true));
+    m_confirmButton->setIcon(kervoIcon(KervoIcon::Tick, kervoColor(KervoColors::onAccent), 20, true));
     m_confirmButton->setIconSize(QSize(20, 20));
     m_confirmButton->setMinimumHeight(m.compact ? 44 : 50);
     m_confirmButton->setStyleSheet(QStringLiteral("QPushButton { font-size: 15px; font-weight: 800; border-radius: 14px; }"));
-    m_confirmSpinner = new BusySpinner(18, Qt::white, m_confirmButton);
+    m_confirmSpinner = new BusySpinner(18, kervoColor(KervoColors::onAccent), m_confirmButton);
     m_confirmSpinner->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_confirmSpinner->hide();
     footer->addWidget(m_confirmButton);

@@ -50,7 +50,7 @@ QString PaymentQrView::reason() const
 void PaymentQrView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), Qt::white);
+    p.fillRect(rect(), kervoColor(KervoColors::surface));
     if (hasCode()) {
         QrStyle style;
         style.quietZone = 6;

@@ -15,8 +15,8 @@ namespace tavrin {
 namespace {
 constexpr int kPadding = 10;
 constexpr qreal kRadius = 16;
-const QColor kInCartTint = QColor::fromRgba(0xFFEEF4FE);
-const QColor kBadgeText = QColor::fromRgba(0xFF0842A0);
+const QColor kInCartTint = kervoColor(KervoColors::inCartTint);
+const QColor kBadgeText = kervoColor(KervoColors::accentText);
 } // namespace
 
 ProductTileDelegate::ProductTileDelegate(QObject* parent) : QAbstractItemDelegate(parent)
@@ -26,7 +26,7 @@ ProductTileDelegate::ProductTileDelegate(QObject* parent) : QAbstractItemDelegat
     m_nameFont = KervoTheme::font(14, QFont::DemiBold);
     m_priceFont = KervoTheme::font(15, QFont::Bold);
     m_fallback = kervoIconFadedWhenDisabled(KervoIcon::Fastfood, kervoColor(KervoColors::hintText), 24);
-    m_tick = kervoIconPixmap(KervoIcon::BoldTick, Qt::white, 12);
+    m_tick = kervoIconPixmap(KervoIcon::BoldTick, kervoColor(KervoColors::onAccent), 12);
 }
 
 QString ProductTileDelegate::cartBadgeText(qint64 quantity)
@@ -79,8 +79,8 @@ void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         painter->setPen(QPen(blue, 2));
         painter->setBrush(kInCartTint);
     } else {
-        painter->setPen(QPen(hover ? QColor::fromRgba(0xFFB9C8E4) : kervoColor(KervoColors::border), 1));
-        painter->setBrush(hover ? QColor::fromRgba(0xFFFAFCFF) : QColor(Qt::white));
+        painter->setPen(QPen(kervoColor(hover ? KervoColors::tileHoverBorder : KervoColors::border), 1));
+        painter->setBrush(kervoColor(hover ? KervoColors::tileHoverFill : KervoColors::surface));
     }
     painter->drawRoundedRect(frame, kRadius, kRadius);
 
@@ -98,7 +98,7 @@ void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         painter->setBrush(blue);
         painter->drawRoundedRect(badge, rowH / 2.0, rowH / 2.0);
         painter->drawPixmap(badge.left() + 9, badge.top() + (rowH - 12) / 2, m_tick);
-        painter->setPen(Qt::white);
+        painter->setPen(kervoColor(KervoColors::onAccent));
         painter->drawText(badge.adjusted(24, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
         right = badge.left() - 6;
     }

@@ -39,31 +39,6 @@ namespace {
 
 const QString kLoadFailedPrefix = QStringLiteral("Could not load products: ");
 
-QString css()
-{
-    return QStringLiteral(R"(
-QWidget#registerView { background: #F0F4F9; }
-QLineEdit#codeEntry { min-height: 44px; border-radius: 12px; border: 1px solid #E0E4EC;
-  background: #FFFFFF; padding: 0px 10px; font-size: 14px; color: #1F1F1F; }
-QLineEdit#codeEntry:focus { border: 1.5px solid #0B57D0; }
-QPushButton#scanButton { min-height: 46px; border-radius: 12px; padding: 0px 18px; font-weight: 600; }
-QPushButton#scanButton[iconOnly="true"] { padding: 0px; min-width: 46px; max-width: 46px; }
-QPushButton[chip="true"] { background: #FFFFFF; color: #3C4043; border: 1px solid #DADCE0;
-  border-radius: 16px; padding: 0px 16px; min-height: 32px; max-height: 32px; font-size: 13px;
-  font-weight: 500; }
-QPushButton[chip="true"]:hover { background: #F1F5FC; }
-QPushButton[chip="true"]:checked { background: #D3E3FD; color: #0842A0; border-color: #D3E3FD;
-  font-weight: 700; }
-QLabel#productsEmpty { color: #9AA0A6; font-size: 14px; }
-QFrame#bottomBar { background: #FFFFFF; border: none; border-top: 1px solid #E0E4EC; }
-QLabel#bottomBarSummary { font-size: 13px; color: #5F6368; font-weight: 600; }
-QLabel#bottomBarTotal { font-size: 18px; color: #0B57D0; font-weight: 800; }
-QPushButton#viewCartButton { min-height: 44px; border-radius: 12px; padding: 0px 20px; font-weight: 700; }
-QScrollArea#categoryChips { background: transparent; border: none; }
-QWidget#categoryChipHost { background: transparent; }
-)");
-}
-
 // The left part of the bottom bar opens the sheet like the button.
 class ClickableFrame : public QWidget {
 public:
@@ -92,7 +67,7 @@ QString noProductFoundText(const QString& typed)
 
 QString currentOrderSummary(qint64 itemCount)
 {
-    return kCurrentOrderTitle + QStringLiteral(" (") + QString::number(itemCount)
+    return CartPanel::kCurrentOrderTitle + QStringLiteral(" (") + QString::number(itemCount)
            + (itemCount == 1 ? QStringLiteral(" item") : QStringLiteral(" items"))
            + QStringLiteral(")");
 }
@@ -101,7 +76,7 @@ RegisterView::RegisterView(RegisterState* state, QWidget* parent) : QWidget(pare
 {
     setObjectName(QStringLiteral("registerView"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(css());
+    KervoTheme::setRole(this, QStringLiteral("registerView"));
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -146,9 +121,9 @@ QLayout* RegisterView::buildCodeRow()
     m_codeEntry->setClearButtonEnabled(true);
     m_scanButton = new QPushButton;
     m_scanButton->setObjectName(QStringLiteral("scanButton"));
-    m_scanButton->setIcon(kervoIconFadedWhenDisabled(KervoIcon::QrScanner, Qt::white, 20));
+    m_scanButton->setIcon(kervoIconFadedWhenDisabled(KervoIcon::QrScanner, kervoColor(KervoColors::onAccent), 20));
     m_scanButton->setIconSize(QSize(20, 20));
-    m_scanButton->setToolTip(kScanButtonText);
+    m_scanButton->setToolTip(RegisterView::kScanButtonText);
     m_scanButton->setCursor(Qt::PointingHandCursor);
     m_scanButton->setFocusPolicy(Qt::NoFocus);
     codeRow->addWidget(m_codeEntry, 1);
@@ -190,7 +165,7 @@ QWidget* RegisterView::buildProductStack()
     loadingLayout->addStretch();
     loadingLayout->addWidget(m_busy, 0, Qt::AlignCenter);
     loadingLayout->addStretch();
-    m_emptyLabel = new QLabel(kNoProductsText);
+    m_emptyLabel = new QLabel(RegisterView::kNoProductsText);
     m_emptyLabel->setObjectName(QStringLiteral("productsEmpty"));
     m_emptyLabel->setAlignment(Qt::AlignCenter);
     m_emptyLabel->setWordWrap(true);
@@ -224,9 +199,9 @@ QWidget* RegisterView::buildBottomBar()
     m_bottomTotal->setObjectName(QStringLiteral("bottomBarTotal"));
     summaryLayout->addWidget(m_bottomSummary);
     summaryLayout->addWidget(m_bottomTotal);
-    m_viewCart = new QPushButton(kViewCartText);
+    m_viewCart = new QPushButton(RegisterView::kViewCartText);
     m_viewCart->setObjectName(QStringLiteral("viewCartButton"));
-    m_viewCart->setIcon(kervoIconFadedWhenDisabled(KervoIcon::Cart, Qt::white, 20));
+    m_viewCart->setIcon(kervoIconFadedWhenDisabled(KervoIcon::Cart, kervoColor(KervoColors::onAccent), 20));
     m_viewCart->setIconSize(QSize(20, 20));
     m_viewCart->setCursor(Qt::PointingHandCursor);
     m_viewCart->setFocusPolicy(Qt::NoFocus);
@@ -328,8 +303,8 @@ void RegisterView::setLayoutMode(bool wide, int windowWidth)
 {
     m_wide = wide;
     m_windowWidth = windowWidth;
-    m_codeEntry->setPlaceholderText(wide ? kCodeEntryHintWide : kCodeEntryHintNarrow);
-    m_scanButton->setText(wide ? kScanButtonText : QString());
+    m_codeEntry->setPlaceholderText(wide ? RegisterView::kCodeEntryHintWide : RegisterView::kCodeEntryHintNarrow);
+    m_scanButton->setText(wide ? RegisterView::kScanButtonText : QString());
     m_scanButton->setProperty("iconOnly", !wide);
     KervoTheme::repolish(m_scanButton);
     m_grid->setColumns(wide || windowWidth >= 600 ? 3 : 2);

@@ -24,14 +24,6 @@ class ProductGridModel;
 class ProductGridView;
 class RegisterState;
 
-inline const QString kCodeEntryHintWide =
-    QStringLiteral("Scan Barcode or Enter Product Code (Press Enter)...");
-inline const QString kCodeEntryHintNarrow = QStringLiteral("Barcode or SKU...");
-inline const QString kScanButtonText = QStringLiteral("Scan QR / Barcode");
-inline const QString kNoProductsText =
-    QStringLiteral("No products available. Add items in Products tab.");
-inline const QString kViewCartText = QStringLiteral("View Cart");
-
 // "No product found for code "<text as typed>""
 QString noProductFoundText(const QString& typed);
 // "Current Order (3 items)" / "Current Order (1 item)"
@@ -43,6 +35,12 @@ QString currentOrderSummary(qint64 itemCount);
 class RegisterView : public QWidget {
     Q_OBJECT
 public:
+    static inline const QString kCodeEntryHintWide = QStringLiteral("Scan Barcode or Enter Product Code (Press Enter)...");
+    static inline const QString kCodeEntryHintNarrow = QStringLiteral("Barcode or SKU...");
+    static inline const QString kScanButtonText = QStringLiteral("Scan QR / Barcode");
+    static inline const QString kNoProductsText = QStringLiteral("No products available. Add items in Products tab.");
+    static inline const QString kViewCartText = QStringLiteral("View Cart");
+
     static constexpr int kCartPanelWidth = 360;
 
     explicit RegisterView(RegisterState* state, QWidget* parent = nullptr);

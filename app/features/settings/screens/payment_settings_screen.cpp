@@ -124,9 +124,9 @@ void PaymentSettingsScreen::buildUi()
     titles->addWidget(heading);
     titles->addWidget(roleLabel(kSubheading, QStringLiteral("subtitle"), page));
     m_headerLayout->addLayout(titles, 1);
-    m_saveButton = new QPushButton(kervoIcon(KervoIcon::Tick, Qt::white, 18, true), kSave, page);
+    m_saveButton = new QPushButton(kervoIcon(KervoIcon::Tick, kervoColor(KervoColors::onAccent), 18, true), kSave, page);
     m_saveButton->setObjectName(QStringLiteral("saveSettingsButton"));
-    m_saveSpinner = new BusySpinner(16, Qt::white, m_saveButton);
+    m_saveSpinner = new BusySpinner(16, kervoColor(KervoColors::onAccent), m_saveButton);
     m_saveSpinner->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_saveSpinner->hide();
     m_headerLayout->addWidget(m_saveButton, 0, Qt::AlignVCenter);
@@ -165,7 +165,7 @@ void PaymentSettingsScreen::buildUi()
     m_resetButton = new QPushButton(kResetButton, page);
     m_resetButton->setObjectName(QStringLiteral("resetTransactionsButton"));
     KervoTheme::makeDanger(m_resetButton);
-    m_resetSpinner = new BusySpinner(16, Qt::white, m_resetButton);
+    m_resetSpinner = new BusySpinner(16, kervoColor(KervoColors::onAccent), m_resetButton);
     m_resetSpinner->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_resetSpinner->hide();
     reset->addWidget(m_resetButton, 0, Qt::AlignLeft);
@@ -343,7 +343,7 @@ void PaymentSettingsScreen::setSaving(bool saving)
 {
     m_saving = saving;
     m_saveButton->setEnabled(!saving);
-    m_saveButton->setIcon(saving ? QIcon() : kervoIcon(KervoIcon::Tick, Qt::white, 18, true));
+    m_saveButton->setIcon(saving ? QIcon() : kervoIcon(KervoIcon::Tick, kervoColor(KervoColors::onAccent), 18, true));
     m_saveSpinner->move(18, (m_saveButton->height() - m_saveSpinner->height()) / 2);
     m_saveSpinner->setVisible(saving);
 }

@@ -19,7 +19,7 @@ Shift Shift::fromMap(const Row& row)
     s.expectedCash = doubleOr(row, QStringLiteral("expected_cash"), 0.0);
     s.actualCash = optDouble(row, QStringLiteral("actual_cash"));
     s.cashDifference = optDouble(row, QStringLiteral("cash_difference"));
-    s.status = optText(row, QStringLiteral("status")).value_or(kShiftOpen);
+    s.status = optText(row, QStringLiteral("status")).value_or(ShiftStatus::kOpen);
     s.openedAt = requireDateTime(row, QStringLiteral("opened_at"));
     s.closedAt = optDateTime(row, QStringLiteral("closed_at"));
     s.notes = optText(row, QStringLiteral("notes"));

@@ -8,8 +8,11 @@
 
 namespace tavrin {
 
-inline const QString kShiftOpen = QStringLiteral("OPEN");
-inline const QString kShiftClosed = QStringLiteral("CLOSED");
+// The stored status of a shift.
+struct ShiftStatus {
+    static inline const QString kOpen = QStringLiteral("OPEN");
+    static inline const QString kClosed = QStringLiteral("CLOSED");
+};
 
 struct Shift {
     std::optional<qint64> id;
@@ -18,7 +21,7 @@ struct Shift {
     double expectedCash = 0.0;
     std::optional<double> actualCash;
     std::optional<double> cashDifference;
-    QString status = kShiftOpen;
+    QString status = ShiftStatus::kOpen;
     QDateTime openedAt;
     std::optional<QDateTime> closedAt;
     std::optional<QString> notes;

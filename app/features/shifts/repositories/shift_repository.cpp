@@ -17,7 +17,7 @@ SqliteDatabase& ShiftRepository::db()
 std::optional<Shift> ShiftRepository::getActiveShift()
 {
     const auto row = db().queryOne(
-        QStringLiteral("SELECT * FROM shifts WHERE status = ? ORDER BY id DESC LIMIT 1"), {kShiftOpen});
+        QStringLiteral("SELECT * FROM shifts WHERE status = ? ORDER BY id DESC LIMIT 1"), {ShiftStatus::kOpen});
     if (!row)
         return std::nullopt;
     return Shift::fromMap(*row);
@@ -38,7 +38,7 @@ qint64 ShiftRepository::startShift(const QString& cashierName, const QString& no
     shift.notes = notes;
     shift.startingCash = startingCash;
     shift.expectedCash = startingCash;
-    shift.status = kShiftOpen;
+    shift.status = ShiftStatus::kOpen;
     shift.openedAt = tavrin::now();
     return db().insert(QStringLiteral("shifts"), shift.toMap());
 }
@@ -48,7 +48,7 @@ int ShiftRepository::closeShift(const QString& notes, qint64 shiftId, double act
     return db().execute(
         QStringLiteral("UPDATE shifts SET actual_cash = ?, expected_cash = ?, cash_difference = ?, "
                        "status = ?, closed_at = ?, notes = ? WHERE id = ?"),
-        {actualCash, expectedCash, actualCash - expectedCash, kShiftClosed, toIsoLocal(tavrin::now()),
+        {actualCash, expectedCash, actualCash - expectedCash, ShiftStatus::kClosed, toIsoLocal(tavrin::now()),
          notes, shiftId});
 }
 

@@ -144,7 +144,7 @@ QWidget* ShiftGateScreen::buildForm()
     addField(kNotesLabel, m_notes, true);
 
     // "&" would mark a shortcut letter on a button: double it to show it.
-    m_openButton = new QPushButton(kervoIcon(KervoIcon::Login, Qt::white, 20),
+    m_openButton = new QPushButton(kervoIcon(KervoIcon::Login, kervoColor(KervoColors::onAccent), 20),
                                    QString(kOpenButton).replace(QLatin1Char('&'), QStringLiteral("&&")), card);
     m_openButton->setObjectName(QStringLiteral("openShiftButton"));
     m_openButton->setMinimumHeight(50);

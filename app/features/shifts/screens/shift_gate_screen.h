@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/texts.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -27,7 +29,7 @@ public:
     static inline const QString kNotesLabel = QStringLiteral("Shift Notes (Optional)");
     static inline const QString kNotesHint = QStringLiteral("e.g. Morning Shift - Register #1");
     static inline const QString kOpenButton = QStringLiteral("OPEN SHIFT & ENTER POS");
-    static inline const QString kFooter = QStringLiteral("Tavrin by Kervo Tech");
+    static inline const QString kFooter = CommonTexts::kFullName;
     static inline const QString kNameRequired = QStringLiteral("Please enter Cashier Name");
     static inline const QString kInvalidStartingCash =
         QStringLiteral("Please enter a valid Starting Cash float (e.g. 1000.00)");

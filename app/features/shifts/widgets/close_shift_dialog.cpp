@@ -6,9 +6,11 @@
 #include "core/services/thermal_printer_service.h"
 #include "core/theme/kervo_icons.h"
 #include "core/theme/kervo_theme.h"
+#include "core/widgets/busy_button.h"
 #include "core/widgets/busy_spinner.h"
 #include "core/widgets/dialog_parts.h"
 #include "core/widgets/error_box.h"
+#include "core/texts.h"
 #include "features/reports/repositories/report_repository.h"
 #include "core/widgets/elided_label.h"
 #include "features/shifts/repositories/shift_repository.h"
@@ -37,7 +39,7 @@ const QString kActualLabel = QStringLiteral("Actual Cash Counted in Drawer (PHP)
 const QString kActualHint = QStringLiteral("Enter physical cash counted");
 const QString kNotesLabel = QStringLiteral("Closing Notes (Optional)");
 const QString kNotesHint = QStringLiteral("e.g. Exact cash matched, drawer verified");
-const QString kCancel = QStringLiteral("Cancel");
+const QString kCancel = CommonTexts::kCancel;
 const QString kConfirm = QStringLiteral("Confirm & Close Shift");
 const QString kNoShiftId = QStringLiteral("No active shift identifier found.");
 const QString kInvalidCash = QStringLiteral("Please enter a valid actual cash amount");
@@ -70,12 +72,11 @@ QLabel* addRow(QGridLayout* grid, int row, const QString& caption, const QString
 
 CloseShiftDialog::CloseShiftDialog(const Shift& shift, std::function<void()> onShiftClosed,
                                    QWidget* parent)
-    : QDialog(parent), m_given(shift), m_fresh(shift), m_onShiftClosed(std::move(onShiftClosed))
+    : KervoDialog(parent), m_given(shift), m_fresh(shift), m_onShiftClosed(std::move(onShiftClosed))
 {
     setObjectName(QStringLiteral("closeShiftDialog"));
     setWindowTitle(kTitle);
     setModal(true);
-    setStyleSheet(DialogParts::styleSheet());
     buildUi();
 
     // The frame's copy of the shift is stale: every cash sale has raised the stored expected cash.
@@ -117,24 +118,12 @@ void CloseShiftDialog::buildUi()
     auto* fl = new QVBoxLayout(form);
     fl->setContentsMargins(24, 22, 24, 22);
     fl->setSpacing(12);
-    auto* header = new QHBoxLayout();
-    header->setSpacing(12);
-    header->addWidget(DialogParts::iconTile(KervoIcon::Clipboard, kervoColor(KervoColors::warningText),
-                                          kervoColor(KervoColors::warningBackground), 46, form));
-    auto* titles = new QVBoxLayout();
-    titles->setSpacing(2);
-    auto* title = DialogParts::label(kTitle, QStringLiteral("title"), form);
-    title->setObjectName(QStringLiteral("titleLabel"));
-    // A long name ends in an ellipsis instead of being cut mid-letter.
-    m_cashierLabel = new ElidedLabel(kCashierPrefix + m_given.cashierName, form);
-    m_cashierLabel->setProperty("dialogRole", QStringLiteral("caption"));
-    m_cashierLabel->setToolTip(m_cashierLabel->text());
+    fl->addLayout(KervoDialog::header({KervoIcon::Clipboard, KervoColors::warningText, KervoColors::warningBackground,
+                                       kTitle, kCashierPrefix + m_given.cashierName, false},
+                                      this, form, nullptr, &m_cashierLabel));
     m_cashierLabel->setObjectName(QStringLiteral("cashierLabel"));
     m_cashierLabel->setStyleSheet(QStringLiteral("font-size: 13px;"));
-    titles->addWidget(title);
-    titles->addWidget(m_cashierLabel);
-    header->addLayout(titles, 1);
-    fl->addLayout(header);
+    m_cashierLabel->setToolTip(m_cashierLabel->text());
 
     auto* info = DialogParts::box(form);
     auto* ig = new QGridLayout(info);
@@ -171,15 +160,8 @@ void CloseShiftDialog::buildUi()
     m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
     m_cancelButton->setProperty("dialogRole", QStringLiteral("outlined"));
     m_cancelButton->setAutoDefault(false);
-    // "&" would be read as a keyboard mnemonic marker.
-    m_confirmButton = new QPushButton(kervoIcon(KervoIcon::Tick, Qt::white, 18, true),
-                                      QString(kConfirm).replace(QLatin1Char('&'), QStringLiteral("&&")), form);
+    m_confirmButton = new BusyButton(KervoIcon::Tick, kConfirm, form);
     m_confirmButton->setObjectName(QStringLiteral("confirmButton"));
-    m_confirmButton->setAutoDefault(false);
-    m_confirmSpinner = new BusySpinner(16, Qt::white, m_confirmButton);
-    m_confirmSpinner->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_confirmSpinner->move(18, 0);
-    m_confirmSpinner->hide();
     buttons->addWidget(m_cancelButton);
     buttons->addWidget(m_confirmButton);
     fl->addLayout(buttons);
@@ -222,7 +204,7 @@ void CloseShiftDialog::buildUi()
     m_skipButton->setObjectName(QStringLiteral("skipButton"));
     m_skipButton->setProperty("dialogRole", QStringLiteral("outlined"));
     m_skipButton->setAutoDefault(false);
-    m_printButton = new QPushButton(kervoIcon(KervoIcon::Print, Qt::white, 18, true), kPrint, summary);
+    m_printButton = new QPushButton(kervoIcon(KervoIcon::Print, kervoColor(KervoColors::onAccent), 18, true), kPrint, summary);
     m_printButton->setObjectName(QStringLiteral("printButton"));
     m_printButton->setAutoDefault(false);
     summaryButtons->addWidget(m_skipButton, 2);
@@ -230,7 +212,7 @@ void CloseShiftDialog::buildUi()
     sl->addLayout(summaryButtons);
     m_pages->addWidget(summary);
 
-    for (QPushButton* b : {m_cancelButton, m_confirmButton, m_skipButton, m_printButton})
+    for (QPushButton* b : std::initializer_list<QPushButton*>{m_cancelButton, m_confirmButton, m_skipButton, m_printButton})
         b->setCursor(Qt::PointingHandCursor);
 
     connect(m_cancelButton, &QPushButton::clicked, this, &CloseShiftDialog::reject);
@@ -267,17 +249,9 @@ void CloseShiftDialog::setClosing(bool on)
 {
     m_closing = on;
     m_cancelButton->setEnabled(!on);
-    m_confirmButton->setEnabled(!on);
+    m_confirmButton->setBusy(on);
     m_actualInput->setReadOnly(on);
     m_notesInput->setReadOnly(on);
-    if (on) {
-        m_confirmButton->setIcon(QIcon());
-        m_confirmSpinner->move(16, (m_confirmButton->height() - m_confirmSpinner->height()) / 2);
-        m_confirmSpinner->show();
-    } else {
-        m_confirmSpinner->hide();
-        m_confirmButton->setIcon(kervoIcon(KervoIcon::Tick, Qt::white, 18, true));
-    }
 }
 
 void CloseShiftDialog::confirm()
@@ -309,7 +283,7 @@ void CloseShiftDialog::confirm()
     ShiftReportData known;
     known.id = id;
     known.cashierName = shift.cashierName;
-    known.status = kShiftClosed;
+    known.status = ShiftStatus::kClosed;
     known.openedAt = shift.openedAt;
     known.startingCash = shift.startingCash;
     known.expectedCash = expected;

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/widgets/kervo_dialog.h"
 #include "features/reports/models/report_data.h"
 #include "features/shifts/models/shift.h"
 
-#include <QDialog>
 #include <QString>
 
 #include <functional>
@@ -17,11 +17,12 @@ class QWidget;
 
 namespace tavrin {
 
+class BusyButton;
 class ErrorBox;
 
 // Counts the drawer at the end of a shift: shows the expected cash (re-read from the store),
 // closes the shift with the counted cash, shows the difference and offers the slip.
-class CloseShiftDialog : public QDialog {
+class CloseShiftDialog : public KervoDialog {
     Q_OBJECT
 public:
     CloseShiftDialog(const Shift& shift, std::function<void()> onShiftClosed,
@@ -69,8 +70,7 @@ private:
     QLineEdit* m_actualInput = nullptr;
     QLineEdit* m_notesInput = nullptr;
     QPushButton* m_cancelButton = nullptr;
-    QPushButton* m_confirmButton = nullptr;
-    QWidget* m_confirmSpinner = nullptr;
+    BusyButton* m_confirmButton = nullptr;
     QLabel* m_summaryExpected = nullptr;
     QLabel* m_summaryActual = nullptr;
     QLabel* m_summaryDifference = nullptr;

@@ -45,7 +45,9 @@ void paintSoftShadow(QPainter& p, const QRectF& card, qreal radius)
     p.setPen(Qt::NoPen);
     for (int i = kSteps; i >= 1; --i) {
         const qreal grow = kBlur / 2 * i / kSteps;
-        p.setBrush(QColor(0, 0, 0, qRound(255 * 0.06 / kSteps * 1.6)));
+        QColor shade = kervoColor(KervoColors::shadow);
+        shade.setAlpha(qRound(255 * 0.06 / kSteps * 1.6));
+        p.setBrush(shade);
         p.drawRoundedRect(base.adjusted(-grow + 4, -grow + 4, grow - 4, grow - 4), radius + grow, radius + grow);
     }
     p.restore();
@@ -132,7 +134,7 @@ void SplashScreen::paintLogoCard(QPainter& p, const QPointF& centre)
     const QRectF card(centre.x() - kCardSize / 2, centre.y() - kCardSize / 2, kCardSize, kCardSize);
     paintSoftShadow(p, card, kCardRadius);
     p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
+    p.setBrush(kervoColor(KervoColors::surface));
     p.drawRoundedRect(card, kCardRadius, kCardRadius);
 
     if (!m_logo.isNull()) {

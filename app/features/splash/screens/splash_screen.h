@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/texts.h"
+
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
@@ -22,8 +24,8 @@ class SplashScreen : public QWidget {
     Q_OBJECT
 public:
     static inline const QString kLogoAsset = QStringLiteral(":/assets/images/logo.png");
-    static inline const QString kProductName = QStringLiteral("Tavrin");
-    static inline const QString kTagline = QStringLiteral("by Kervo Tech");
+    static inline const QString kProductName = CommonTexts::kProductName;
+    static inline const QString kTagline = CommonTexts::kTagline;
 
     using Timing = SplashTiming;
 

@@ -1,11 +1,11 @@
-#include "busy_button.h"
+#include "busy_text_button.h"
 
 #include "core/theme/kervo_theme.h"
 #include "core/widgets/busy_spinner.h"
 
 namespace tavrin {
 
-BusyButton::BusyButton(const QString& text, const QString& busyText, QWidget* parent)
+BusyTextButton::BusyTextButton(const QString& text, const QString& busyText, QWidget* parent)
     : QPushButton(text, parent), m_idleText(text), m_busyText(busyText)
 {
     setCursor(Qt::PointingHandCursor);
@@ -16,19 +16,19 @@ BusyButton::BusyButton(const QString& text, const QString& busyText, QWidget* pa
     m_spinner->hide();
 }
 
-void BusyButton::setBusy(bool busy)
+void BusyTextButton::setBusy(bool busy)
 {
     m_busy = busy;
     apply();
 }
 
-void BusyButton::setBlocked(bool blocked)
+void BusyTextButton::setBlocked(bool blocked)
 {
     m_blocked = blocked;
     apply();
 }
 
-void BusyButton::apply()
+void BusyTextButton::apply()
 {
     setText(m_busy ? QStringLiteral("      ") + m_busyText : m_idleText);
     setEnabled(!m_busy && !m_blocked);
@@ -36,7 +36,7 @@ void BusyButton::apply()
     m_spinner->move(14, (height() - m_spinner->height()) / 2);
 }
 
-void BusyButton::resizeEvent(QResizeEvent* event)
+void BusyTextButton::resizeEvent(QResizeEvent* event)
 {
     QPushButton::resizeEvent(event);
     m_spinner->move(14, (height() - m_spinner->height()) / 2);

@@ -1,29 +1,26 @@
-#include "printing_fakes.h"
+#include "document_text.h"
 
 #include <QBuffer>
-#include <QPdfDocument>
 #include <QPainter>
+#include <QPdfDocument>
 #include <QPdfSelection>
 
 #include <ZXing/ReadBarcode.h>
 
 namespace tavrin::test {
 
-void FakePrintPlugin::printDocument(QWidget*, const PageFormat& format, const QString& jobName,
-                                    std::function<QByteArray()> producer,
-                                    std::function<void(bool, QString)> done)
+::testing::AssertionResult inOrder(const QString& text, const QStringList& needles)
 {
-    if (cancel) {
-        ++cancelled;
-        done(false, QString());
-        return;
+    const QString hay = text.simplified();
+    qsizetype at = 0;
+    for (const QString& n : needles) {
+        const qsizetype i = hay.indexOf(n, at);
+        if (i < 0)
+            return ::testing::AssertionFailure() << "missing or out of order: " << n.toStdString()
+                                                 << "\nin: " << hay.toStdString();
+        at = i + n.size();
     }
-    try {
-        jobs.append(Job{jobName, format, producer()});
-        done(true, QString());
-    } catch (const std::exception& e) {
-        done(false, QString::fromUtf8(e.what()));
-    }
+    return ::testing::AssertionSuccess();
 }
 
 namespace {

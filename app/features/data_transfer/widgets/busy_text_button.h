@@ -7,10 +7,10 @@ namespace tavrin {
 class BusySpinner;
 
 // A button that, while its operation runs, reads a busy text beside a spinner and is disabled.
-class BusyButton : public QPushButton {
+class BusyTextButton : public QPushButton {
     Q_OBJECT
 public:
-    BusyButton(const QString& text, const QString& busyText, QWidget* parent = nullptr);
+    BusyTextButton(const QString& text, const QString& busyText, QWidget* parent = nullptr);
 
     void setBusy(bool busy);
     bool isBusy() const { return m_busy; }

@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QList>
 #include <QTimer>
 #include <QUuid>
@@ -12,30 +11,6 @@
 #include <memory>
 
 namespace tavrin::test {
-
-// Records every print job (name, format, bytes) and answers as a printer would; can fail.
-class RecordingPrinter : public PrintPlugin {
-public:
-    struct Job {
-        QString name;
-        PageFormat format;
-        QByteArray bytes;
-    };
-    QList<Job> jobs;
-    QString failWith;
-
-    void printDocument(QWidget*, const PageFormat& format, const QString& jobName,
-                       std::function<QByteArray()> producer,
-                       std::function<void(bool, QString)> done) override
-    {
-        if (!failWith.isEmpty()) {
-            done(false, failWith);
-            return;
-        }
-        jobs.append({jobName, format, producer()});
-        done(true, QString());
-    }
-};
 
 // A camera whose pictures are copies of one image file; counts opens, pictures and releases.
 struct FakeCameraStats {

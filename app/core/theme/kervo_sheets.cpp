@@ -1,0 +1,197 @@
+#include "core/theme/kervo_theme.h"
+
+#include <QHash>
+
+namespace tavrin {
+
+namespace {
+
+// The looks of single screens and dialogs, by role. %name% is a KervoColors colour.
+const QHash<QString, QString>& templates()
+{
+    static const QHash<QString, QString> table = {
+        // The small modal dialogs (payment, scanner, close shift), with or without the application theme.
+        {QStringLiteral("dialog"), QStringLiteral(R"(
+QDialog { background: %surface%; }
+QLabel { color: %primaryText%; background: transparent; }
+QLabel[dialogRole="title"] { font-size: 19px; font-weight: 700; }
+QLabel[dialogRole="section"] { font-size: 13px; font-weight: 700; color: %secondaryText%; }
+QLabel[dialogRole="caption"] { font-size: 12px; color: %secondaryText%; }
+QFrame[dialogRole="box"] { background: %fieldFill%; border: 1px solid %border%; border-radius: 14px; }
+QFrame[dialogRole="divider"] { background: %border%; border: none; max-height: 1px; min-height: 1px; }
+QLineEdit {
+    background: %surface%; border: 1px solid %dialogInputBorder%; border-radius: 10px; padding: 8px 10px;
+    font-size: 14px; color: %primaryText%; selection-background-color: %lightBlue%; selection-color: %primaryText%; }
+QLineEdit:focus { border: 2px solid %brandBlue%; padding: 7px 9px; }
+QLineEdit:disabled { color: %hintText%; background: %disabledInputFill%; }
+QPushButton {
+    background: %brandBlue%; color: %onAccent%; border: none; border-radius: 12px; padding: 10px 18px;
+    font-size: 14px; font-weight: 600; }
+QPushButton:hover { background: %brandBlueHover%; }
+QPushButton:pressed { background: %brandBluePressed%; }
+QPushButton:disabled { background: %disabledFill%; color: %disabledButtonText%; }
+QPushButton[dialogRole="outlined"] { background: %surface%; color: %brandBlue%; border: 1px solid %outlinedBorder%; }
+QPushButton[dialogRole="outlined"]:hover { background: %hoverFill%; }
+QPushButton[dialogRole="outlined"]:disabled { color: %hintText%; background: %surface%; }
+QPushButton[dialogRole="iconButton"] { background: transparent; border-radius: 17px; padding: 0; }
+QPushButton[dialogRole="iconButton"]:hover { background: %iconButtonHover%; }
+QPushButton[dialogRole="iconButton"]:disabled { background: transparent; }
+QPushButton[dialogRole="method"] {
+    background: %surface%; color: %primaryText%; border: 1px solid %dialogInputBorder%; border-radius: 12px;
+    padding: 10px 6px; font-weight: 700; }
+QPushButton[dialogRole="method"]:hover { background: %hoverFill%; }
+QPushButton[dialogRole="method"]:checked { background: %lightBlue%; border: 2px solid %brandBlue%; color: %brandBlue%; }
+)")},
+        // The dark header of the working frame.
+        {QStringLiteral("frameHeader"), QStringLiteral(R"(
+QFrame#frameHeader { background: %topBar%; border: none; }
+QFrame#frameHeader QLabel { color: %topBarText%; background: transparent; }
+QLabel#shiftLabel { font-size: 15px; font-weight: 700; }
+QLabel#cashierLabel { font-size: 13px; color: %navText%; }
+QLabel#floatLabel { font-size: 13px; font-weight: 600; color: %topBarChipText%; background: %navBackground%;
+  border-radius: 8px; padding: 4px 10px; }
+QFrame#statusDot { background: %statusOnline%; border-radius: 5px; }
+QToolButton#menuButton { border: none; background: transparent; border-radius: 8px; }
+QToolButton#menuButton:hover { background: %navBackground%; }
+)")},
+        {QStringLiteral("posTerminalScreen"), QStringLiteral("QWidget#posTerminalScreen { background: %screenBackground%; }")},
+        // The dark sidebar and drawer.
+        {QStringLiteral("navigationSidebar"), QStringLiteral(R"(
+QFrame#navigationSidebar { background: %navBackground%; border: none; }
+QFrame#brandLogo { background: %surface%; border-radius: 10px; }
+QLabel#brandName { color: %topBarText%; font-size: 18px; font-weight: 800; background: transparent; }
+QLabel#brandTagline { color: %navMuted%; font-size: 11px; background: transparent; }
+QFrame#sidebarDivider { background: %navDivider%; border: none; }
+QPushButton[navEntry="true"] { background: transparent; color: %navText%; text-align: left;
+  padding: 0px 14px; min-height: 44px; max-height: 44px; border-radius: 10px; font-size: 13px;
+  font-weight: 500; }
+QPushButton[navEntry="true"]:hover { background: %navHover%; }
+QPushButton[navEntry="true"][selected="true"] { background: %brandBlue%; color: %onAccent%; font-weight: 600; }
+QPushButton#endShiftButton { background: transparent; color: %endShiftText%; border: 1px solid %endShiftBorder%;
+  border-radius: 12px; min-height: 40px; max-height: 40px; padding: 0px; font-size: 13px;
+  font-weight: 600; }
+QPushButton#endShiftButton:hover { background: %endShiftHover%; }
+)")},
+        {QStringLiteral("sectionPage"), QStringLiteral(R"(
+QWidget#sectionPage { background: %screenBackground%; }
+QLabel#sectionTitle { font-size: 24px; font-weight: 700; color: %primaryText%; }
+)")},
+        {QStringLiteral("productQrDialog"), QStringLiteral(R"(
+QDialog#productQrDialog { background: %surface%; }
+QLabel#qrTitle { font-size: 18px; font-weight: 700; color: %primaryText%; }
+QToolButton#qrCloseIcon { border: none; background: transparent; border-radius: 16px; }
+QToolButton#qrCloseIcon:hover { background: %closeIconHover%; }
+QFrame#qrFrame { background: %surface%; border: 1px solid %border%; border-radius: 16px; }
+QLabel#qrProductName { font-size: 16px; font-weight: 700; color: %primaryText%; }
+QLabel#qrProductCode { font-size: 12px; font-weight: 700; color: %accentText%; background: %lightBlue%;
+  border-radius: 8px; padding: 3px 10px; }
+QLabel#qrSellingPrice { font-size: 14px; color: %secondaryText%; }
+QLabel#qrError { color: %errorText%; font-size: 12px; }
+QPushButton#qrCloseButton { min-height: 42px; border-radius: 12px; font-weight: 600; }
+)")},
+        {QStringLiteral("productQrCloseIcon"), QStringLiteral("font-size: 22px; color: %secondaryText%;")},
+        // Quantity and price sheets over the register.
+        {QStringLiteral("cartLineSheet"), QStringLiteral(R"(
+QLabel#dialogTitle { font-size: 18px; font-weight: 700; color: %primaryText%; }
+QLabel#dialogPrompt { font-size: 13px; color: %secondaryText%; }
+QLineEdit#lineInput { font-size: 22px; font-weight: 700; padding: 10px; border-radius: 10px;
+  border: 1.5px solid %brandBlue%; background: %fieldFill%; color: %primaryText%; }
+QFrame#priceField { border-radius: 10px; border: 1.5px solid %brandBlue%; background: %fieldFill%; }
+QFrame#priceField[error="true"] { border-color: %danger%; }
+QFrame#priceField QLineEdit { font-size: 22px; font-weight: 700; border: none; background: transparent;
+  padding: 10px 0px; color: %primaryText%; }
+QLabel#pricePrefix { font-size: 22px; font-weight: 700; color: %secondaryText%; padding-left: 12px; }
+QLabel#priceError { font-size: 12px; color: %danger%; padding-left: 4px; }
+QPushButton#removeButton { background: transparent; color: %destructiveText%; border: 1px solid %errorBorder%; }
+QPushButton#removeButton:hover { background: %destructiveHover%; }
+QPushButton#cancelButton { background: transparent; color: %brandBlue%; border: 1px solid %border%; }
+QPushButton#cancelButton:hover { background: %hoverFill%; }
+QPushButton { min-height: 38px; padding: 0px 18px; border-radius: 12px; font-weight: 600; }
+)")},
+        {QStringLiteral("cartPanel"), QStringLiteral(R"(
+QFrame#cartPanel { background: %surface%; border: none; }
+QFrame#cartPanel[side="true"] { border-left: 1px solid %border%; }
+QLabel#cartTitle { font-size: 17px; font-weight: 700; color: %primaryText%; }
+QLabel#cartCount { font-size: 12px; font-weight: 600; color: %accentText%; background: %lightBlue%;
+  border-radius: 9px; padding: 1px 8px; }
+QPushButton#clearCartButton { background: transparent; color: %destructiveText%; font-weight: 600;
+  padding: 4px 10px; border-radius: 8px; }
+QPushButton#clearCartButton:hover { background: %destructiveHover%; }
+QLabel#cartEmpty { color: %hintText%; font-size: 14px; }
+QFrame#cartLine { background: transparent; border: none; border-bottom: 1px solid %lineDivider%; }
+QLabel#lineName { font-size: 14px; font-weight: 700; color: %primaryText%; }
+QFrame#cartLine QLabel { background: transparent; border: none; }
+QToolButton#pricePencil { border: none; background: transparent; padding: 0px; }
+QToolButton#priceButton { border: none; background: transparent; color: %secondaryText%; font-size: 12px;
+  padding: 2px 0px; }
+QToolButton#priceButton:hover { color: %brandBlue%; }
+QToolButton#minusButton, QToolButton#plusButton { border: 1px solid %border%; background: %surface%;
+  border-radius: 14px; }
+QToolButton#minusButton:hover, QToolButton#plusButton:hover { background: %textButtonHover%; }
+QToolButton#quantityButton { border: 1px solid %quantityBorder%; background: %quantityFill%; border-radius: 8px;
+  font-size: 14px; font-weight: 700; color: %primaryText%; }
+QToolButton#quantityButton:hover { border-color: %brandBlue%; }
+QLabel#lineSubtotal { font-size: 14px; font-weight: 700; color: %primaryText%; }
+QFrame#cartFooter { background: %footerFill%; border: none; border-top: 1px solid %border%; }
+QLabel#subtotalLabel { font-size: 14px; color: %secondaryText%; font-weight: 600; }
+QLabel#subtotalValue { font-size: 20px; font-weight: 800; color: %brandBlue%; }
+QPushButton#checkoutButton { min-height: 48px; font-size: 14px; font-weight: 700; border-radius: 12px; }
+QFrame#dragHandle { background: %dragHandle%; border-radius: 2px; }
+)")},
+        {QStringLiteral("cartLines"), QStringLiteral("QScrollArea { background: transparent; }")},
+        {QStringLiteral("cartLinesHost"), QStringLiteral("QWidget#cartLinesHost { background: %surface%; }")},
+        {QStringLiteral("registerView"), QStringLiteral(R"(
+QWidget#registerView { background: %screenBackground%; }
+QLineEdit#codeEntry { min-height: 44px; border-radius: 12px; border: 1px solid %border%;
+  background: %surface%; padding: 0px 10px; font-size: 14px; color: %primaryText%; }
+QLineEdit#codeEntry:focus { border: 1.5px solid %brandBlue%; }
+QPushButton#scanButton { min-height: 46px; border-radius: 12px; padding: 0px 18px; font-weight: 600; }
+QPushButton#scanButton[iconOnly="true"] { padding: 0px; min-width: 46px; max-width: 46px; }
+QPushButton[chip="true"] { background: %surface%; color: %chipText%; border: 1px solid %chipBorder%;
+  border-radius: 16px; padding: 0px 16px; min-height: 32px; max-height: 32px; font-size: 13px;
+  font-weight: 500; }
+QPushButton[chip="true"]:hover { background: %chipHover%; }
+QPushButton[chip="true"]:checked { background: %lightBlue%; color: %accentText%; border-color: %lightBlue%;
+  font-weight: 700; }
+QLabel#productsEmpty { color: %hintText%; font-size: 14px; }
+QFrame#bottomBar { background: %surface%; border: none; border-top: 1px solid %border%; }
+QLabel#bottomBarSummary { font-size: 13px; color: %secondaryText%; font-weight: 600; }
+QLabel#bottomBarTotal { font-size: 18px; color: %brandBlue%; font-weight: 800; }
+QPushButton#viewCartButton { min-height: 44px; border-radius: 12px; padding: 0px 20px; font-weight: 700; }
+QScrollArea#categoryChips { background: transparent; border: none; }
+QWidget#categoryChipHost { background: transparent; }
+)")},
+        // The white panel of an in-window sheet, by placement.
+        {QStringLiteral("overlayPanelCenter"), QStringLiteral("QFrame#overlayPanel { background: %surface%; border: none; border-radius: 20px; }")},
+        {QStringLiteral("overlayPanelBottom"), QStringLiteral("QFrame#overlayPanel { background: %surface%; border: none; border-radius: 0px; border-top-left-radius: 20px; border-top-right-radius: 20px; }")},
+        {QStringLiteral("overlayPanelLeft"), QStringLiteral("QFrame#overlayPanel { background: %surface%; border: none; border-radius: 0px; }")},
+        {QStringLiteral("pdfPreviewScroll"), QStringLiteral("QScrollArea { background: %previewBackdrop%; border: none; }")},
+        {QStringLiteral("pdfPreviewPages"), QStringLiteral("background: %previewBackdrop%;")},
+        {QStringLiteral("pdfPreviewError"), QStringLiteral("color: %previewErrorText%; background: %previewErrorBackground%; padding: 12px; border-radius: 6px;")},
+        // The scanner's camera area: light text on black.
+        {QStringLiteral("cameraArea"), QStringLiteral(R"(
+#cameraArea { background: %cameraBackground%; border-radius: 16px; }
+#cameraArea QLabel { color: %cameraText%; }
+)")},
+        {QStringLiteral("cameraCaption"), QStringLiteral("color: %cameraText%; font-size: 13px; background: %cameraBackground%; padding: 4px 6px;")},
+        {QStringLiteral("cameraMessage"), QStringLiteral("color: %cameraText%; font-size: 13px; background: %cameraBackground%; padding: 4px 6px; border-radius: 6px;")},
+        {QStringLiteral("cameraOffIcon"), QStringLiteral("background: %cameraBackground%; padding: 2px;")},
+        {QStringLiteral("checkoutBody"), QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: %surface%; }")},
+        {QStringLiteral("checkoutQrFrame"), QStringLiteral("background: %surface%; border: 1px solid %border%; border-radius: 10px;")},
+    };
+    return table;
+}
+
+} // namespace
+
+QString KervoTheme::sheet(const QString& role)
+{
+    // Filled once per role; style sheets are only built on the UI thread.
+    static QHash<QString, QString> filled;
+    auto it = filled.constFind(role);
+    if (it == filled.cend())
+        it = filled.insert(role, withColours(templates().value(role)));
+    return *it;
+}
+
+} // namespace tavrin

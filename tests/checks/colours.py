@@ -1,0 +1,50 @@
+#!/usr/bin/env python3
+"""Fails on a colour written outside the theme (app/core/theme).
+
+Colours and style sheets live in the theme, chosen by role; a literal anywhere else is a second
+source of truth that drifts. Caught: #rgb, #rrggbb and #aarrggbb, rgb()/rgba()/hsl() in style
+text, QColor(r, g, b), QColor::fromRgb/fromRgba/fromHsv(...), Qt::red and the other named
+Qt::GlobalColor values, and QColor("name"). Qt::transparent is no colour and passes.
+"""
+import pathlib
+import re
+import sys
+
+root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parents[2])
+theme = "app/core/theme/"
+
+named = ("white|black|red|darkRed|green|darkGreen|blue|darkBlue|cyan|darkCyan|magenta|darkMagenta|"
+         "yellow|darkYellow|gray|darkGray|lightGray|color0|color1")
+patterns = [
+    ("hex colour", re.compile(r"#(?:[0-9A-Fa-f]{8}|[0-9A-Fa-f]{6}|[0-9A-Fa-f]{3})\b")),
+    ("css colour function", re.compile(r"\b(?:rgba?|hsla?|hsva?)\s*\(")),
+    ("QColor from numbers", re.compile(r"\bQColor(?:\s+\w+)?\s*[({]\s*(?:\d|0x)")),
+    ("QColor from a name", re.compile(r"\bQColor\s*[({]\s*(?:QStringLiteral\s*\(\s*)?\"")),
+    ("QColor::fromRgb/Hsv", re.compile(r"\bQColor::from(?:Rgb|Rgba|Rgba64|RgbF|Hsv|HsvF|Hsl|HslF|Cmyk|CmykF|String)\s*\(")),
+    ("named Qt colour", re.compile(r"\bQt::(?:" + named + r")\b")),
+    ("QRgb literal", re.compile(r"\bqRgba?\s*\(")),
+]
+# Preprocessor lines (#include, #pragma, #if ...) are not colours.
+preprocessor = re.compile(r"^\s*#\s*[a-z]+")
+
+problems = []
+for folder in ("app", "host"):
+    for path in sorted((root / folder).rglob("*")):
+        if path.suffix not in (".h", ".cpp"):
+            continue
+        rel = path.relative_to(root).as_posix()
+        if rel.startswith(theme):
+            continue
+        for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
+            if preprocessor.match(line):
+                continue
+            code = line.split("//", 1)[0] if "\"" not in line else line
+            for kind, pattern in patterns:
+                if pattern.search(code):
+                    problems.append(f"{rel}:{number}: {kind}: {line.strip()}")
+                    break
+
+for p in problems:
+    print(p)
+print(f"colours: {len(problems)} literal(s) outside {theme}")
+sys.exit(1 if problems else 0)
