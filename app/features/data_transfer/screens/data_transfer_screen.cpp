@@ -149,6 +149,11 @@ DataTransferScreen::DataTransferScreen(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("dataTransferScreen"));
     setAttribute(Qt::WA_StyledBackground);
+    // It covers the whole window: paint its own background, or the screen below shows through.
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, kervoColor(KervoColors::screenBackground));
+    setPalette(pal);
     m_server = new LocalTransferServer(this);
     m_statusSubscription = connect(m_server, &LocalTransferServer::statusPosted, this, [this](const QString& text) {
         if (!alive())
