@@ -176,6 +176,8 @@ QWidget#categoryChipHost { background: transparent; }
         {QStringLiteral("cameraCaption"), QStringLiteral("color: %cameraText%; font-size: 13px; background: %cameraBackground%; padding: 4px 6px;")},
         {QStringLiteral("cameraMessage"), QStringLiteral("color: %cameraText%; font-size: 13px; background: %cameraBackground%; padding: 4px 6px; border-radius: 6px;")},
         {QStringLiteral("cameraOffIcon"), QStringLiteral("background: %cameraBackground%; padding: 2px;")},
+        // A page laid over the whole window (data transfer): opaque, like a screen of its own.
+        {QStringLiteral("fullPage"), QStringLiteral("QWidget[kervoRole=\"fullPage\"] { background: %screenBackground%; }")},
         {QStringLiteral("checkoutBody"), QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: %surface%; }")},
         {QStringLiteral("checkoutQrFrame"), QStringLiteral("background: %surface%; border: 1px solid %border%; border-radius: 10px;")},
     };

@@ -41,6 +41,9 @@ QLabel* textLabel(const QString& text, const QString& role, const QString& name,
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
+    // Outside a dialog the dialog sheet does not reach the label: a title is set in its own font.
+    if (role == QStringLiteral("title"))
+        label->setFont(KervoTheme::font(17, QFont::Bold));
     return label;
 }
 
@@ -93,7 +96,7 @@ bool confirmInstall(QWidget* parent, const AppVersion& current, const InstallerM
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), &dialog);
     cancel->setObjectName(QStringLiteral("installCancelButton"));
     KervoTheme::makeTextButton(cancel);
-    auto* go = new QPushButton(QStringLiteral("Download & Install"), &dialog);
+    auto* go = new QPushButton(QStringLiteral("Download && Install"), &dialog); // "&&" shows one "&"
     go->setObjectName(QStringLiteral("installConfirmButton"));
     buttons->addWidget(cancel);
     buttons->addWidget(go);
@@ -295,7 +298,7 @@ QWidget* AppInstallerTab::buildUpdateCard()
     m_updateStatusRow->hide();
     layout->addWidget(m_updateStatusRow);
 
-    m_checkButton = new QPushButton(QStringLiteral("Check & Update via Wi-Fi"), card);
+    m_checkButton = new QPushButton(QStringLiteral("Check && Update via Wi-Fi"), card); // "&&" shows one "&"
     m_checkButton->setObjectName(QStringLiteral("checkInstallerUpdateButton"));
     layout->addWidget(m_checkButton);
     layout->addWidget(DialogParts::divider(card));
