@@ -112,6 +112,31 @@ void BM_TypeSixCharacters(benchmark::State& s)
     s.counters["rows"] = screen.model()->rowCount();
 }
 
+// Typed slower than the store answers: each keystroke's reload is applied before the next key,
+// so all six reloads run and are applied (a burst above coalesces into fewer).
+void BM_TypeSixCharactersOneAtATime(benchmark::State& s)
+{
+    ProductListScreen screen;
+    screen.resize(1280 - 220, 800 - 56);
+    screen.show();
+    waitApplied(screen);
+    auto* search = screen.findChild<QLineEdit*>(QStringLiteral("productSearch"));
+    for (auto _ : s) {
+        const int before = screen.appliedLoads();
+        for (int n = 1; n <= kTyped.size(); ++n) {
+            search->setText(kTyped.left(n));
+            waitApplied(screen);
+        }
+        s.PauseTiming();
+        if (screen.appliedLoads() - before != kTyped.size())
+            s.SkipWithError("a keystroke's reload was not applied");
+        search->clear();
+        waitApplied(screen);
+        s.ResumeTiming();
+    }
+    s.counters["rows"] = screen.model()->rowCount();
+}
+
 void paintScreen(benchmark::State& s, int width)
 {
     ProductListScreen screen;
@@ -161,6 +186,7 @@ double find(const std::map<std::string, double>& m, const std::string& prefix)
 
 BENCHMARK(BM_SixReloadQueries)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 BENCHMARK(BM_TypeSixCharacters)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
+BENCHMARK(BM_TypeSixCharactersOneAtATime)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 BENCHMARK(BM_PaintScreenOfRowsWide)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 BENCHMARK(BM_PaintScreenOfCardsNarrow)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
@@ -179,12 +205,17 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     const double floor = find(reporter.ms, "BM_SixReloadQueries");
-    const double typed = find(reporter.ms, "BM_TypeSixCharacters");
+    const double typed = find(reporter.ms, "BM_TypeSixCharacters/");
+    const double oneByOne = find(reporter.ms, "BM_TypeSixCharactersOneAtATime");
     const double wide = find(reporter.ms, "BM_PaintScreenOfRowsWide");
     const double narrow = find(reporter.ms, "BM_PaintScreenOfCardsNarrow");
     std::printf("\n(floor = the store calls of the six reloads made directly, without screen, model or view)\n");
     if (floor > 0 && typed > 0)
-        std::printf("type 6 characters / their queries alone = %.2f (goal <= 1.5)\n", typed / floor);
+        std::printf("type 6 characters in a burst / the six reloads' queries alone = %.2f (goal <= 1.5)\n",
+                    typed / floor);
+    if (floor > 0 && oneByOne > 0)
+        std::printf("type 6 characters one at a time / the same queries alone    = %.2f (goal <= 1.5)\n",
+                    oneByOne / floor);
     if (wide > 0)
         std::printf("paint one screen of table rows          = %.2f ms (goal < 16 ms)\n", wide);
     if (narrow > 0)

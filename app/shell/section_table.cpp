@@ -10,7 +10,6 @@
 #include "features/settings/screens/settings_hooks.h"
 #include "features/settings/widgets/app_update_dialog.h"
 #include "shell/pos_terminal_screen.h"
-#include "shell/section_title_page.h"
 
 namespace tavrin {
 
@@ -52,12 +51,6 @@ QWidget* settingsScreen(const SectionContext& context)
     QObject::connect(settings, &PaymentSettingsScreen::transactionDataReset, context.frame,
                      &PosTerminalScreen::shiftClosed);
     return settings;
-}
-
-// A section whose screen is not written yet shows its title.
-Section titled(const QString& label, KervoIcon icon)
-{
-    return {label, icon, false, [label](const SectionContext&) { return new SectionTitlePage(label); }};
 }
 
 } // namespace

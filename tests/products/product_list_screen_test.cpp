@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTest>
 
 using namespace tavrin;
@@ -136,18 +137,49 @@ TEST_F(ProductListScreenTest, EmptyListShowsTheEmptyStateAndDisablesItsButtons)
     EXPECT_EQ(selectAllText(), QStringLiteral("Select All (0)"));
 }
 
-TEST_F(ProductListScreenTest, EveryKeystrokeReloadsAndTheLastAnswerWins)
+TEST_F(ProductListScreenTest, ABurstOfKeystrokesYieldsOneAnswerForTheLastText)
 {
     for (int i = 0; i < 40; ++i)
         addProduct(catalogueProduct(QStringLiteral("X-%1").arg(i), QStringLiteral("Extra %1").arg(i), 1, 2));
     open();
+    const int appliedBefore = screen->appliedLoads();
+    // Hold the database lane so every keystroke's load is still queued when the next comes.
+    auto gate = std::make_shared<QSemaphore>();
+    auto entered = std::make_shared<QSemaphore>();
+    struct Release {
+        std::shared_ptr<QSemaphore> gate;
+        ~Release() { if (gate->available() == 0) gate->release(); }
+    } release{gate};
+    async::run(Lane::Database, screen.get(),
+               [gate, entered] {
+                   entered->release();
+                   gate->acquire();
+               },
+               [] {}, async::ignoreErrors(QStringLiteral("test gate")));
+    ASSERT_TRUE(entered->tryAcquire(1, 5000));
     auto* search = child<QLineEdit>(screen.get(), "productSearch");
     QTest::keyClicks(search, QStringLiteral("pia"));
-    EXPECT_GE(screen->pendingLoads(), 1);
+    EXPECT_EQ(screen->pendingLoads(), 3);
+    EXPECT_TRUE(screen->isLoading());
+    gate->release();
     ASSERT_TRUE(waitUntil([&] { return screen->pendingLoads() == 0; }));
+    async::waitForIdle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(screen->appliedLoads(), appliedBefore + 1);
     ASSERT_EQ(screen->model()->rowCount(), 1);
     EXPECT_EQ(screen->model()->productAt(0).code, QStringLiteral("SNK-001"));
     EXPECT_FALSE(screen->isLoading());
+
+    // Typed with a pause after each key (every answer arrives first), each one is applied.
+    search->clear();
+    ASSERT_TRUE(waitUntil([&] { return screen->pendingLoads() == 0; }));
+    const int appliedCleared = screen->appliedLoads();
+    for (const QChar c : QStringLiteral("ext")) {
+        QTest::keyClicks(search, QString(c));
+        ASSERT_TRUE(waitUntil([&] { return screen->pendingLoads() == 0; }));
+    }
+    EXPECT_EQ(screen->appliedLoads(), appliedCleared + 3);
+    EXPECT_EQ(screen->model()->rowCount(), 40);
 }
 
 TEST_F(ProductListScreenTest, LayoutSwitchesAt780)

@@ -27,6 +27,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tavrin {
 
 namespace {
@@ -186,14 +188,14 @@ ProductListScreen::~ProductListScreen() = default;
 void ProductListScreen::reload()
 {
     m_loading = true;
-    ++m_pendingLoads;
+    const int serial = ++m_requested;
     refreshBody();
     const QString search = m_search;
     const QString category = m_category;
-    // Loads queue on the database lane in order, so their answers arrive in the order asked
-    // and each one is applied as it comes; the last applied is the last asked.
-    runAsync(
-        this,
+    // A burst of keystrokes coalesces: a newer load replaces one still queued (it never runs)
+    // and drops the answer of one already running, so only the latest text's answer is shown.
+    async::latest(
+        Lane::Database, this, QStringLiteral("products"),
         [search, category] {
             ProductRepository products;
             Loaded loaded;
@@ -202,13 +204,15 @@ void ProductListScreen::reload()
             loaded.partners = ProfitSharingRepository().getPartners();
             return loaded;
         },
-        [this](Loaded loaded) {
-            --m_pendingLoads;
+        [this, serial](Loaded loaded) {
+            if (serial <= m_answered)
+                return;
+            m_answered = serial;
             apply(std::move(loaded));
         },
-        [this](const QString&) {
-            // The spinner stays until a later load succeeds.
-            --m_pendingLoads;
+        [this, serial](const QString&) {
+            // The list and the spinner stay until a later load succeeds.
+            m_answered = std::max(m_answered, serial);
             refreshBody();
         });
 }
@@ -239,7 +243,8 @@ void ProductListScreen::apply(Loaded loaded)
 
     m_model->setProducts(loaded.products);
     m_everLoaded = true;
-    m_loading = m_pendingLoads > 0;
+    ++m_applied;
+    m_loading = m_answered < m_requested;
     refreshLabels();
     refreshBody();
 }

@@ -59,8 +59,10 @@ public:
 
     bool isLoading() const { return m_loading; }
     bool isNarrow() const { return m_narrow; }
-    // Loads asked for and not yet applied.
-    int pendingLoads() const { return m_pendingLoads; }
+    // Loads asked for whose answer (or a newer one's) has not arrived yet.
+    int pendingLoads() const { return m_requested - m_answered; }
+    // How many answers were applied to the list (each is the newest asked at its time).
+    int appliedLoads() const { return m_applied; }
     ProductListModel* model() const { return m_model; }
     ProductListView* listView() const { return m_list; }
     const QList<Partner>& partners() const { return m_partners; }
@@ -96,7 +98,9 @@ private:
     bool m_everLoaded = false;
     bool m_narrow = false;
     bool m_layoutKnown = false;
-    int m_pendingLoads = 0;
+    int m_requested = 0; // serial of the newest load asked for
+    int m_answered = 0;  // serial of the newest load answered (applied or failed)
+    int m_applied = 0;
 
     ProductListModel* m_model;
     QWidget* m_titles = nullptr;
