@@ -65,25 +65,34 @@ TEST_F(RegisterViewTest, RegisterLayoutFollowsTheWidth)
 {
     const struct {
         int width;
-        int columns;
+        int columns; // at most; tiles never get narrower than they can be read
         double aspect;
         bool bar;
         const char* hint;
+        const char* button;
     } cases[] = {
-        {1280, 3, 1.15, false, "Scan Barcode or Enter Product Code (Press Enter)..."},
-        {700, 3, 0.92, true, "Barcode or SKU..."},
-        {600, 3, 0.92, true, "Barcode or SKU..."},
-        {500, 2, 0.92, true, "Barcode or SKU..."},
+        {1280, 3, 1.15, false, "Scan Barcode or Enter Product Code (Press Enter)...", "Scan QR / Barcode"},
+        {1100, 3, 1.15, false, "Scan Barcode or Enter Product Code (Press Enter)...", "Scan QR / Barcode"},
+        // Between sidebar and cart the code entry keeps room to read what is typed.
+        {1000, 3, 1.15, false, "Scan Barcode or Enter Product Code (Press Enter)...", ""},
+        {900, 3, 1.15, false, "Scan Barcode or Enter Product Code (Press Enter)...", ""},
+        {700, 3, 0.92, true, "Barcode or SKU...", ""},
+        {600, 3, 0.92, true, "Barcode or SKU...", ""},
+        {500, 2, 0.92, true, "Barcode or SKU...", ""},
     };
     auto* scan = view()->findChild<QPushButton*>(QStringLiteral("scanButton"));
     for (const auto& c : cases) {
         setWidth(c.width);
-        EXPECT_EQ(view()->grid()->columns(), c.columns) << c.width;
+        EXPECT_EQ(view()->grid()->maximumColumns(), c.columns) << c.width;
+        if (c.width == 1280)
+            EXPECT_EQ(view()->grid()->columns(), 3) << c.width;
         EXPECT_DOUBLE_EQ(view()->grid()->tileAspect(), c.aspect) << c.width;
         EXPECT_EQ(view()->findChild<QFrame*>(QStringLiteral("bottomBar"))->isVisible(), c.bar);
         EXPECT_EQ(view()->sidePanel()->isVisible(), !c.bar);
         EXPECT_EQ(view()->codeEntry()->placeholderText(), c.hint);
-        EXPECT_EQ(scan->text(), c.bar ? "" : "Scan QR / Barcode");
+        EXPECT_EQ(scan->text(), c.button) << c.width;
+        EXPECT_EQ(scan->toolTip(), "Scan QR / Barcode");
+        EXPECT_GE(view()->codeEntry()->width(), 200) << c.width;
         if (!c.bar)
             EXPECT_EQ(view()->sidePanel()->width(), 360);
     }

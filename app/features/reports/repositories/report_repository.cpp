@@ -7,8 +7,11 @@
 #include "features/sales/models/sale.h"
 #include "features/shifts/models/shift.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace tavrin {
@@ -19,39 +22,46 @@ const QString kTransactionColumns = QStringLiteral(
     "s.id, s.invoice_number, s.customer_name, s.priority_number, s.status, s.created_at, "
     "s.payment_method, s.total_amount, s.total_cost, s.net_profit, sh.cashier_name");
 
-const QString kSaleTotals = QStringLiteral(
-    "SELECT COUNT(id) AS total_count, COALESCE(SUM(subtotal), 0.0) AS gross_sales, "
-    "COALESCE(SUM(discount_amount), 0.0) AS total_discounts, COALESCE(SUM(total_amount), 0.0) AS net_sales, "
-    "COALESCE(SUM(total_cost), 0.0) AS total_cost, COALESCE(SUM(net_profit), 0.0) AS gross_profit "
-    "FROM sales WHERE created_at BETWEEN ? AND ? AND status = 'COMPLETED'");
-
-const QString kSaleLines = QStringLiteral(
-    "SELECT si.product_id, si.quantity, si.line_subtotal, si.line_profit, p.category "
-    "FROM sale_items si JOIN sales s ON si.sale_id = s.id LEFT JOIN products p ON si.product_id = p.id "
-    "WHERE s.created_at BETWEEN ? AND ? AND s.status = 'COMPLETED'");
-
-// Put in id order, highest first, after reading.
-const QString kRangeTransactions = QStringLiteral(
-    "SELECT %1 FROM sales s JOIN shifts sh ON s.shift_id = sh.id "
+// The range's sales in created_at index order with the transaction columns, then subtotal and
+// discount for the totals, which are summed here in that same order. A LEFT JOIN: a sale whose
+// shift row is gone still counts in the totals, though it is listed nowhere.
+const QString kRangeSales = QStringLiteral(
+    "SELECT %1, s.subtotal, s.discount_amount, sh.id FROM sales s LEFT JOIN shifts sh ON s.shift_id = sh.id "
     "WHERE s.created_at BETWEEN ? AND ?").arg(kTransactionColumns);
 
-const QString kShiftRow = QStringLiteral(
-    "SELECT id, cashier_name, status, opened_at, closed_at, starting_cash, expected_cash, actual_cash, "
-    "cash_difference, notes FROM shifts WHERE id = ?");
+// The lines of a range's sales when those sales are scattered among the others.
+const QString kRangeLines = QStringLiteral(
+    "SELECT si.sale_id, si.product_id, si.quantity, si.line_subtotal, si.line_profit "
+    "FROM sale_items si JOIN sales s ON si.sale_id = s.id "
+    "WHERE s.created_at BETWEEN ? AND ? AND s.status = 'COMPLETED'");
+
+// Where the lines of a span of sale ids lie (the covering index only).
+const QString kLineSpan = QStringLiteral(
+    "SELECT COUNT(*), MIN(id), MAX(id) FROM sale_items WHERE sale_id BETWEEN ? AND ?");
+
+const QString kLinesById = QStringLiteral(
+    "SELECT sale_id, product_id, quantity, line_subtotal, line_profit FROM sale_items WHERE id BETWEEN ? AND ?");
+
+const QString kProductCategory = QStringLiteral("SELECT category FROM products WHERE id = ?");
+const QString kAllCategories = QStringLiteral("SELECT id, category FROM products");
+
+const QString kShiftColumns = QStringLiteral(
+    "id, cashier_name, status, opened_at, closed_at, starting_cash, expected_cash, actual_cash, "
+    "cash_difference, notes");
+
+const QString kShiftRow = QStringLiteral("SELECT %1 FROM shifts WHERE id = ?").arg(kShiftColumns);
+
+const QString kShiftRowsInRange = QStringLiteral(
+    "SELECT %1 FROM shifts WHERE opened_at BETWEEN ? AND ? ORDER BY id DESC").arg(kShiftColumns);
 
 const QString kShiftTransactions = QStringLiteral(
     "SELECT %1 FROM sales s JOIN shifts sh ON s.shift_id = sh.id "
     "WHERE s.shift_id = ? ORDER BY s.id DESC").arg(kTransactionColumns);
 
-// Cash is compared upper-cased, as everywhere money is counted, so the cash part of the report
-// agrees with the expected cash that the sale paths keep.
-const QString kShiftTotals = QStringLiteral(
-    "SELECT COUNT(id) AS total_count, "
-    "COALESCE(SUM(CASE WHEN UPPER(payment_method) = 'CASH' THEN total_amount END), 0.0) AS cash_sales, "
-    "COALESCE(SUM(CASE WHEN UPPER(payment_method) <> 'CASH' THEN total_amount END), 0.0) AS digital_sales, "
-    "COALESCE(SUM(total_amount), 0.0) AS total_sales, COALESCE(SUM(total_cost), 0.0) AS total_cost, "
-    "COALESCE(SUM(net_profit), 0.0) AS gross_profit "
-    "FROM sales WHERE shift_id = ? AND status = 'COMPLETED'");
+// The sales of every shift opened in the range, shift by shift, highest ids first.
+const QString kRangeShiftTransactions = QStringLiteral(
+    "SELECT %1, s.shift_id FROM shifts sh JOIN sales s ON s.shift_id = sh.id "
+    "WHERE sh.opened_at BETWEEN ? AND ? ORDER BY sh.id DESC, s.id DESC").arg(kTransactionColumns);
 
 // kTransactionColumns read by position; status, method and cashier repeat, so rows share them.
 TransactionRow readTransaction(Cursor& c)
@@ -76,55 +86,221 @@ double realOrZero(const Cursor& c, int column)
     return c.isNull(column) ? 0.0 : c.real(column);
 }
 
-ShiftReportData readShiftReport(SqliteDatabase& db, qint64 shiftId)
+// Cash is compared upper-cased as SQL's UPPER does it (ASCII letters only), as everywhere money
+// is counted, so the cash part of the report agrees with the expected cash the sale paths keep.
+bool isCash(const QString& method)
+{
+    static constexpr char kCash[] = "CASH";
+    if (method.size() != 4)
+        return false;
+    for (int i = 0; i < 4; ++i) {
+        char16_t ch = method[i].unicode();
+        if (ch >= u'a' && ch <= u'z')
+            ch = char16_t(ch - u'a' + u'A');
+        if (ch != char16_t(kCash[i]))
+            return false;
+    }
+    return true;
+}
+
+// The shift's totals from its completed transactions, summed from the lowest id up (the order
+// in which SQL would sum them), so the figures are the same to the last bit.
+void addShiftTotals(ShiftReportData& r)
+{
+    double cash = 0, digital = 0, total = 0, cost = 0, profit = 0;
+    qint64 count = 0;
+    for (auto it = r.transactions.crbegin(); it != r.transactions.crend(); ++it) {
+        if (it->status != SaleStatus::kCompleted)
+            continue;
+        ++count;
+        (isCash(it->paymentMethod) ? cash : digital) += it->totalAmount;
+        total += it->totalAmount;
+        cost += it->totalCost;
+        profit += it->netProfit;
+    }
+    r.totalCount = count;
+    r.cashSales = cash;
+    r.digitalSales = digital;
+    r.totalSales = total;
+    r.totalCost = cost;
+    r.grossProfit = profit;
+}
+
+// kShiftColumns read by position.
+ShiftReportData readShiftRow(Cursor& c)
 {
     ShiftReportData r;
-    bool found = false;
+    r.id = c.integer(0);
+    if (c.isNull(1))
+        throw FormatError(QStringLiteral("Field \"cashier_name\" is missing or not a text"));
+    r.cashierName = c.sharedText(1);
+    // The column is NOT NULL, so an empty text is the empty status that reads as open.
+    r.status = c.isNull(2) ? QString() : c.sharedText(2);
+    if (r.status.isEmpty())
+        r.status = ShiftStatus::kOpen;
+    const auto opened = parseIsoLocal(c.text(3));
+    if (!opened)
+        throw FormatError(QStringLiteral("Field \"opened_at\" is not a date-time"));
+    r.openedAt = *opened;
+    if (!c.isNull(4)) {
+        r.closedAt = parseIsoLocal(c.text(4));
+        if (!r.closedAt)
+            throw FormatError(QStringLiteral("Field \"closed_at\" is not a date-time"));
+    }
+    r.startingCash = realOrZero(c, 5);
+    r.expectedCash = realOrZero(c, 6);
+    r.actualCash = realOrZero(c, 7);
+    r.cashDifference = realOrZero(c, 8);
+    r.notes = c.optText(9);
+    return r;
+}
+
+ShiftReportData readShiftReport(SqliteDatabase& db, qint64 shiftId)
+{
+    std::optional<ShiftReportData> found;
     db.read(kShiftRow, {shiftId}, [&](Cursor& c) {
-        if (!c.next())
-            return;
-        found = true;
-        r.id = c.integer(0);
-        if (c.isNull(1))
-            throw FormatError(QStringLiteral("Field \"cashier_name\" is missing or not a text"));
-        r.cashierName = c.sharedText(1);
-        // The column is NOT NULL, so an empty text is the empty status that reads as open.
-        r.status = c.isNull(2) ? QString() : c.sharedText(2);
-        if (r.status.isEmpty())
-            r.status = ShiftStatus::kOpen;
-        const auto opened = parseIsoLocal(c.text(3));
-        if (!opened)
-            throw FormatError(QStringLiteral("Field \"opened_at\" is not a date-time"));
-        r.openedAt = *opened;
-        if (!c.isNull(4)) {
-            r.closedAt = parseIsoLocal(c.text(4));
-            if (!r.closedAt)
-                throw FormatError(QStringLiteral("Field \"closed_at\" is not a date-time"));
-        }
-        r.startingCash = realOrZero(c, 5);
-        r.expectedCash = realOrZero(c, 6);
-        r.actualCash = realOrZero(c, 7);
-        r.cashDifference = realOrZero(c, 8);
-        r.notes = c.optText(9);
+        if (c.next())
+            found = readShiftRow(c);
     });
     if (!found)
         throw AppError(ReportRepository::kShiftNotFoundError);
-
-    db.read(kShiftTotals, {shiftId}, [&](Cursor& c) {
-        c.next();
-        r.totalCount = c.integer(0);
-        r.cashSales = realOrZero(c, 1);
-        r.digitalSales = realOrZero(c, 2);
-        r.totalSales = realOrZero(c, 3);
-        r.totalCost = realOrZero(c, 4);
-        r.grossProfit = realOrZero(c, 5);
-    });
-
+    ShiftReportData& r = *found;
     db.read(kShiftTransactions, {shiftId}, [&](Cursor& c) {
         while (c.next())
             r.transactions.append(readTransaction(c));
     });
-    return r;
+    addShiftTotals(r);
+    return std::move(r);
+}
+
+// A span of ids is read straight through when the ids wanted fill enough of it; otherwise
+// through the indexes, row by row.
+bool denseEnough(qint64 span, qint64 wanted)
+{
+    return span <= 2 * wanted + 4096;
+}
+
+// The share lines of the given completed sales (ids in the order the period met them), in
+// that order and, within a sale, in line order. Sales recorded together have their lines
+// together, so the lines are read as one run of line ids, which costs far less than finding
+// each sale's lines through the index.
+std::vector<ShareLine> readShareLines(SqliteDatabase& d, const std::vector<qint64>& saleIds, const QString& from,
+                                      const QString& to)
+{
+    std::vector<ShareLine> lines;
+    if (saleIds.empty())
+        return lines;
+    const auto [minIt, maxIt] = std::minmax_element(saleIds.begin(), saleIds.end());
+    const qint64 firstSale = *minIt, lastSale = *maxIt;
+    qint64 lineCount = 0, firstLine = 0, lastLine = -1;
+    bool dense = denseEnough(lastSale - firstSale + 1, qint64(saleIds.size()));
+    if (dense) {
+        d.read(kLineSpan, {firstSale, lastSale}, [&](Cursor& c) {
+            if (c.next() && !c.isNull(1)) {
+                lineCount = c.integer(0);
+                firstLine = c.integer(1);
+                lastLine = c.integer(2);
+            }
+        });
+        if (lineCount == 0)
+            return lines;
+        dense = denseEnough(lastLine - firstLine + 1, lineCount);
+    }
+
+    std::vector<qint32> linePosition; // per line: its sale's place among saleIds
+    auto readLine = [&](Cursor& c, qint32 position) {
+        ShareLine& line = lines.emplace_back();
+        line.productId = c.optInteger(1);
+        line.quantity = c.integer(2);
+        line.lineSubtotal = c.real(3);
+        line.lineProfit = c.real(4);
+        linePosition.push_back(position);
+    };
+    if (dense) {
+        std::vector<qint32> position(size_t(lastSale - firstSale + 1), -1);
+        for (size_t i = 0; i < saleIds.size(); ++i)
+            position[size_t(saleIds[i] - firstSale)] = qint32(i);
+        lines.reserve(size_t(lineCount));
+        linePosition.reserve(size_t(lineCount));
+        d.read(kLinesById, {firstLine, lastLine}, [&](Cursor& c) {
+            while (c.next()) {
+                const qint64 sale = c.integer(0);
+                if (sale < firstSale || sale > lastSale)
+                    continue;
+                const qint32 p = position[size_t(sale - firstSale)];
+                if (p >= 0)
+                    readLine(c, p);
+            }
+        });
+        // Line ids follow the order of the sales, except after an import or a changed clock.
+        if (!std::is_sorted(linePosition.begin(), linePosition.end())) {
+            std::vector<size_t> order(lines.size());
+            for (size_t i = 0; i < order.size(); ++i)
+                order[i] = i;
+            std::stable_sort(order.begin(), order.end(),
+                             [&](size_t a, size_t b) { return linePosition[a] < linePosition[b]; });
+            std::vector<ShareLine> sorted;
+            sorted.reserve(lines.size());
+            for (const size_t i : order)
+                sorted.push_back(std::move(lines[i]));
+            lines = std::move(sorted);
+        }
+    } else {
+        d.read(kRangeLines, {from, to}, [&](Cursor& c) {
+            while (c.next())
+                readLine(c, 0);
+        });
+    }
+    return lines;
+}
+
+// Each line's product category (none when the product is gone), looked up once per product.
+void attachCategories(SqliteDatabase& d, std::vector<ShareLine>& lines)
+{
+    std::vector<qint64> ids;
+    ids.reserve(lines.size());
+    for (const ShareLine& line : lines)
+        if (line.productId)
+            ids.push_back(*line.productId);
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    if (ids.empty())
+        return;
+
+    // Product id -> place in ids: a table over the ids' span when it is small, else a search.
+    const qint64 firstId = ids.front(), span = ids.back() - ids.front() + 1;
+    std::vector<qint32> table;
+    if (span <= 8 * qint64(ids.size()) + 65536) {
+        table.assign(size_t(span), -1);
+        for (size_t i = 0; i < ids.size(); ++i)
+            table[size_t(ids[i] - firstId)] = qint32(i);
+    }
+    auto placeOf = [&](qint64 id) -> qint32 {
+        if (!table.empty())
+            return id < firstId || id - firstId >= span ? -1 : table[size_t(id - firstId)];
+        const auto it = std::lower_bound(ids.begin(), ids.end(), id);
+        return it != ids.end() && *it == id ? qint32(it - ids.begin()) : -1;
+    };
+
+    std::vector<std::optional<QString>> categories(ids.size());
+    if (ids.size() > 2048) { // many products: one pass over the category index
+        d.read(kAllCategories, {}, [&](Cursor& c) {
+            while (c.next()) {
+                const qint32 place = placeOf(c.integer(0));
+                if (place >= 0 && !c.isNull(1))
+                    categories[size_t(place)] = c.sharedText(1);
+            }
+        });
+    } else {
+        for (size_t i = 0; i < ids.size(); ++i)
+            d.read(kProductCategory, {ids[i]}, [&](Cursor& c) {
+                if (c.next() && !c.isNull(0))
+                    categories[i] = c.text(0);
+            });
+    }
+    for (ShareLine& line : lines)
+        if (line.productId)
+            line.category = categories[size_t(placeOf(*line.productId))];
 }
 
 } // namespace
@@ -157,44 +333,36 @@ OverallReportData ReportRepository::getOverallSalesReport(const QDateTime& start
     r.startDate = startDate;
     r.endDate = endDate;
 
-    d.read(kSaleTotals, {from, to}, [&](Cursor& c) {
-        c.next();
-        r.totalCount = c.integer(0);
-        r.grossSales = realOrZero(c, 1);
-        r.totalDiscounts = realOrZero(c, 2);
-        r.netSales = realOrZero(c, 3);
-        r.totalCost = realOrZero(c, 4);
-        r.grossProfit = realOrZero(c, 5);
-    });
-
-    std::vector<ShareLine> lines;
-    lines.reserve(size_t(r.totalCount) * 4);
-    d.read(kSaleLines, {from, to}, [&](Cursor& c) {
+    // All sales of the range once, in created_at index order: the totals of the completed ones
+    // are summed in that order, then the rows are put in id order here (much cheaper than
+    // having SQLite sort whole rows). The completed ones are copies that share their strings.
+    std::vector<qint64> completedIds;
+    d.read(kRangeSales, {from, to}, [&](Cursor& c) {
         while (c.next()) {
-            ShareLine& line = lines.emplace_back();
-            line.productId = c.optInteger(0);
-            line.quantity = c.integer(1);
-            line.lineSubtotal = c.real(2);
-            line.lineProfit = c.real(3);
-            if (!c.isNull(4))
-                line.category = c.sharedText(4);
+            if (c.sharedText(4) == SaleStatus::kCompleted) {
+                completedIds.push_back(c.integer(0));
+                r.grossSales += c.real(11);
+                r.totalDiscounts += c.real(12);
+                r.netSales += c.real(7);
+                r.totalCost += c.real(8);
+                r.grossProfit += c.real(9);
+            }
+            if (!c.isNull(13)) // no shift row: counted, not listed
+                r.allTransactions.append(readTransaction(c));
         }
     });
+    r.totalCount = qint64(completedIds.size());
 
+    std::vector<ShareLine> lines = readShareLines(d, completedIds, from, to);
+    attachCategories(d, lines);
     ProfitSharingRepository sharing(d);
     r.partnerShares = computePartnerShares(sharing.getRules(), lines, sharing.getAllPartnerProductMap());
     for (const PartnerShare& share : r.partnerShares)
         r.totalPartnerShare += share.value(QStringLiteral("total_share")).toDouble();
 
-    // All sales of the range once, in created_at index order, then put in id order here: much
-    // cheaper than having SQLite sort whole rows. The completed ones are copies that share
-    // their strings.
-    d.read(kRangeTransactions, {from, to}, [&](Cursor& c) {
-        while (c.next())
-            r.allTransactions.append(readTransaction(c));
-    });
     std::sort(r.allTransactions.begin(), r.allTransactions.end(),
               [](const TransactionRow& a, const TransactionRow& b) { return a.id > b.id; });
+    r.completedTransactions.reserve(r.allTransactions.size());
     for (const TransactionRow& row : std::as_const(r.allTransactions))
         if (row.status == SaleStatus::kCompleted)
             r.completedTransactions.append(row);
@@ -205,16 +373,32 @@ QList<ShiftReportData> ReportRepository::getShiftReportsList(const QDateTime& st
 {
     SqliteDatabase& d = db();
     std::lock_guard lock(d.mutex());
-    std::vector<qint64> ids;
-    d.read(QStringLiteral("SELECT id FROM shifts WHERE opened_at BETWEEN ? AND ? ORDER BY id DESC"),
-           {startBound(startDate), endBound(endDate)}, [&](Cursor& c) {
-               while (c.next())
-                   ids.push_back(c.integer(0));
-           });
+    const QString from = startBound(startDate), to = endBound(endDate);
     QList<ShiftReportData> reports;
-    reports.reserve(qsizetype(ids.size()));
-    for (const qint64 id : ids)
-        reports.append(readShiftReport(d, id));
+    QHash<qint64, qsizetype> placeOf;
+    d.read(kShiftRowsInRange, {from, to}, [&](Cursor& c) {
+        while (c.next()) {
+            placeOf.insert(c.integer(0), reports.size());
+            reports.append(readShiftRow(c));
+        }
+    });
+    if (reports.isEmpty())
+        return reports;
+    // Every listed shift's sales in one statement rather than one per shift.
+    d.read(kRangeShiftTransactions, {from, to}, [&](Cursor& c) {
+        ShiftReportData* current = nullptr;
+        while (c.next()) {
+            const qint64 shiftId = c.integer(11);
+            if (!current || current->id != shiftId) {
+                const auto it = placeOf.constFind(shiftId);
+                current = it == placeOf.constEnd() ? nullptr : &reports[*it];
+            }
+            if (current)
+                current->transactions.append(readTransaction(c));
+        }
+    });
+    for (ShiftReportData& r : reports)
+        addShiftTotals(r);
     return reports;
 }
 

@@ -304,8 +304,11 @@ void RegisterView::setLayoutMode(bool wide, int windowWidth)
     m_wide = wide;
     m_windowWidth = windowWidth;
     m_codeEntry->setPlaceholderText(wide ? RegisterView::kCodeEntryHintWide : RegisterView::kCodeEntryHintNarrow);
-    m_scanButton->setText(wide ? RegisterView::kScanButtonText : QString());
-    m_scanButton->setProperty("iconOnly", !wide);
+    // Between the sidebar and the cart the product area of a window under 1100 wide is too
+    // narrow for the code entry and the worded button side by side: the field comes first.
+    const bool wordedButton = wide && windowWidth >= kWordedScanButtonMinWidth;
+    m_scanButton->setText(wordedButton ? RegisterView::kScanButtonText : QString());
+    m_scanButton->setProperty("iconOnly", !wordedButton);
     KervoTheme::repolish(m_scanButton);
     m_grid->setColumns(wide || windowWidth >= 600 ? 3 : 2);
     m_grid->setTileAspect(wide ? 1.15 : 0.92);

@@ -38,6 +38,8 @@ public:
     static inline const QString kCodeEntryHintWide = QStringLiteral("Scan Barcode or Enter Product Code (Press Enter)...");
     static inline const QString kCodeEntryHintNarrow = QStringLiteral("Barcode or SKU...");
     static inline const QString kScanButtonText = QStringLiteral("Scan QR / Barcode");
+    // Below this window width the scanner button shows its icon only (the text is its tooltip).
+    static constexpr int kWordedScanButtonMinWidth = 1100;
     static inline const QString kNoProductsText = QStringLiteral("No products available. Add items in Products tab.");
     static inline const QString kViewCartText = QStringLiteral("View Cart");
 
