@@ -33,6 +33,12 @@ QPushButton:disabled { background: %disabledFill%; color: %disabledButtonText%; 
 QPushButton[dialogRole="outlined"] { background: %surface%; color: %brandBlue%; border: 1px solid %outlinedBorder%; }
 QPushButton[dialogRole="outlined"]:hover { background: %hoverFill%; }
 QPushButton[dialogRole="outlined"]:disabled { color: %hintText%; background: %surface%; }
+QPushButton[dialogRole="danger"] { background: %danger%; color: %onAccent%; }
+QPushButton[dialogRole="danger"]:hover { background: %dangerHover%; }
+QPushButton[dialogRole="danger"]:disabled { background: %disabledFill%; color: %disabledButtonText%; }
+QPushButton[dialogRole="text"] { background: transparent; color: %brandBlue%; padding: 6px 10px; }
+QPushButton[dialogRole="text"]:hover { background: %textButtonHover%; }
+QPushButton[dialogRole="text"]:disabled { color: %hintText%; background: transparent; }
 QPushButton[dialogRole="iconButton"] { background: transparent; border-radius: 17px; padding: 0; }
 QPushButton[dialogRole="iconButton"]:hover { background: %iconButtonHover%; }
 QPushButton[dialogRole="iconButton"]:disabled { background: transparent; }
