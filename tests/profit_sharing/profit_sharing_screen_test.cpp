@@ -27,6 +27,12 @@ Partner partnerNamed(const QString& name, const QString& contact = QString())
     return p;
 }
 
+// A label's text as read: the screen keeps "n products assigned" together with no-break spaces.
+QString shownText(QObject* root, const char* name)
+{
+    return textOf(root, name).replace(QChar(0x00A0), QLatin1Char(' '));
+}
+
 class ProfitSharingScreenTest : public SharingFixtureBase {
 protected:
     void TearDown() override
@@ -127,7 +133,7 @@ TEST_F(ProfitSharingScreenTest, AddPartnerNeedsANameAndStoresTrimmedTexts)
     EXPECT_EQ(stored.contact, QString());
     EXPECT_EQ(stored.notes, QStringLiteral("silent"));
     EXPECT_EQ(textOf(screen.get(), "partnerAvatar"), QStringLiteral("M"));
-    EXPECT_EQ(textOf(screen.get(), "partnerSubtitle"), QStringLiteral("0 products assigned"));
+    EXPECT_EQ(shownText(screen.get(), "partnerSubtitle"), QStringLiteral("0 products assigned"));
     EXPECT_EQ(textOf(screen.get(), "partnersCardBadge"), QStringLiteral("1"));
 }
 
@@ -148,7 +154,7 @@ TEST_F(ProfitSharingScreenTest, AssignmentSelectsTheFilteredListAndClearsEveryth
     const qint64 partnerId = repo.insertPartner(partnerNamed("Ana", "0917"));
     repo.setPartnerProducts(partnerId, {*retired.id, *cola.id});
     open();
-    EXPECT_EQ(textOf(screen.get(), "partnerSubtitle"), QStringLiteral("0917  \u2022  2 products assigned"));
+    EXPECT_EQ(shownText(screen.get(), "partnerSubtitle"), QStringLiteral("0917  \u2022  2 products assigned"));
 
     QTest::mouseClick(child<QPushButton>(screen.get(), "assignProductsButton"), Qt::LeftButton);
     QPointer<AssignProductsDialog> dialog = openDialog<AssignProductsDialog>();
@@ -178,7 +184,7 @@ TEST_F(ProfitSharingScreenTest, AssignmentSelectsTheFilteredListAndClearsEveryth
     reloadAndWait();
     EXPECT_EQ(repo.getAllPartnerProductMap().value(partnerId),
               (QSet<qint64>{*retired.id, *cola.id, *ice.id}));
-    EXPECT_EQ(textOf(screen.get(), "partnerSubtitle"), QStringLiteral("0917  \u2022  3 products assigned"));
+    EXPECT_EQ(shownText(screen.get(), "partnerSubtitle"), QStringLiteral("0917  \u2022  3 products assigned"));
 
     // Clear empties everything, hidden and retired ids included.
     QTest::mouseClick(child<QPushButton>(screen.get(), "assignProductsButton"), Qt::LeftButton);

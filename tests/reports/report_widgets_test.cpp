@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace tavrin;
 using namespace tavrin::test;
@@ -230,6 +232,22 @@ TEST_F(SaleDialogTest, EditingRulesForTotalsAndDroppedLines)
     EXPECT_DOUBLE_EQ(saved.discountAmount, 500.0); // passed on unchanged
     EXPECT_DOUBLE_EQ(saved.totalAmount, 0.0);
     EXPECT_EQ(saved.paymentMethod, PaymentMethod::kGcash);
+}
+
+TEST_F(SaleDialogTest, TheDialogGrowsToShowTheWholeBodyWhenEditing)
+{
+    const qint64 shift = openShift();
+    auto d = openSale(sell(shift, 2, 1));
+    auto* scroll = d->findChild<QScrollArea*>("saleBodyScroll");
+    ASSERT_TRUE(scroll);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+    const int viewing = d->height();
+    QTest::mouseClick(button(d.get(), "editSaleButton"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_GT(d->height(), viewing);
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(label(d.get(), "newTotalValue")->isVisible());
 }
 
 TEST_F(SaleDialogTest, CancelDropsEditsAndAVoidedSaleIsReadOnly)

@@ -2,6 +2,7 @@
 
 #include "core/database/database_helper.h"
 #include "core/platform/plugins.h"
+#include "core/theme/kervo_theme.h"
 #include "core/widgets/snack_bar.h"
 #include "features/data_transfer/screens/data_transfer_screen.h"
 #include "features/data_transfer/services/data_bundle_service.h"
@@ -21,6 +22,7 @@
 #include <QLocale>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -339,4 +341,20 @@ TEST_F(ScreenTest, DownloadTextAndCardsLayout)
     window.resize(700, 800);
     EXPECT_TRUE(waitUntil([&] { return receive->geometry().top() > send->geometry().bottom(); }));
     shot(&window, QStringLiteral("layout_narrow"));
+}
+
+TEST_F(ScreenTest, CoversTheWindowAndReadsAsWritten)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // Laid over the window, the page hides what is below it: a blank corner shows the page colour.
+    const QImage shot = window.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(shot.width() - 4, shot.height() - 4), kervoColor(KervoColors::screenBackground));
+
+    // A lone "&" in a button, box or tab would be drawn as an underlined shortcut, not as "&".
+    const auto shown = [](QString text) { return text.replace(QStringLiteral("&&"), QString()); };
+    for (auto* button : screen->findChildren<QAbstractButton*>())
+        EXPECT_FALSE(shown(button->text()).contains(QLatin1Char('&'))) << button->text().toStdString();
+    for (auto* tabs : screen->findChildren<QTabBar*>())
+        for (int i = 0; i < tabs->count(); ++i)
+            EXPECT_FALSE(shown(tabs->tabText(i)).contains(QLatin1Char('&'))) << tabs->tabText(i).toStdString();
 }

@@ -34,7 +34,7 @@ QStringList buttonTexts(QDialog& d)
     QStringList texts;
     for (auto* b : d.findChild<QWidget*>("updateButtons")->findChildren<QPushButton*>())
         if (!b->isHidden())
-            texts.append(b->text());
+            texts.append(b->text().replace(QStringLiteral("&&"), QStringLiteral("&"))); // as drawn
     return texts;
 }
 

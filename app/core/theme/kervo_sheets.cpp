@@ -33,6 +33,12 @@ QPushButton:disabled { background: %disabledFill%; color: %disabledButtonText%; 
 QPushButton[dialogRole="outlined"] { background: %surface%; color: %brandBlue%; border: 1px solid %outlinedBorder%; }
 QPushButton[dialogRole="outlined"]:hover { background: %hoverFill%; }
 QPushButton[dialogRole="outlined"]:disabled { color: %hintText%; background: %surface%; }
+QPushButton[dialogRole="danger"] { background: %danger%; color: %onAccent%; }
+QPushButton[dialogRole="danger"]:hover { background: %dangerHover%; }
+QPushButton[dialogRole="danger"]:disabled { background: %disabledFill%; color: %disabledButtonText%; }
+QPushButton[dialogRole="text"] { background: transparent; color: %brandBlue%; padding: 6px 10px; }
+QPushButton[dialogRole="text"]:hover { background: %textButtonHover%; }
+QPushButton[dialogRole="text"]:disabled { color: %hintText%; background: transparent; }
 QPushButton[dialogRole="iconButton"] { background: transparent; border-radius: 17px; padding: 0; }
 QPushButton[dialogRole="iconButton"]:hover { background: %iconButtonHover%; }
 QPushButton[dialogRole="iconButton"]:disabled { background: transparent; }
@@ -176,6 +182,15 @@ QWidget#categoryChipHost { background: transparent; }
         {QStringLiteral("cameraCaption"), QStringLiteral("color: %cameraText%; font-size: 13px; background: %cameraBackground%; padding: 4px 6px;")},
         {QStringLiteral("cameraMessage"), QStringLiteral("color: %cameraText%; font-size: 13px; background: %cameraBackground%; padding: 4px 6px; border-radius: 6px;")},
         {QStringLiteral("cameraOffIcon"), QStringLiteral("background: %cameraBackground%; padding: 2px;")},
+        // The installer choice on the installer tab: chips as on the register.
+        {QStringLiteral("installerChips"), QStringLiteral(R"(
+QPushButton[chip="true"] { background: %surface%; color: %chipText%; border: 1px solid %chipBorder%;
+  border-radius: 16px; padding: 0px 16px; min-height: 32px; max-height: 32px; font-size: 13px; font-weight: 500; }
+QPushButton[chip="true"]:hover { background: %chipHover%; }
+QPushButton[chip="true"]:checked { background: %lightBlue%; color: %accentText%; border-color: %lightBlue%; font-weight: 700; }
+)")},
+        // A page laid over the whole window (data transfer): opaque, like a screen of its own.
+        {QStringLiteral("fullPage"), QStringLiteral("QWidget[kervoRole=\"fullPage\"] { background: %screenBackground%; }")},
         {QStringLiteral("checkoutBody"), QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: %surface%; }")},
         {QStringLiteral("checkoutQrFrame"), QStringLiteral("background: %surface%; border: 1px solid %border%; border-radius: 10px;")},
     };

@@ -149,6 +149,8 @@ DataTransferScreen::DataTransferScreen(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("dataTransferScreen"));
     setAttribute(Qt::WA_StyledBackground);
+    // Laid over the window: nothing of the screen below may show through.
+    KervoTheme::setRole(this, QStringLiteral("fullPage"));
     m_server = new LocalTransferServer(this);
     m_statusSubscription = connect(m_server, &LocalTransferServer::statusPosted, this, [this](const QString& text) {
         if (!alive())
@@ -275,19 +277,24 @@ QWidget* DataTransferScreen::buildScopeBar()
     m_scopeGroup->setExclusive(true);
     const QString names[] = {QStringLiteral("scopeFullButton"), QStringLiteral("scopeCatalogButton")};
     const QString labels[] = {kFullData, kCatalogOnly};
-    auto* segments = new QHBoxLayout();
-    segments->setSpacing(0);
+    // The theme's segmented switch: the chosen scope is the filled segment.
+    auto* switchFrame = new QFrame(bar);
+    KervoTheme::setRole(switchFrame, QStringLiteral("segmentedSwitch"));
+    auto* segments = new QHBoxLayout(switchFrame);
+    segments->setContentsMargins(3, 3, 3, 3);
+    segments->setSpacing(2);
     for (int i = 0; i < 2; ++i) {
-        auto* segment = new QPushButton(labels[i], bar);
+        auto* segment = new QPushButton(labels[i], switchFrame);
         segment->setObjectName(names[i]);
         segment->setCheckable(true);
         segment->setChecked(i == 0);
         segment->setProperty("segment", i == 0 ? QStringLiteral("first") : QStringLiteral("last"));
-        KervoTheme::makeOutlined(segment);
+        segment->setCursor(Qt::PointingHandCursor);
+        KervoTheme::setRole(segment, QStringLiteral("segment"));
         m_scopeGroup->addButton(segment, i);
         segments->addWidget(segment);
     }
-    row->addLayout(segments);
+    row->addWidget(switchFrame);
     m_settingsCheck = new QCheckBox(literal(kIncludeSettings), bar);
     m_settingsCheck->setObjectName(QStringLiteral("includeSettingsCheck"));
     m_settingsCheck->setChecked(true);

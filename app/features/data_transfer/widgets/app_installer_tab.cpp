@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QFontMetrics>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -41,6 +42,9 @@ QLabel* textLabel(const QString& text, const QString& role, const QString& name,
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
+    // Outside a dialog the dialog sheet does not reach the label: a title is set in its own font.
+    if (role == QStringLiteral("title"))
+        label->setFont(KervoTheme::font(17, QFont::Bold));
     return label;
 }
 
@@ -92,8 +96,8 @@ bool confirmInstall(QWidget* parent, const AppVersion& current, const InstallerM
     buttons->addStretch();
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), &dialog);
     cancel->setObjectName(QStringLiteral("installCancelButton"));
-    KervoTheme::makeTextButton(cancel);
-    auto* go = new QPushButton(QStringLiteral("Download & Install"), &dialog);
+    cancel->setProperty("dialogRole", QStringLiteral("outlined")); // the dialog sheet styles by role
+    auto* go = new QPushButton(QStringLiteral("Download && Install"), &dialog); // "&&" shows one "&"
     go->setObjectName(QStringLiteral("installConfirmButton"));
     buttons->addWidget(cancel);
     buttons->addWidget(go);
@@ -185,6 +189,7 @@ QWidget* AppInstallerTab::buildShareCard()
     } else {
         m_chips = new QWidget(card);
         m_chips->setObjectName(QStringLiteral("installerChips"));
+        KervoTheme::setRole(m_chips, QStringLiteral("installerChips"));
         auto* chipRow = new QVBoxLayout(m_chips);
         chipRow->setContentsMargins(0, 0, 0, 0);
         m_chipGroup = new QButtonGroup(this);
@@ -200,7 +205,11 @@ QWidget* AppInstallerTab::buildShareCard()
                                                                                      : KervoIcon::PointOfSale,
                                     kervoColor(KervoColors::brandBlue), 18));
             const QString full = installer.label + QStringLiteral(" (") + installer.fileName + QLatin1Char(')');
-            chip->setText(chip->fontMetrics().elidedText(full, Qt::ElideRight, 260));
+            // Measured in the chosen chip's bold 13 px so the drawn text is never cut without "...".
+            QFont chipFont = chip->font();
+            chipFont.setPixelSize(13);
+            chipFont.setBold(true);
+            chip->setText(QFontMetrics(chipFont).elidedText(full, Qt::ElideRight, 440));
             chip->setToolTip(full);
             m_chipGroup->addButton(chip, i);
             chipRow->addWidget(chip, 0, Qt::AlignLeft);
@@ -295,7 +304,7 @@ QWidget* AppInstallerTab::buildUpdateCard()
     m_updateStatusRow->hide();
     layout->addWidget(m_updateStatusRow);
 
-    m_checkButton = new QPushButton(QStringLiteral("Check & Update via Wi-Fi"), card);
+    m_checkButton = new QPushButton(QStringLiteral("Check && Update via Wi-Fi"), card); // "&&" shows one "&"
     m_checkButton->setObjectName(QStringLiteral("checkInstallerUpdateButton"));
     layout->addWidget(m_checkButton);
     layout->addWidget(DialogParts::divider(card));

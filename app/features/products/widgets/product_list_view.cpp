@@ -1,5 +1,7 @@
 #include "product_list_view.h"
 
+#include "features/products/widgets/product_list_model.h"
+
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -155,6 +157,11 @@ bool ProductListView::viewportEvent(QEvent* event)
             QToolTip::showText(help->globalPos(),
                                ProductRowDelegate::actionTooltip(ProductRowDelegate::Action(action)), viewport(),
                                actionRect(row, ProductRowDelegate::Action(action)));
+        else if (auto* products = qobject_cast<ProductListModel*>(model()); products && row >= 0)
+            // The row cuts a long name; its whole text (and code) shows on hover.
+            QToolTip::showText(help->globalPos(),
+                               products->productAt(row).name + QStringLiteral("\n") + products->productAt(row).code,
+                               viewport(), visualRect(model()->index(row, 0)));
         else
             QToolTip::hideText();
         return true;

@@ -193,7 +193,7 @@ void ProductRowDelegate::paintCodeLine(QPainter* p, const QRect& r, const Produc
 
 void ProductRowDelegate::paintFigure(QPainter* p, const QRect& r, const QString& caption,
                                      const QString& value, const QColor& valueColor, Qt::Alignment align,
-                                     const QString& margin, bool shrink) const
+                                     const QString& margin) const
 {
     const int captionH = 15;
     const int valueH = 19;
@@ -205,7 +205,7 @@ void ProductRowDelegate::paintFigure(QPainter* p, const QRect& r, const QString&
                 QFontMetrics(m_captionFont).elidedText(caption, Qt::ElideRight, r.width()));
     QFont valueFont = margin.isEmpty() ? m_valueFont : m_priceFont;
     QFontMetrics fm(valueFont);
-    if (shrink && fm.horizontalAdvance(value) > r.width() && r.width() > 0) {
+    if (fm.horizontalAdvance(value) > r.width() && r.width() > 0) {
         const qreal scale = qreal(r.width()) / fm.horizontalAdvance(value);
         valueFont.setPixelSize(qMax(8, int(valueFont.pixelSize() * scale)));
         fm = QFontMetrics(valueFont);
@@ -217,7 +217,7 @@ void ProductRowDelegate::paintFigure(QPainter* p, const QRect& r, const QString&
     if (!margin.isEmpty()) {
         QFont marginFont = m_marginFont;
         QFontMetrics mfm(marginFont);
-        if (shrink && mfm.horizontalAdvance(margin) > r.width() && r.width() > 0) {
+        if (mfm.horizontalAdvance(margin) > r.width() && r.width() > 0) {
             marginFont.setPixelSize(qMax(8, int(marginFont.pixelSize() * qreal(r.width())
                                                  / mfm.horizontalAdvance(margin))));
             mfm = QFontMetrics(marginFont);
@@ -244,10 +244,12 @@ void ProductRowDelegate::paintWide(QPainter* p, const QRect& r, const Product& p
     const int left = image.right() + 1 + 14;
     const int right = actions[0].left() - 12;
     const int width = qMax(0, right - left - 3 * kColumnGap);
-    // Flex 3 : 1 : 2 : 2.
+    // Flex 3 : 1 : 2 : 2; the stock column keeps room for a four-digit stock, taken from the
+    // name, so narrow tables do not cut "167 units". Larger figures shrink to fit their column.
     const int unit = width / 8;
-    const QRect name(left, r.top(), unit * 3, r.height());
-    const QRect stock(name.right() + 1 + kColumnGap, r.top(), unit, r.height());
+    const int stockWidth = qMin(qMax(unit, QFontMetrics(m_valueFont).horizontalAdvance(stockText(9999))), width / 4);
+    const QRect name(left, r.top(), unit * 4 - stockWidth, r.height());
+    const QRect stock(name.right() + 1 + kColumnGap, r.top(), stockWidth, r.height());
     const QRect capital(stock.right() + 1 + kColumnGap, r.top(), unit * 2, r.height());
     const QRect selling(capital.right() + 1 + kColumnGap, r.top(), right - capital.right() - 1 - kColumnGap,
                         r.height());
@@ -262,12 +264,12 @@ void ProductRowDelegate::paintWide(QPainter* p, const QRect& r, const Product& p
 
     paintFigure(p, stock, kStockCaption, stockText(product.stockQuantity),
                 color(stockIsLow(product.stockQuantity) ? KervoColors::danger : KervoColors::primaryText),
-                Qt::AlignLeft, QString(), false);
+                Qt::AlignLeft, QString());
     paintFigure(p, capital, kCapitalCaption, formatMoney(product.capitalPrice),
-                color(KervoColors::primaryText), Qt::AlignRight, QString(), false);
+                color(KervoColors::primaryText), Qt::AlignRight, QString());
     paintFigure(p, selling, kSellingCaption, formatMoney(product.sellingPrice),
                 color(KervoColors::primaryText), Qt::AlignRight,
-                marginText(product.capitalPrice, product.sellingPrice), false);
+                marginText(product.capitalPrice, product.sellingPrice));
     paintActions(p, r, hoverAction);
 }
 
@@ -308,12 +310,12 @@ void ProductRowDelegate::paintNarrow(QPainter* p, const QRect& r, const Product&
     const QRect selling(capital.right() + 11, inner.top(), inner.right() - capital.right() - 10, inner.height());
     paintFigure(p, stock, kStockCaption, stockText(product.stockQuantity),
                 color(stockIsLow(product.stockQuantity) ? KervoColors::danger : KervoColors::primaryText),
-                Qt::AlignLeft, QString(), true);
+                Qt::AlignLeft, QString());
     paintFigure(p, capital, kCapitalCaption, formatMoney(product.capitalPrice),
-                color(KervoColors::primaryText), Qt::AlignLeft, QString(), true);
+                color(KervoColors::primaryText), Qt::AlignLeft, QString());
     paintFigure(p, selling, kSellingCaption, formatMoney(product.sellingPrice),
                 color(KervoColors::primaryText), Qt::AlignRight,
-                marginText(product.capitalPrice, product.sellingPrice), true);
+                marginText(product.capitalPrice, product.sellingPrice));
     paintActions(p, r, hoverAction);
 }
 

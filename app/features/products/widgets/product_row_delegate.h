@@ -62,11 +62,10 @@ private:
     void paintActions(QPainter* p, const QRect& item, int hoverAction) const;
     // Code badge then the category; returns nothing, paints within `r`.
     void paintCodeLine(QPainter* p, const QRect& r, const Product& product) const;
-    // Caption over value (over an optional margin line), aligned left or right; shrinks the
-    // value's font when `shrink` and it does not fit.
+    // Caption over value (over an optional margin line), aligned left or right; a value or
+    // margin wider than `r` is drawn in a smaller font (never cut while 8 px can hold it).
     void paintFigure(QPainter* p, const QRect& r, const QString& caption, const QString& value,
-                     const QColor& valueColor, Qt::Alignment align, const QString& margin,
-                     bool shrink) const;
+                     const QColor& valueColor, Qt::Alignment align, const QString& margin) const;
 
     Mode m_mode = Mode::Wide;
     int m_hoverRow = -1;

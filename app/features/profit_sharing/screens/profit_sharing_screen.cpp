@@ -341,7 +341,12 @@ void ProfitSharingScreen::fillPartners()
         auto* name = roleLabel(partner.name, "rowTitle");
         name->setObjectName(QStringLiteral("partnerName"));
         name->setWordWrap(true);
-        auto* sub = roleLabel(partnerSubtitle(partner, linkedCount(partner.id.value_or(-1))), "rowCaption");
+        // "3 products assigned" wraps as a whole, after the contact, never inside itself.
+        const int linked = linkedCount(partner.id.value_or(-1));
+        const QString count = partnerSubtitle(Partner{}, linked);
+        QString shown = partnerSubtitle(partner, linked);
+        shown.replace(shown.size() - count.size(), count.size(), QString(count).replace(QLatin1Char(' '), QChar(0x00A0)));
+        auto* sub = roleLabel(shown, "rowCaption");
         sub->setObjectName(QStringLiteral("partnerSubtitle"));
         sub->setWordWrap(true);
         texts->addWidget(name);

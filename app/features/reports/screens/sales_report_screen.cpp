@@ -262,7 +262,6 @@ void SalesReportScreen::showReport(OverallReportData report, const SalesChartDat
         delete item->widget();
         delete item;
     }
-    const int columns = qMax(1, (width() - 88) / 260);
     for (int i = 0; i < report.partnerShares.size(); ++i) {
         const PartnerShare& share = report.partnerShares.at(i);
         auto* tile = new QFrame(m_partnerTiles);
@@ -280,8 +279,10 @@ void SalesReportScreen::showReport(OverallReportData report, const SalesChartDat
         KervoTheme::setRole(amount, QStringLiteral("accentValue"));
         h->addWidget(name, 1);
         h->addWidget(amount, 0, Qt::AlignRight);
-        m_partnerGrid->addWidget(tile, i / columns, i % columns);
+        m_partnerGrid->addWidget(tile, 0, i);
     }
+    m_partnerColumns = 0;
+    flowPartnerTiles();
     m_partnerTiles->setVisible(!report.partnerShares.isEmpty());
     m_partnerEmpty->setVisible(report.partnerShares.isEmpty());
 
@@ -306,6 +307,28 @@ void SalesReportScreen::fitTransactionList()
     m_transactions->setFixedHeight(m_transactions->preferredHeight(maxHeight));
 }
 
+void SalesReportScreen::flowPartnerTiles()
+{
+    // As many tiles a row as fit 260 pixels each; flowed again when the width changes, so a
+    // report loaded wide and then narrowed never runs off the right edge.
+    const int columns = qMax(1, (width() - 88) / 260);
+    if (columns == m_partnerColumns)
+        return;
+    m_partnerColumns = columns;
+    QList<QWidget*> tiles;
+    while (QLayoutItem* item = m_partnerGrid->takeAt(0)) {
+        if (item->widget())
+            tiles << item->widget();
+        delete item;
+    }
+    for (int c = 0; c < m_partnerGrid->columnCount(); ++c)
+        m_partnerGrid->setColumnStretch(c, 0);
+    for (int i = 0; i < tiles.size(); ++i)
+        m_partnerGrid->addWidget(tiles.at(i), i / columns, i % columns);
+    for (int c = 0; c < columns; ++c)
+        m_partnerGrid->setColumnStretch(c, 1);
+}
+
 void SalesReportScreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -321,6 +344,7 @@ void SalesReportScreen::applyWidth(int width)
     const int body = width - 48;
     m_cards->setColumns(body >= kFourCards ? 4 : 2);
     m_transactions->setCompact(body < kWideRows);
+    flowPartnerTiles();
     fitTransactionList();
 }
 

@@ -83,6 +83,7 @@ private:
     void buildUi();
     QWidget* buildAuditContent();
     void applyWidth(int width);
+    void flowPartnerTiles();
     void showReport(OverallReportData report, const SalesChartData& chart);
     void refreshHeader();
     void fitTransactionList();
@@ -111,6 +112,7 @@ private:
     MetricCard* m_shareCard = nullptr;
     QWidget* m_partnerTiles = nullptr;
     QGridLayout* m_partnerGrid = nullptr;
+    int m_partnerColumns = 0; // columns the tiles are flowed in (0: not yet)
     QLabel* m_partnerEmpty = nullptr;
     SalesChartView* m_chart = nullptr;
     TransactionListView* m_transactions = nullptr;

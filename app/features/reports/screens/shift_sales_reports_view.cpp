@@ -85,9 +85,11 @@ public:
     ShiftTileDelegate(ShiftListModel* model, QObject* parent) : QStyledItemDelegate(parent), m_model(model) {}
     static constexpr int kHeight = 118;
 
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
+    // The list stretches every tile to its viewport; asking for no width keeps a tile from
+    // outgrowing the viewport once the vertical scroll bar takes its room.
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
     {
-        return QSize(option.rect.width(), kHeight);
+        return QSize(1, kHeight);
     }
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -204,6 +206,7 @@ void ShiftSalesReportsView::buildUi()
     m_shiftList->setMouseTracking(true);
     m_shiftList->setSelectionMode(QAbstractItemView::NoSelection);
     m_shiftList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_shiftList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_shiftList->setCursor(Qt::PointingHandCursor);
     KervoTheme::setRole(m_shiftList, QStringLiteral("plainList"));
     pv->addWidget(m_shiftList, 1);
@@ -503,7 +506,11 @@ void ShiftSalesReportsView::applyWidth(int width)
         if (!w->isHidden())
             visible.append(w);
     }
-    const int columns = detail < 600 ? 2 : qMax(1, int(visible.size()));
+    // One row when the figures fit side by side (large amounts need more room), else two.
+    int needed = 60 + m_reconGrid->horizontalSpacing() * int(visible.size() - 1);
+    for (QWidget* w : std::as_const(visible))
+        needed += w->sizeHint().width();
+    const int columns = detail < 600 || needed > detail ? 2 : qMax(1, int(visible.size()));
     for (int i = 0; i < visible.size(); ++i)
         m_reconGrid->addWidget(visible.at(i), i / columns, i % columns);
     const int maxHeight = qMax(320, height() - 60);

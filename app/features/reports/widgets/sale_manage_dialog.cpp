@@ -18,7 +18,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -118,7 +120,7 @@ void SaleManageDialog::buildUi()
 
     auto* main = new QWidget(m_pages);
     auto* v = new QVBoxLayout(main);
-    v->setContentsMargins(24, 20, 24, 20);
+    v->setContentsMargins(kMargin, 20, kMargin, 20);
     v->setSpacing(10);
     auto* header = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
@@ -151,6 +153,8 @@ void SaleManageDialog::buildUi()
     v->addWidget(DialogParts::divider(main));
 
     auto* scroll = new QScrollArea(main);
+    m_scroll = scroll;
+    scroll->setObjectName(QStringLiteral("saleBodyScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -160,8 +164,6 @@ void SaleManageDialog::buildUi()
     m_bodyLayout->setContentsMargins(0, 0, 6, 0);
     m_bodyLayout->setSpacing(8);
     scroll->setWidget(m_body);
-    scroll->setMinimumHeight(220);
-    scroll->setMaximumHeight(440);
     v->addWidget(scroll, 1);
 
     m_errorLabel = plain(QString(), main, QStringLiteral("error"));
@@ -389,6 +391,26 @@ void SaleManageDialog::rebuildBody()
     }
     m_bodyLayout->addWidget(totals);
     m_bodyLayout->addStretch(1);
+    // Rows added to a shown dialog show on the next event round (until then the layout leaves
+    // them out): measure after that.
+    QMetaObject::invokeMethod(this, &SaleManageDialog::fitToBody, Qt::QueuedConnection);
+}
+
+void SaleManageDialog::fitToBody()
+{
+    // The dialog grows with its body (editing adds inputs and the new total) up to what the
+    // screen holds; only a longer body scrolls.
+    const QScreen* screen = parentWidget() ? parentWidget()->screen() : this->screen();
+    const int room = qMax(220, screen ? screen->availableGeometry().height() - 300 : 440);
+    m_bodyLayout->activate();
+    const int bodyWidth = kWidth - 2 * kMargin - m_scroll->verticalScrollBar()->sizeHint().width();
+    const int wanted = m_body->hasHeightForWidth() ? m_body->heightForWidth(bodyWidth) : m_body->sizeHint().height();
+    m_scroll->setFixedHeight(qMin(wanted, room));
+    adjustSize();
+    if (isVisible() && parentWidget()) {
+        const QRect owner = parentWidget()->window()->geometry();
+        move(owner.center().x() - this->width() / 2, qMax(owner.top(), owner.center().y() - height() / 2));
+    }
 }
 
 QString SaleManageDialog::newTotalText() const

@@ -13,6 +13,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -54,6 +55,7 @@ public:
     static inline const QString kVoidText =
         QStringLiteral("Stock will be returned to inventory and the sale will be excluded from reports.");
     static constexpr int kWidth = 600;
+    static constexpr int kMargin = 24;
 
     explicit SaleManageDialog(qint64 saleId, QWidget* parent = nullptr);
     ~SaleManageDialog() override;
@@ -88,6 +90,7 @@ private:
     void buildUi();
     void loaded(std::optional<Sale> sale, const QString& cashier);
     void rebuildBody();
+    void fitToBody();
     void refreshFooter();
     void refreshNewTotal();
     void setError(const QString& error);
@@ -112,6 +115,7 @@ private:
     QLabel* m_meta = nullptr;
     QLabel* m_customer = nullptr;
     QWidget* m_body = nullptr;
+    QScrollArea* m_scroll = nullptr;
     QVBoxLayout* m_bodyLayout = nullptr;
     QLineEdit* m_discountInput = nullptr;
     QLineEdit* m_customerInput = nullptr;

@@ -199,9 +199,10 @@ void AppUpdateDialog::setPhase(UpdatePhase phase)
                 &QPushButton::clicked, this, &QDialog::accept);
         break;
     case UpdatePhase::available:
+        // "&&" shows one "&": a single one would mark a keyboard shortcut.
         connect(addButton(QStringLiteral("Later"), QStringLiteral("updateLaterButton"), false),
                 &QPushButton::clicked, this, &QDialog::reject);
-        connect(addButton(QStringLiteral("Download & Install"), QStringLiteral("updateDownloadButton"), true),
+        connect(addButton(QStringLiteral("Download && Install"), QStringLiteral("updateDownloadButton"), true),
                 &QPushButton::clicked, this, &AppUpdateDialog::download);
         break;
     case UpdatePhase::downloading:
