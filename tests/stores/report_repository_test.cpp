@@ -225,3 +225,135 @@ TEST_F(ReportRepositoryTest, ShiftWithEmptyColumnsAndShiftList)
     EXPECT_EQ(raw.totalCount, 0);
     EXPECT_TRUE(raw.transactions.isEmpty());
 }
+
+namespace {
+
+// A sale with one line written directly (as an import would), amounts that do not add up
+// exactly in binary so that the order of summing shows.
+qint64 rawSaleWithLine(qint64 shift, qint64 product, const QString& category, int n, const QString& at,
+                       const QString& status = QStringLiteral("COMPLETED"))
+{
+    const double total = 100.0 / (n + 3);
+    const qint64 sale = DatabaseHelper::instance().database().insert(
+        "sales", {{"invoice_number", QStringLiteral("INV-R-%1").arg(n)}, {"shift_id", shift}, {"subtotal", total + 0.3},
+                  {"discount_amount", 0.3}, {"total_amount", total}, {"total_cost", total * 0.7},
+                  {"net_profit", total * 0.3}, {"payment_method", n % 3 ? "GCASH" : "Cash"},
+                  {"amount_tendered", total}, {"status", status}, {"created_at", at}});
+    DatabaseHelper::instance().database().insert("sale_items", {{"sale_id", sale}, {"product_id", product}, {"product_code", category},
+                                          {"product_name", category}, {"unit_capital", 0.7},
+                                          {"unit_price", 1.0}, {"quantity", n % 4 + 1}, {"line_subtotal", total},
+                                          {"line_cost", total * 0.7}, {"line_profit", total * 0.3}});
+    return sale;
+}
+
+} // namespace
+
+// The reports read runs of ids where the wanted rows lie together and go through the indexes
+// where they are scattered; either way every figure, list and share must be what the plain
+// queries give, to the last bit (sums in created_at order, lines in sale order).
+TEST_F(ReportRepositoryTest, ScatteredAndReorderedSalesReadAsThePlainQueriesDo)
+{
+    ProfitSharingRepository sharing;
+    Partner p;
+    p.name = "Lito";
+    const qint64 lito = sharing.insertPartner(p);
+    ProfitSharingRule rule;
+    rule.partnerId = lito;
+    rule.ruleScope = RuleScope::kCategory;
+    rule.categoryName = "Ice";
+    rule.calculationType = CalculationType::kPercentage;
+    rule.shareValue = 13;
+    sharing.insertRule(rule);
+    rule.ruleScope = RuleScope::kGlobal;
+    rule.categoryName.reset();
+    rule.calculationType = CalculationType::kPercentageRevenue;
+    rule.shareValue = 7;
+    sharing.insertRule(rule);
+
+    const qint64 early = shiftAt(day(3, 7));
+    const qint64 late = shiftAt(day(4, 7));
+    const qint64 outside = shiftAt(day(20, 7));
+    db().transaction([&] {
+        int n = 0;
+        // Scattered: three sales of the range among 5,000 of a later day.
+        for (int i = 0; i < 5000; ++i) {
+            const bool inRange = i == 0 || i == 2500 || i == 4999;
+            rawSaleWithLine(inRange ? early : outside, i % 2 ? ice : water, i % 2 ? "Ice" : "Water", n++,
+                            inRange ? "2026-03-03T10:00:00.000" : "2026-03-20T10:00:00.000");
+        }
+        // Together but out of time order, two shifts taking turns, one voided, one shift gone.
+        for (int i = 0; i < 40; ++i)
+            rawSaleWithLine(i % 2 ? early : late, i % 3 ? ice : water, i % 3 ? "Ice" : "Water", n++,
+                            QStringLiteral("2026-03-0%1T%2:00:00.000").arg(3 + i % 3).arg(10 + (39 - i) % 12),
+                            i == 7 ? QStringLiteral("VOIDED") : QStringLiteral("COMPLETED"));
+        rawSaleWithLine(999, ice, "Ice", n++, "2026-03-04T09:00:00.000");
+        return 0;
+    });
+
+    auto check = [&](const QDateTime& fromDay, const QDateTime& toDay) {
+        SCOPED_TRACE((fromDay.toString() + " - " + toDay.toString()).toStdString());
+        const QVariantList range{ReportRepository::startBound(fromDay), ReportRepository::endBound(toDay)};
+        const OverallReportData r = reports.getOverallSalesReport(fromDay, toDay);
+        const Row totals = *db().queryOne(
+            "SELECT COUNT(id) AS n, COALESCE(SUM(subtotal), 0.0) AS gross, COALESCE(SUM(discount_amount), 0.0) AS disc, "
+            "COALESCE(SUM(total_amount), 0.0) AS net, COALESCE(SUM(total_cost), 0.0) AS cost, "
+            "COALESCE(SUM(net_profit), 0.0) AS profit FROM sales WHERE created_at BETWEEN ? AND ? AND status = 'COMPLETED'",
+            range);
+        EXPECT_EQ(r.totalCount, totals.value("n").toLongLong());
+        EXPECT_EQ(r.grossSales, totals.value("gross").toDouble());
+        EXPECT_EQ(r.totalDiscounts, totals.value("disc").toDouble());
+        EXPECT_EQ(r.netSales, totals.value("net").toDouble());
+        EXPECT_EQ(r.totalCost, totals.value("cost").toDouble());
+        EXPECT_EQ(r.grossProfit, totals.value("profit").toDouble());
+
+        QList<qint64> listed, completed;
+        for (const Row& row : db().query("SELECT s.id, s.status FROM sales s JOIN shifts sh ON s.shift_id = sh.id "
+                                         "WHERE s.created_at BETWEEN ? AND ? ORDER BY s.id DESC",
+                                         range)) {
+            listed << row.value("id").toLongLong();
+            if (row.value("status").toString() == "COMPLETED")
+                completed << row.value("id").toLongLong();
+        }
+        EXPECT_EQ(ids(r.allTransactions), listed);
+        EXPECT_EQ(ids(r.completedTransactions), completed);
+
+        const Rows lines = db().query(
+            "SELECT si.product_id, si.quantity, si.line_subtotal, si.line_profit, p.category FROM sale_items si "
+            "JOIN sales s ON si.sale_id = s.id LEFT JOIN products p ON si.product_id = p.id "
+            "WHERE s.created_at BETWEEN ? AND ? AND s.status = 'COMPLETED'",
+            range);
+        const QList<PartnerShare> shares =
+            computePartnerShares(sharing.getRules(), lines, sharing.getAllPartnerProductMap());
+        ASSERT_EQ(r.partnerShares.size(), shares.size());
+        for (qsizetype i = 0; i < shares.size(); ++i)
+            EXPECT_EQ(r.partnerShares[i].value("total_share").toDouble(), shares[i].value("total_share").toDouble());
+
+        for (const ShiftReportData& s : reports.getShiftReportsList(fromDay, toDay)) {
+            const ShiftReportData one = reports.getShiftReport(s.id);
+            EXPECT_EQ(ids(s.transactions), ids(one.transactions));
+            QList<qint64> own;
+            for (const Row& row : db().query("SELECT id FROM sales WHERE shift_id = ? ORDER BY id DESC", {s.id}))
+                own << row.value("id").toLongLong();
+            EXPECT_EQ(ids(s.transactions), own);
+            const Row t = *db().queryOne(
+                "SELECT COUNT(id) AS n, COALESCE(SUM(CASE WHEN UPPER(payment_method) = 'CASH' THEN total_amount END), 0.0) AS cash, "
+                "COALESCE(SUM(CASE WHEN UPPER(payment_method) <> 'CASH' THEN total_amount END), 0.0) AS digital, "
+                "COALESCE(SUM(total_amount), 0.0) AS total, COALESCE(SUM(net_profit), 0.0) AS profit "
+                "FROM sales WHERE shift_id = ? AND status = 'COMPLETED'",
+                {s.id});
+            for (const ShiftReportData* x : {&s, &one}) {
+                EXPECT_EQ(x->totalCount, t.value("n").toLongLong());
+                EXPECT_EQ(x->cashSales, t.value("cash").toDouble());
+                EXPECT_EQ(x->digitalSales, t.value("digital").toDouble());
+                EXPECT_EQ(x->totalSales, t.value("total").toDouble());
+                EXPECT_EQ(x->grossProfit, t.value("profit").toDouble());
+                for (const TransactionRow& row : x->transactions)
+                    EXPECT_EQ(row.cashierName, x->cashierName);
+            }
+        }
+    };
+    check(day(3), day(5));   // scattered: through the indexes
+    check(day(3), day(3));   // the scattered three and some of the others
+    check(day(4), day(5));   // together, out of time order
+    check(day(20), day(20)); // the many, together and in order
+}

@@ -63,6 +63,17 @@ const QString kRangeShiftTransactions = QStringLiteral(
     "SELECT %1, s.shift_id FROM shifts sh JOIN sales s ON s.shift_id = sh.id "
     "WHERE sh.opened_at BETWEEN ? AND ? ORDER BY sh.id DESC, s.id DESC").arg(kTransactionColumns);
 
+// Where the sales of a span of shift ids lie among the sale ids (the shift index only).
+const QString kShiftsSaleSpan = QStringLiteral(
+    "SELECT COUNT(*), MIN(id), MAX(id) FROM sales WHERE shift_id BETWEEN ? AND ?");
+
+// A run of sales by id with their shift, in the columns of kRangeShiftTransactions; the
+// cashier (10) is the shift's, filled in by the caller.
+const QString kSalesOfShiftsById = QStringLiteral(
+    "SELECT s.id, s.invoice_number, s.customer_name, s.priority_number, s.status, s.created_at, "
+    "s.payment_method, s.total_amount, s.total_cost, s.net_profit, NULL, s.shift_id "
+    "FROM sales s WHERE s.id BETWEEN ? AND ?");
+
 // kTransactionColumns read by position; status, method and cashier repeat, so rows share them.
 TransactionRow readTransaction(Cursor& c)
 {
@@ -303,6 +314,124 @@ void attachCategories(SqliteDatabase& d, std::vector<ShareLine>& lines)
             line.category = categories[size_t(placeOf(*line.productId))];
 }
 
+// Where the sales of a created_at range lie among the ids (the created_at index only).
+const QString kRangeSaleSpan = QStringLiteral(
+    "SELECT COUNT(*), MIN(id), MAX(id) FROM sales WHERE created_at BETWEEN ? AND ?");
+
+// A run of sales by id, in the columns of kRangeSales: the cashier (10) is filled in from the
+// shift (13) afterwards.
+const QString kSalesById = QStringLiteral(
+    "SELECT s.id, s.invoice_number, s.customer_name, s.priority_number, s.status, s.created_at, "
+    "s.payment_method, s.total_amount, s.total_cost, s.net_profit, NULL, s.subtotal, s.discount_amount, "
+    "s.shift_id FROM sales s WHERE s.id BETWEEN ? AND ?");
+
+const QString kShiftCashier = QStringLiteral("SELECT cashier_name FROM shifts WHERE id = ?");
+
+// The range's sales: every one listed in r.allTransactions (highest id first) unless its shift
+// row is gone; the totals of the completed ones summed in created_at order (then id), the
+// order SQL would sum them in, and their ids in that order. Sales recorded on the same days
+// lie together, so they are read as one run of ids and checked against the range here, which
+// costs far less than finding each through the created_at index; scattered ones go through
+// the index.
+void readRangeSales(SqliteDatabase& d, const QString& from, const QString& to, OverallReportData& r,
+                    std::vector<qint64>& completedIds)
+{
+    struct Sale {
+        qint64 shiftId = 0;
+        double subtotal = 0, discount = 0;
+        bool listed = true;
+    };
+    QList<TransactionRow> rows;
+    std::vector<Sale> sales;
+    auto keep = [&](Cursor& c, TransactionRow&& row) {
+        rows.append(std::move(row));
+        sales.push_back(Sale{c.isNull(13) ? 0 : c.integer(13), c.real(11), c.real(12), !c.isNull(13)});
+    };
+
+    qint64 count = 0, first = 0, last = -1;
+    d.read(kRangeSaleSpan, {from, to}, [&](Cursor& c) {
+        if (c.next() && !c.isNull(1)) {
+            count = c.integer(0);
+            first = c.integer(1);
+            last = c.integer(2);
+        }
+    });
+    if (count == 0)
+        return;
+    const bool byId = denseEnough(last - first + 1, count);
+    rows.reserve(qsizetype(count));
+    sales.reserve(size_t(count));
+    if (byId) {
+        d.read(kSalesById, {first, last}, [&](Cursor& c) {
+            while (c.next()) {
+                TransactionRow row = readTransaction(c);
+                if (row.createdAt.compare(from) >= 0 && row.createdAt.compare(to) <= 0)
+                    keep(c, std::move(row));
+            }
+        });
+        // The cashiers of the shifts met (a few hundred at most in a year).
+        QHash<qint64, std::optional<QString>> cashiers;
+        for (Sale& sale : sales) {
+            auto it = cashiers.find(sale.shiftId);
+            if (it == cashiers.end()) {
+                std::optional<QString> name;
+                bool found = false;
+                d.read(kShiftCashier, {sale.shiftId}, [&](Cursor& c) {
+                    if (c.next()) {
+                        found = true;
+                        name = c.isNull(0) ? QString() : c.text(0);
+                    }
+                });
+                it = cashiers.insert(sale.shiftId, found ? name : std::nullopt);
+            }
+            sale.listed = it->has_value();
+        }
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            if (sales[size_t(i)].listed)
+                rows[i].cashierName = *cashiers.value(sales[size_t(i)].shiftId);
+    } else {
+        d.read(kRangeSales, {from, to}, [&](Cursor& c) {
+            while (c.next())
+                keep(c, readTransaction(c));
+        });
+    }
+
+    // Summing order: created_at, then id.
+    std::vector<qsizetype> order(size_t(rows.size()));
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = qsizetype(i);
+    auto before = [&](qsizetype a, qsizetype b) {
+        const int at = rows[a].createdAt.compare(rows[b].createdAt);
+        return at != 0 ? at < 0 : rows[a].id < rows[b].id;
+    };
+    if (!std::is_sorted(order.begin(), order.end(), before))
+        std::sort(order.begin(), order.end(), before);
+    completedIds.reserve(order.size());
+    for (const qsizetype i : order) {
+        const TransactionRow& t = rows[i];
+        if (t.status != SaleStatus::kCompleted)
+            continue;
+        const Sale& sale = sales[size_t(i)];
+        completedIds.push_back(t.id);
+        r.grossSales += sale.subtotal;
+        r.totalDiscounts += sale.discount;
+        r.netSales += t.totalAmount;
+        r.totalCost += t.totalCost;
+        r.grossProfit += t.netProfit;
+    }
+
+    // The list: highest id first, without the sales whose shift row is gone.
+    r.allTransactions.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        if (sales[size_t(i)].listed)
+            r.allTransactions.append(std::move(rows[i]));
+    if (byId)
+        std::reverse(r.allTransactions.begin(), r.allTransactions.end());
+    else
+        std::sort(r.allTransactions.begin(), r.allTransactions.end(),
+                  [](const TransactionRow& a, const TransactionRow& b) { return a.id > b.id; });
+}
+
 } // namespace
 
 ReportRepository::ReportRepository() = default;
@@ -333,24 +462,8 @@ OverallReportData ReportRepository::getOverallSalesReport(const QDateTime& start
     r.startDate = startDate;
     r.endDate = endDate;
 
-    // All sales of the range once, in created_at index order: the totals of the completed ones
-    // are summed in that order, then the rows are put in id order here (much cheaper than
-    // having SQLite sort whole rows). The completed ones are copies that share their strings.
     std::vector<qint64> completedIds;
-    d.read(kRangeSales, {from, to}, [&](Cursor& c) {
-        while (c.next()) {
-            if (c.sharedText(4) == SaleStatus::kCompleted) {
-                completedIds.push_back(c.integer(0));
-                r.grossSales += c.real(11);
-                r.totalDiscounts += c.real(12);
-                r.netSales += c.real(7);
-                r.totalCost += c.real(8);
-                r.grossProfit += c.real(9);
-            }
-            if (!c.isNull(13)) // no shift row: counted, not listed
-                r.allTransactions.append(readTransaction(c));
-        }
-    });
+    readRangeSales(d, from, to, r, completedIds);
     r.totalCount = qint64(completedIds.size());
 
     std::vector<ShareLine> lines = readShareLines(d, completedIds, from, to);
@@ -360,8 +473,6 @@ OverallReportData ReportRepository::getOverallSalesReport(const QDateTime& start
     for (const PartnerShare& share : r.partnerShares)
         r.totalPartnerShare += share.value(QStringLiteral("total_share")).toDouble();
 
-    std::sort(r.allTransactions.begin(), r.allTransactions.end(),
-              [](const TransactionRow& a, const TransactionRow& b) { return a.id > b.id; });
     r.completedTransactions.reserve(r.allTransactions.size());
     for (const TransactionRow& row : std::as_const(r.allTransactions))
         if (row.status == SaleStatus::kCompleted)
@@ -384,19 +495,49 @@ QList<ShiftReportData> ReportRepository::getShiftReportsList(const QDateTime& st
     });
     if (reports.isEmpty())
         return reports;
-    // Every listed shift's sales in one statement rather than one per shift.
-    d.read(kRangeShiftTransactions, {from, to}, [&](Cursor& c) {
-        ShiftReportData* current = nullptr;
-        while (c.next()) {
-            const qint64 shiftId = c.integer(11);
-            if (!current || current->id != shiftId) {
-                const auto it = placeOf.constFind(shiftId);
-                current = it == placeOf.constEnd() ? nullptr : &reports[*it];
-            }
-            if (current)
-                current->transactions.append(readTransaction(c));
+    qint64 firstShift = reports.last().id, lastShift = reports.first().id;
+    qint64 count = 0, first = 0, last = -1;
+    d.read(kShiftsSaleSpan, {firstShift, lastShift}, [&](Cursor& c) {
+        if (c.next() && !c.isNull(1)) {
+            count = c.integer(0);
+            first = c.integer(1);
+            last = c.integer(2);
         }
     });
+    if (count > 0 && denseEnough(last - first + 1, count)) {
+        // The shifts' sales lie together: one run of sale ids, lowest first, each put with its
+        // shift, then every shift's list turned to highest id first.
+        d.read(kSalesOfShiftsById, {first, last}, [&](Cursor& c) {
+            ShiftReportData* current = nullptr;
+            while (c.next()) {
+                const qint64 shiftId = c.integer(11);
+                if (!current || current->id != shiftId) {
+                    const auto it = placeOf.constFind(shiftId);
+                    current = it == placeOf.constEnd() ? nullptr : &reports[*it];
+                }
+                if (current) {
+                    current->transactions.append(readTransaction(c));
+                    current->transactions.last().cashierName = current->cashierName;
+                }
+            }
+        });
+        for (ShiftReportData& r : reports)
+            std::reverse(r.transactions.begin(), r.transactions.end());
+    } else if (count > 0) {
+        // Every listed shift's sales in one statement rather than one per shift.
+        d.read(kRangeShiftTransactions, {from, to}, [&](Cursor& c) {
+            ShiftReportData* current = nullptr;
+            while (c.next()) {
+                const qint64 shiftId = c.integer(11);
+                if (!current || current->id != shiftId) {
+                    const auto it = placeOf.constFind(shiftId);
+                    current = it == placeOf.constEnd() ? nullptr : &reports[*it];
+                }
+                if (current)
+                    current->transactions.append(readTransaction(c));
+            }
+        });
+    }
     for (ShiftReportData& r : reports)
         addShiftTotals(r);
     return reports;
