@@ -131,6 +131,6 @@ int main(int argc, char** argv)
                     open / queries, open, queries);
     if (paint > 0)
         std::printf("paint one screen of transaction rows      = %.2f ms (goal < 16 ms)\n", paint);
-    waitForBackgroundIdle();
+    async::waitForIdle();
     return 0;
 }
