@@ -218,6 +218,53 @@ TEST_F(MergeTest, SalesOfUnknownShiftsAndExistingInvoicesAreSkipped)
               QStringLiteral("INV-B"));
 }
 
+// A code or an invoice twice in one bundle: the second row updates the product made by the
+// first and the second sale is skipped, whether the database was empty (matched in memory) or
+// not (matched through its indexes).
+TEST_F(MergeTest, RepeatedCodeAndInvoiceInOneBundleMatchTheirFirstRow)
+{
+    const ordered_json data = ordered_json::parse(R"({
+      "products":[{"id":1,"code":"DUP","name":"First","selling_price":1},
+                  {"id":2,"code":"DUP","name":"Second","selling_price":2},
+                  {"id":3,"code":"dup","name":"Other case"}],
+      "shifts":[{"id":1,"cashier_name":"Ana","opened_at":"2026-03-10T08:00:00.000"}],
+      "sales":[{"id":1,"invoice_number":"INV-A","shift_id":1,"total_amount":5},
+               {"id":2,"invoice_number":"INV-A","shift_id":1,"total_amount":9},
+               {"id":3,"invoice_number":"inv-a","shift_id":1,"total_amount":3}],
+      "sale_items":[{"id":1,"sale_id":1,"product_id":2},{"id":2,"sale_id":2,"product_id":1}]})");
+    const QByteArray bundle = bundleOf(data);
+    for (const bool seeded : {false, true}) {
+        SCOPED_TRACE(seeded ? "database with rows" : "empty database");
+        target->executeScript(QStringLiteral(
+            "DELETE FROM sale_items; DELETE FROM sales; DELETE FROM shifts; DELETE FROM products;"));
+        if (seeded)
+            target->executeScript(QStringLiteral(
+                "INSERT INTO products (code, name, capital_price, selling_price, stock_quantity, category, "
+                "is_active, created_at, updated_at) VALUES ('LOCAL', 'Local', 1, 1, 0, 'General', 1, "
+                "'2026-03-01T08:00:00.000', '2026-03-01T08:00:00.000');"
+                "INSERT INTO shifts (cashier_name, starting_cash, status, opened_at) "
+                "VALUES ('Local', 0, 'OPEN', '2026-03-01T08:00:00.000');"
+                "INSERT INTO sales (invoice_number, shift_id, subtotal, total_amount, total_cost, net_profit, "
+                "payment_method, amount_tendered, created_at) VALUES ('INV-OLD', (SELECT MAX(id) FROM shifts), "
+                "1, 1, 1, 0, 'CASH', 1, '2026-03-01T09:00:00.000');"));
+        const MergeImportResult r = merge(bundle);
+        EXPECT_EQ(r.productsAdded, 2);
+        EXPECT_EQ(r.productsUpdated, 1);
+        EXPECT_EQ(r.salesAdded, 2);
+        EXPECT_EQ(r.salesSkipped, 1);
+        EXPECT_EQ(target->scalar(QStringLiteral("SELECT name FROM products WHERE code = 'DUP'")).toString(),
+                  QStringLiteral("Second"));
+        EXPECT_EQ(target->scalar(QStringLiteral("SELECT total_amount FROM sales WHERE invoice_number = 'INV-A'"))
+                      .toDouble(),
+                  5.0);
+        // Both lines of the bundle's first sale's id land on the one product "DUP".
+        EXPECT_EQ(target->scalar(QStringLiteral("SELECT COUNT(*) FROM sale_items i JOIN products p ON "
+                                                "p.id = i.product_id WHERE p.code = 'DUP'"))
+                      .toLongLong(),
+                  1);
+    }
+}
+
 TEST_F(MergeTest, CatalogWithSettingsReplacesBrandingAndClearsMissingPaymentKeys)
 {
     addProduct(source(), QStringLiteral("P1"));

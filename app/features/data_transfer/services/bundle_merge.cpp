@@ -245,6 +245,13 @@ std::optional<std::int64_t> translate(const IdMap& map, std::optional<std::int64
     return it == map.end() ? std::nullopt : std::optional(it->second);
 }
 
+// Whether a query of the form SELECT EXISTS (...) says no.
+bool isEmpty(sqlite3* h, const char* existsSql)
+{
+    Statement s(h, existsSql);
+    return s.firstId().value_or(0) == 0;
+}
+
 // The statements, id maps and counts of one merge; applies one row at a time.
 class RowApplier {
 public:
@@ -286,7 +293,9 @@ public:
                         "unit_price, quantity, line_subtotal, line_cost, line_profit) "
                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
           insertLog(h, "INSERT INTO profit_sharing_logs (sale_item_id, partner_id, share_amount, "
-                       "calculation_details, created_at) VALUES (?, ?, ?, ?, ?)")
+                       "calculation_details, created_at) VALUES (?, ?, ?, ?, ?)"),
+          m_productsWereEmpty(isEmpty(h, "SELECT EXISTS (SELECT 1 FROM products)")),
+          m_salesWereEmpty(isEmpty(h, "SELECT EXISTS (SELECT 1 FROM sales)"))
     {
     }
 
@@ -322,8 +331,16 @@ private:
             if (it != m_media.end())
                 picture = &it->second;
         }
-        findProduct.text(1, code);
-        const auto local = findProduct.firstId();
+        std::optional<std::int64_t> local;
+        if (m_productsWereEmpty) {
+            // Only this merge has added products: its own codes are all there is to match.
+            const auto it = m_addedCodes.find(code);
+            if (it != m_addedCodes.end())
+                local = it->second;
+        } else {
+            findProduct.text(1, code);
+            local = findProduct.firstId();
+        }
         Statement& s = local ? updateProduct : insertProduct;
         s.text(1, code);
         s.copy(2, r[2], "Unnamed Product");
@@ -345,6 +362,8 @@ private:
         } else {
             localId = s.insert();
             ++result.productsAdded;
+            if (m_productsWereEmpty)
+                m_addedCodes.emplace(code, localId);
         }
         if (id)
             m_products[*id] = localId;
@@ -480,8 +499,15 @@ private:
         const std::string invoice = keyTextOf(r[1], Sales, 1);
         if (invoice.empty())
             return;
-        findSale.text(1, invoice);
-        if (findSale.firstId()) {
+        bool exists;
+        if (m_salesWereEmpty) {
+            // Only this merge has added sales: its own invoices are all there is to match.
+            exists = m_addedInvoices.count(invoice) != 0;
+        } else {
+            findSale.text(1, invoice);
+            exists = findSale.firstId().has_value();
+        }
+        if (exists) {
             ++result.salesSkipped;
             return;
         }
@@ -501,6 +527,8 @@ private:
         insertSale.copy(14, r[14], m_now);
         const std::int64_t localId = insertSale.insert();
         ++result.salesAdded;
+        if (m_salesWereEmpty)
+            m_addedInvoices.insert(invoice);
         // Lines follow in "sale_items"; they attach to every sale inserted under this id.
         if (id)
             m_sales[*id].push_back(localId);
@@ -559,6 +587,8 @@ private:
     const std::unordered_map<std::string, std::string>& m_media;
     const std::string m_now;
     IdMap m_products, m_partners, m_shifts, m_lines;
+    std::unordered_map<std::string, std::int64_t> m_addedCodes;
+    std::unordered_set<std::string> m_addedInvoices;
     // Local partners and rules already matched or made by this merge: each stands for one
     // bundle row only, so two rules of one partner and scope that differ only in their
     // calculation stay two rules.
@@ -574,6 +604,9 @@ private:
     Statement findSale, insertSale;
     Statement insertLine;
     Statement insertLog;
+    // Whether the table held no row when the merge began (the whole merge is one transaction).
+    const bool m_productsWereEmpty;
+    const bool m_salesWereEmpty;
 };
 
 // Which tables are applied: a table waits until every table before it in the apply order is
@@ -672,11 +705,19 @@ public:
         } else if (m_depth == 3) {
             m_column = -1;
             const BundleTable& layout = kTables[m_table];
-            for (std::size_t c = 0; c < layout.columnCount; ++c)
-                if (k == layout.columns[c]) {
-                    m_column = int(c);
-                    break;
-                }
+            // Keys come in the written order: the one after the last is tried first.
+            const std::size_t next = std::size_t(m_lastColumn + 1);
+            if (next < layout.columnCount && k == layout.columns[next]) {
+                m_column = int(next);
+            } else {
+                for (std::size_t c = 0; c < layout.columnCount; ++c)
+                    if (k == layout.columns[c]) {
+                        m_column = int(c);
+                        break;
+                    }
+            }
+            if (m_column >= 0)
+                m_lastColumn = m_column;
         }
         return true;
     }
@@ -777,6 +818,7 @@ private:
             if (m_applying)
                 for (Val& v : m_row)
                     v.kind = Val::Missing;
+            m_lastColumn = -1;
             m_depth = 3;
             return true;
         default:
@@ -834,6 +876,7 @@ private:
     Table m_table = Products;
     bool m_applying = false;
     int m_column = -1;
+    int m_lastColumn = -1;
     std::optional<SettingsBlock>* m_settings = nullptr;
     std::string m_settingsKey;
     Val m_val;

@@ -227,6 +227,8 @@ void ProductProfitSharingDialog::showRules()
         rl->addWidget(remove, 0, Qt::AlignVCenter);
         m_list->addWidget(row);
     }
+    // The stack is as tall as its tallest page (the empty state): rows keep their height.
+    m_list->addStretch(1);
     m_stack->setCurrentIndex(2);
     refit();
 }
