@@ -406,6 +406,13 @@ void SaleManageDialog::fitToBody()
     const int wanted = m_body->hasHeightForWidth() ? m_body->heightForWidth(bodyWidth) : m_body->sizeHint().height();
     m_scroll->setFixedHeight(qMin(wanted, room));
     adjustSize();
+    // A header wrapped over more lines than its size hint said: take the height it needs at
+    // this width, so the body never runs under the buttons.
+    if (layout()->hasHeightForWidth()) {
+        const int needed = layout()->totalHeightForWidth(width());
+        if (needed > height())
+            resize(width(), needed);
+    }
     if (isVisible() && parentWidget()) {
         const QRect owner = parentWidget()->window()->geometry();
         move(owner.center().x() - this->width() / 2, qMax(owner.top(), owner.center().y() - height() / 2));
