@@ -201,6 +201,6 @@ int main(int argc, char** argv)
         std::printf("paint one screen of table rows          = %.2f ms (goal < 16 ms)\n", wide);
     if (narrow > 0)
         std::printf("paint one screen of narrow cards        = %.2f ms (goal < 16 ms)\n", narrow);
-    waitForBackgroundIdle();
+    async::waitForIdle();
     return 0;
 }

@@ -129,6 +129,6 @@ int main(int argc, char** argv)
     bench::printRatioSummary();
     if (paint > 0)
         std::printf("paint one screen of transaction rows      = %.2f ms (goal < 16 ms)\n", paint);
-    waitForBackgroundIdle();
+    async::waitForIdle();
     return 0;
 }

@@ -168,8 +168,7 @@ void ProductProfitSharingDialog::load()
     m_loading = true;
     m_stack->setCurrentIndex(0);
     const qint64 productId = m_product.id.value_or(-1);
-    runAsync(
-        this,
+    async::run(Lane::Database, this,
         [productId] {
             QList<ProfitSharingRule> mine;
             for (const ProfitSharingRule& rule : ProfitSharingRepository().getRules())
@@ -236,8 +235,7 @@ void ProductProfitSharingDialog::showRules()
 
 void ProductProfitSharingDialog::deleteRule(qint64 ruleId)
 {
-    runAsync(
-        this, [ruleId] { return ProfitSharingRepository().deleteRule(ruleId); },
+    async::run(Lane::Database, this, [ruleId] { return ProfitSharingRepository().deleteRule(ruleId); },
         [this](int) {
             load();
             if (m_onChanged)
@@ -360,8 +358,7 @@ void AddPartnerShareDialog::save()
     rule.shareValue = value;
     rule.isActive = true;
     setBusy(m_saveButton, true);
-    runAsync(
-        this, [rule] { return ProfitSharingRepository().insertRule(rule); },
+    async::run(Lane::Database, this, [rule] { return ProfitSharingRepository().insertRule(rule); },
         [this](qint64) {
             auto onSaved = m_onSaved;
             accept();

@@ -215,8 +215,7 @@ void SaleManageDialog::load()
     m_pages->setCurrentIndex(0);
     const qint64 id = m_saleId;
     QPointer<SaleManageDialog> self(this);
-    runAsync(
-        this, [id] { return SaleRepository().getSaleWithShiftInfo(id); },
+    async::run(Lane::Database, this, [id] { return SaleRepository().getSaleWithShiftInfo(id); },
         [self](std::optional<SaleWithShiftInfo> info) {
             if (!self)
                 return;
@@ -516,8 +515,7 @@ void SaleManageDialog::saveCorrection()
     const std::optional<qint64> priority = m_sale->priorityNumber;
     const qint64 id = m_saleId;
     QPointer<SaleManageDialog> self(this);
-    runAsync(
-        this,
+    async::run(Lane::Database, this,
         [customerName, items, method, priority, id, discount] {
             SaleRepository().updateSale(customerName, items, method, priority, id, discount);
         },
@@ -549,8 +547,7 @@ void SaleManageDialog::askVoid()
             return;
         self->setBusy(true);
         const qint64 id = self->m_saleId;
-        runAsync(
-            self.data(), [id] { SaleRepository().voidSale(id); },
+        async::run(Lane::Database, self.data(), [id] { SaleRepository().voidSale(id); },
             [self] {
                 if (self)
                     self->finishWith(true);
