@@ -1,7 +1,9 @@
-// The products screen with 100,000 active products: typing a six-character search (six reloads,
-// each applied in request order) must cost at most 1.5x the store calls of those six reloads made
-// directly, and painting one screen of rows (wide table or narrow cards) under 16 ms.
+// The products screen with 100,000 active products: typing a six-character search (a reload per
+// keystroke; a burst coalesces to the newest text) must cost at most 1.5x the store calls of the
+// six reloads made directly, and painting one screen of rows (wide table or narrow cards) under
+// 16 ms.
 #include "support/bench_env.h"
+#include "support/paired_timer.h"
 
 #include "core/database/database_helper.h"
 #include "core/platform/async.h"
@@ -75,66 +77,54 @@ void waitApplied(ProductListScreen& screen)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-// ---- floor: the store calls of six reloads, made directly ---------------------------------
-
-void BM_SixReloadQueries(benchmark::State& s)
+// ---- typing, each round paired with its floor --------------------------------------------
+// Floor: the store calls of the six reloads, made directly, without screen, model or view.
+void sixReloadQueries()
 {
-    for (auto _ : s) {
-        for (int n = 1; n <= kTyped.size(); ++n) {
-            ProductRepository products;
-            benchmark::DoNotOptimize(products.getProducts(QStringLiteral("All"), kTyped.left(n)));
-            benchmark::DoNotOptimize(products.getCategories());
-            benchmark::DoNotOptimize(ProfitSharingRepository().getPartners());
-        }
+    for (int n = 1; n <= kTyped.size(); ++n) {
+        ProductRepository products;
+        benchmark::DoNotOptimize(products.getProducts(QStringLiteral("All"), kTyped.left(n)));
+        benchmark::DoNotOptimize(products.getCategories());
+        benchmark::DoNotOptimize(ProfitSharingRepository().getPartners());
     }
 }
 
-// ---- the screen, typed into ----------------------------------------------------------------
-
-void BM_TypeSixCharacters(benchmark::State& s)
+// A round starts from the last round's "cocoa ", so "c" is a change again and no clearing
+// reload sits between the rounds.
+void typeRounds(benchmark::State& s, const std::string& name, bool waitEachKey)
 {
     ProductListScreen screen;
     screen.resize(1280 - 220, 800 - 56);
     screen.show();
     waitApplied(screen);
     auto* search = screen.findChild<QLineEdit*>(QStringLiteral("productSearch"));
-    for (auto _ : s) {
-        for (int n = 1; n <= kTyped.size(); ++n)
-            search->setText(kTyped.left(n)); // one reload per keystroke
-        waitApplied(screen);
-        s.PauseTiming();
-        if (screen.model()->rowCount() == 0 || screen.model()->rowCount() == kProducts)
-            s.SkipWithError("search did not narrow the list");
-        search->clear();
-        waitApplied(screen);
-        s.ResumeTiming();
-    }
-    s.counters["rows"] = screen.model()->rowCount();
-}
-
-// Typed slower than the store answers: each keystroke's reload is applied before the next key,
-// so all six reloads run and are applied (a burst above coalesces into fewer).
-void BM_TypeSixCharactersOneAtATime(benchmark::State& s)
-{
-    ProductListScreen screen;
-    screen.resize(1280 - 220, 800 - 56);
-    screen.show();
-    waitApplied(screen);
-    auto* search = screen.findChild<QLineEdit*>(QStringLiteral("productSearch"));
-    for (auto _ : s) {
+    int applied = 0;
+    int rounds = 0;
+    bench::pairedRun(s, name, 1.5, sixReloadQueries, [&] {
         const int before = screen.appliedLoads();
         for (int n = 1; n <= kTyped.size(); ++n) {
-            search->setText(kTyped.left(n));
-            waitApplied(screen);
+            search->setText(kTyped.left(n)); // one reload per keystroke
+            if (waitEachKey)
+                waitApplied(screen);
         }
-        s.PauseTiming();
-        if (screen.appliedLoads() - before != kTyped.size())
-            s.SkipWithError("a keystroke's reload was not applied");
-        search->clear();
         waitApplied(screen);
-        s.ResumeTiming();
-    }
+        applied += screen.appliedLoads() - before;
+        ++rounds;
+    });
+    if (screen.model()->rowCount() == 0 || screen.model()->rowCount() == kProducts)
+        s.SkipWithError("search did not narrow the list");
+    if (waitEachKey && applied != rounds * kTyped.size())
+        s.SkipWithError("a keystroke's reload was not applied");
     s.counters["rows"] = screen.model()->rowCount();
+    s.counters["applied_per_round"] = rounds ? double(applied) / rounds : 0;
+}
+
+// Six keys at once, as a fast typist or a barcode wedge sends them: a burst coalesces.
+void BM_TypeSixCharactersBurst(benchmark::State& s) { typeRounds(s, "type 6 characters, a burst", false); }
+// Typed slower than the store answers: all six reloads run and are applied.
+void BM_TypeSixCharactersOneAtATime(benchmark::State& s)
+{
+    typeRounds(s, "type 6 characters, one at a time", true);
 }
 
 void paintScreen(benchmark::State& s, int width)
@@ -184,9 +174,8 @@ double find(const std::map<std::string, double>& m, const std::string& prefix)
 
 } // namespace
 
-BENCHMARK(BM_SixReloadQueries)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
-BENCHMARK(BM_TypeSixCharacters)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
-BENCHMARK(BM_TypeSixCharactersOneAtATime)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
+BENCHMARK(BM_TypeSixCharactersBurst)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
+BENCHMARK(BM_TypeSixCharactersOneAtATime)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
 BENCHMARK(BM_PaintScreenOfRowsWide)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 BENCHMARK(BM_PaintScreenOfCardsNarrow)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
@@ -204,22 +193,14 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    const double floor = find(reporter.ms, "BM_SixReloadQueries");
-    const double typed = find(reporter.ms, "BM_TypeSixCharacters/");
-    const double oneByOne = find(reporter.ms, "BM_TypeSixCharactersOneAtATime");
     const double wide = find(reporter.ms, "BM_PaintScreenOfRowsWide");
     const double narrow = find(reporter.ms, "BM_PaintScreenOfCardsNarrow");
     std::printf("\n(floor = the store calls of the six reloads made directly, without screen, model or view)\n");
-    if (floor > 0 && typed > 0)
-        std::printf("type 6 characters in a burst / the six reloads' queries alone = %.2f (goal <= 1.5)\n",
-                    typed / floor);
-    if (floor > 0 && oneByOne > 0)
-        std::printf("type 6 characters one at a time / the same queries alone    = %.2f (goal <= 1.5)\n",
-                    oneByOne / floor);
+    bench::printRatioSummary();
     if (wide > 0)
         std::printf("paint one screen of table rows          = %.2f ms (goal < 16 ms)\n", wide);
     if (narrow > 0)
         std::printf("paint one screen of narrow cards        = %.2f ms (goal < 16 ms)\n", narrow);
-    waitForBackgroundIdle();
+    async::waitForIdle();
     return 0;
 }

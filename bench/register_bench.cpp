@@ -347,6 +347,6 @@ int main(int argc, char** argv)
     }
 
     printRatioSummary();
-    waitForBackgroundIdle();
+    async::waitForIdle();
     return 0;
 }

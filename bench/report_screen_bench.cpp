@@ -3,6 +3,7 @@
 // makes, and painting one screen of transaction rows under 16 ms. Ratios are printed at the end
 // against floors measured in the same run.
 #include "support/bench_env.h"
+#include "support/paired_timer.h"
 #include "support/shop_data.h"
 
 #include "core/platform/async.h"
@@ -42,29 +43,30 @@ void waitLoaded(SalesReportScreen& screen)
 }
 
 // Floor: what the screen asks the store when it opens and the year is picked.
-void BM_ReportQueries(benchmark::State& s)
+void reportQueries()
 {
-    for (auto _ : s) {
-        ReportRepository reports;
-        benchmark::DoNotOptimize(reports.getOverallSalesReport(today().addDays(-7), today()));
-        benchmark::DoNotOptimize(reports.getOverallSalesReport(QDateTime(yearFirst(), QTime()), QDateTime(yearLast(), QTime())));
-    }
+    ReportRepository reports;
+    benchmark::DoNotOptimize(reports.getOverallSalesReport(today().addDays(-7), today()));
+    benchmark::DoNotOptimize(reports.getOverallSalesReport(QDateTime(yearFirst(), QTime()), QDateTime(yearLast(), QTime())));
 }
 
+// Each round paired with its floor, the order alternating (bench/support/paired_timer.h).
 void BM_OpenReportScreenOnYear(benchmark::State& s)
 {
     QImage frame(1060, 744, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : s) {
+    bool loaded = true;
+    bench::pairedRun(s, "open reports on a year", 1.5, reportQueries, [&] {
         SalesReportScreen screen;
         screen.resize(frame.size());
         screen.show();
         waitLoaded(screen);
         screen.setRange(yearFirst(), yearLast());
         waitLoaded(screen);
-        if (!screen.report() || screen.report()->allTransactions.size() < 100000)
-            s.SkipWithError("year not loaded");
+        loaded = loaded && screen.report() && screen.report()->allTransactions.size() >= 100000;
         screen.render(&frame);
-    }
+    });
+    if (!loaded)
+        s.SkipWithError("year not loaded");
 }
 
 void BM_PaintScreenOfRows(benchmark::State& s)
@@ -105,8 +107,7 @@ double find(const std::map<std::string, double>& m, const std::string& prefix)
 
 } // namespace
 
-BENCHMARK(BM_ReportQueries)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_OpenReportScreenOnYear)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_OpenReportScreenOnYear)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 BENCHMARK(BM_PaintScreenOfRows)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
 
 int main(int argc, char** argv)
@@ -123,14 +124,11 @@ int main(int argc, char** argv)
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double queries = find(reporter.ms, "BM_ReportQueries");
-    const double open = find(reporter.ms, "BM_OpenReportScreenOnYear");
     const double paint = find(reporter.ms, "BM_PaintScreenOfRows");
-    if (queries > 0 && open > 0)
-        std::printf("\nopen reports on a year / its queries alone = %.2f (goal <= 1.5; %.0f ms vs %.0f ms)\n",
-                    open / queries, open, queries);
+    std::printf("\n(floor = the two period reports the screen asks for, made directly)\n");
+    bench::printRatioSummary();
     if (paint > 0)
         std::printf("paint one screen of transaction rows      = %.2f ms (goal < 16 ms)\n", paint);
-    waitForBackgroundIdle();
+    async::waitForIdle();
     return 0;
 }

@@ -339,7 +339,7 @@ TEST_F(CheckoutDialogTest, PlaceholderMerchantDetailsAreNeverPayable)
         QTest::mouseClick(confirm, Qt::LeftButton);
         confirm->click(); // even when forced
     }
-    waitForBackgroundIdle();
+    async::waitForIdle();
     QCoreApplication::processEvents();
     EXPECT_EQ(saleCount(), 0);
     EXPECT_EQ(completionDialog(), nullptr);

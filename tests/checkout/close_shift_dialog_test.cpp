@@ -215,7 +215,7 @@ TEST_F(CloseShiftDialogTest, EnterAfterTheCountMovesToTheNotes)
     count->setFocus();
     QTest::keyClicks(count, "1175");
     QTest::keyClick(count, Qt::Key_Return);
-    waitForBackgroundIdle();
+    async::waitForIdle();
     QCoreApplication::processEvents();
     EXPECT_FALSE(dialog->isSummaryShown());
     EXPECT_TRUE(notes->hasFocus());

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Fails when a lambda handed to the background helpers (async::run, async::latest, async::task,
-runAsync) as its work can reach `this`: it captures `this` or `*this`, or captures by default
+"""Fails when a lambda handed to the background helpers (async::run, async::latest, async::task)
+as its work can reach `this`: it captures `this` or `*this`, or captures by default
 (`[=]`, `[&]`), which takes `this` silently as soon as the body names a member.
 
 Work given by name (`auto work = [...]` earlier in the file) is checked too.
@@ -11,8 +11,8 @@ import re
 import sys
 
 # Helper name -> position of the work argument.
-WORK_ARG = {"async::run": 2, "async::latest": 3, "async::task": 3, "runAsync": 1}
-CALL = re.compile(r"\b(async::run|async::latest|async::task|runAsync)\s*\(")
+WORK_ARG = {"async::run": 2, "async::latest": 3, "async::task": 3}
+CALL = re.compile(r"\b(async::run|async::latest|async::task)\s*\(")
 
 
 def strip_comments_and_strings(text):
@@ -127,7 +127,6 @@ def self_test():
         "async::run(Lane::Files, this, [=] { return m_x; }, d, e);",
         "async::latest(Lane::Database, this, key, [&, q] { return q; }, d, e);",
         "async::task(Lane::Files, this, t, [*this](TaskControl&) {}, p, d, e);",
-        "runAsync(this, [this, id] { return id; }, d, e);",
         "auto work = [this] { return 1; };\nasync::run(Lane::Files, this, work, d, e);",
     ]
     good = [

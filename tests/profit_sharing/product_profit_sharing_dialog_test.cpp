@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace tavrin;
@@ -160,6 +162,37 @@ TEST_F(ProductSharingTest, WithoutPartnersAddShareOnlyShowsTheSnackBar)
     ASSERT_NE(snack, nullptr);
     EXPECT_EQ(snack->text(), QStringLiteral("Please add at least one partner first in Profit Sharing page."));
     EXPECT_EQ(openDialog<AddPartnerShareDialog>(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A 60-letter name wraps the title over three lines: the body still shows whole, unscrolled,
+// in a window barely wider than the dialog.
+TEST_F(ProductSharingTest, AddShareWithALongNameShowsItsWholeBody)
+{
+    product.name = QStringLiteral("Aaa Premium Imported Extra Virgin Olive Oil Family Size 5 L");
+    Partner longName;
+    longName.name = QStringLiteral("Maria Consolacion Dela Cruz-Villanueva Trading Enterprises Co");
+    longName.id = repo.insertPartner(longName);
+    partners << longName;
+    QWidget window;
+    window.resize(480, 800);
+    window.show();
+    dialog = new ProductProfitSharingDialog(product, partners, [this] { ++changes; }, &window);
+    dialog->show();
+    ASSERT_TRUE(waitUntil([&] { return !dialog->isLoading(); }));
+    QTest::mouseClick(dialog->findChild<QPushButton*>("addShareButton"), Qt::LeftButton);
+    auto* add = openDialog<AddPartnerShareDialog>();
+    ASSERT_TRUE(add);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(add->findChild<QScrollArea*>("dialogBody")->verticalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(add->findChild<QLineEdit*>("valueField")->isVisible());
+    // Nor is it wider than the dialog (the long partner name is elided in its drop-down).
+    auto* body = add->findChild<QScrollArea*>("dialogBody");
+    EXPECT_LE(body->widget()->width(), body->viewport()->width());
+    delete add;
 }
 
 } // namespace

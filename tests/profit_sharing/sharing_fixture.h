@@ -84,7 +84,7 @@ inline void flushDeletes()
 inline void settle()
 {
     for (int i = 0; i < 3; ++i) {
-        waitForBackgroundIdle();
+        async::waitForIdle();
         QCoreApplication::processEvents();
     }
 }

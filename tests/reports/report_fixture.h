@@ -57,7 +57,7 @@ protected:
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<QDialog*>(w))
                 delete w;
-        waitForBackgroundIdle();
+        async::waitForIdle();
         Clock::install(nullptr);
     }
 

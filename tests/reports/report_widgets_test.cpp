@@ -236,17 +236,24 @@ TEST_F(SaleDialogTest, EditingRulesForTotalsAndDroppedLines)
 
 TEST_F(SaleDialogTest, TheDialogGrowsToShowTheWholeBodyWhenEditing)
 {
-    const qint64 shift = openShift();
-    auto d = openSale(sell(shift, 2, 1));
+    // Names of 60 letters wrap the header over more lines.
+    const qint64 shift = openShift(QStringLiteral("Ma. Concepcion Villanueva-Dela Cruz Santos Reyes Bautista II"));
+    auto d = openSale(sell(shift, 2, 1, PaymentMethod::kGcash,
+                           QStringLiteral("Aling Rosario Dimaculangan-Panganiban Catering Services Inc")));
     auto* scroll = d->findChild<QScrollArea*>("saleBodyScroll");
     ASSERT_TRUE(scroll);
     QCoreApplication::processEvents();
     EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+    // The body ends above the buttons: nothing is drawn over the last amount.
+    auto bottomOfBody = [&] { return scroll->mapTo(d.get(), QPoint(0, scroll->height())).y(); };
+    auto topOfButtons = [&] { return button(d.get(), "voidSaleButton")->mapTo(d.get(), QPoint(0, 0)).y(); };
+    EXPECT_LE(bottomOfBody(), topOfButtons());
     const int viewing = d->height();
     QTest::mouseClick(button(d.get(), "editSaleButton"), Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_GT(d->height(), viewing);
     EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_LE(bottomOfBody(), topOfButtons());
     EXPECT_TRUE(label(d.get(), "newTotalValue")->isVisible());
 }
 

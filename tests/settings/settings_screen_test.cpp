@@ -56,7 +56,7 @@ protected:
         picker = std::make_shared<PickedFile>();
         plugins().setFilePicker(picker);
     }
-    void TearDown() override { waitForBackgroundIdle(); }
+    void TearDown() override { async::waitForIdle(); }
 
     std::unique_ptr<PaymentSettingsScreen> openScreen(int width = 1280)
     {
@@ -168,7 +168,7 @@ TEST_F(SettingsScreenTest, LogoIsChosenRemovedAndOnlyStoredOnSave)
     EXPECT_EQ(StoreSettingsService::loadSettings().value("logoPath").toString(), logo);
     QFile::remove(logo);
     auto again = openScreen();
-    waitForBackgroundIdle();
+    async::waitForIdle();
     QTest::qWait(20);
     EXPECT_EQ(find<QPushButton>(again.get(), "logoButton")->text(), "Upload");
     EXPECT_EQ(again->logoPath(), logo);

@@ -24,7 +24,7 @@ protected:
     }
     void TearDown() override
     {
-        waitForBackgroundIdle();
+        async::waitForIdle();
         plugins().clear();
     }
 

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 namespace tavrin::test {
 
@@ -33,22 +34,22 @@ private:
     void accept()
     {
         while (QTcpSocket* s = m_server.nextPendingConnection()) {
-            connect(s, &QTcpSocket::readyRead, s, [this, s] {
-                QByteArray& buf = m_pending[s];
-                buf += s->readAll();
-                const int end = buf.indexOf("\r\n\r\n");
+            // The request read so far lives with its socket, so it dies with it: a later socket
+            // at the same address starts empty.
+            auto pending = std::make_shared<QByteArray>();
+            connect(s, &QTcpSocket::readyRead, s, [this, s, pending] {
+                *pending += s->readAll();
+                const int end = pending->indexOf("\r\n\r\n");
                 if (end < 0)
                     return;
-                const QByteArray head = buf.left(end);
-                // A later socket may get this one's address: its buffer must not outlive it.
-                m_pending.remove(s);
+                const QByteArray head = pending->left(end);
+                pending->clear();
                 requests.append(head);
                 const QByteArray target = head.split(' ').value(1);
                 const QByteArray path = target.split('?').value(0);
                 answer(s, m_routes.value(path, Route{404, {}, "text/plain", true, 0}));
             });
             connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-            connect(s, &QObject::destroyed, this, [this, s] { m_pending.remove(s); });
         }
     }
 
@@ -80,7 +81,6 @@ private:
 
     QTcpServer m_server;
     QHash<QByteArray, Route> m_routes;
-    QHash<QTcpSocket*, QByteArray> m_pending;
 };
 
 } // namespace tavrin::test

@@ -159,9 +159,4 @@ void replaceLatest(QObject* receiver, const QString& key, const QFuture<void>& f
 
 } // namespace async
 
-void waitForBackgroundIdle()
-{
-    async::waitForIdle();
-}
-
 } // namespace tavrin

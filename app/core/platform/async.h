@@ -272,14 +272,4 @@ void task(Lane lane, QObject* receiver, CancelToken token, Work work, Progress o
 
 } // namespace async
 
-// The earlier name: database lane. New code calls async::run.
-template <class Work, class Done, class Fail>
-void runAsync(QObject* receiver, Work work, Done done, Fail onError)
-{
-    async::run(Lane::Database, receiver, std::move(work), std::move(done), std::move(onError));
-}
-
-// The earlier name of async::waitForIdle().
-void waitForBackgroundIdle();
-
 } // namespace tavrin

@@ -45,6 +45,9 @@ enum class KervoIcon {
     BoldTick,    // Tick with a heavier stroke, for small badges
     ShoppingBag,
     Cart,
+    Phone,       // handset with a home bar: an Android installer
+    Desktop,     // monitor on a stand: a Windows installer
+    SystemUpdate, // arrow down into a tray: an update to install
 };
 
 // The icon at `size` logical pixels in `color`, sharp at the screen's device pixel ratio.

@@ -30,6 +30,20 @@ bool drawDevices(QPainter& p, KervoIcon icon, const QColor& c)
         p.drawRoundedRect(QRectF(13.2, 16, 8.6, 6.3), 1.2, 1.2);
         break;
     }
+    case KervoIcon::Phone:
+        p.drawRoundedRect(QRectF(6.5, 2.5, 11, 19), 2.2, 2.2);
+        p.drawLine(QPointF(10.5, 18.5), QPointF(13.5, 18.5));
+        break;
+    case KervoIcon::Desktop:
+        p.drawRoundedRect(QRectF(2.5, 3.5, 19, 13), 1.8, 1.8);
+        p.drawLine(QPointF(12, 16.5), QPointF(12, 20.5));
+        p.drawLine(QPointF(8, 20.5), QPointF(16, 20.5));
+        break;
+    case KervoIcon::SystemUpdate:
+        p.drawLine(QPointF(12, 3), QPointF(12, 14));
+        p.drawPolyline(QPolygonF({QPointF(7.5, 9.5), QPointF(12, 14), QPointF(16.5, 9.5)}));
+        p.drawPolyline(QPolygonF({QPointF(3.5, 14.5), QPointF(3.5, 20.5), QPointF(20.5, 20.5), QPointF(20.5, 14.5)}));
+        break;
     case KervoIcon::Person:
         p.drawEllipse(QPointF(12, 8), 3.8, 3.8);
         p.drawArc(QRectF(4.5, 14, 15, 12), 0, 180 * 16);

@@ -73,6 +73,8 @@ QToolTip { background: %TOPBAR%; color: %TOPBARTEXT%; border: none; padding: 6px
 
 QFrame[kervoCard="true"] { background: %SURFACE%; border: 1px solid %BORDER%; border-radius: 20px; }
 QFrame[kervoCard="true"] QLabel { background: transparent; border: none; }
+/* Labels drawn as pills, tiles and boxes repeat their card-scoped selector below: the rule above
+   is more specific than a role alone and would strip them inside a card. */
 
 QLabel[kervoRole="title"] { font-size: 22px; font-weight: 700; }
 QLabel[kervoRole="subtitle"] { font-size: 13px; color: %SECONDARY%; }
@@ -176,13 +178,13 @@ QLabel[kervoRole="plainValue"] { font-weight: 700; font-size: 16px; }
 QLabel[kervoRole="valueCaption"] { font-size: 12px; color: %SECONDARY%; }
 QLabel[kervoRole="errorText"] { color: %DANGER%; font-size: 13px; }
 QLabel[kervoRole="note"] { font-size: 13px; font-style: italic; color: %SECONDARY%; }
-QLabel[kervoRole="badge"] { background: %LIGHTBLUE%; color: %BLUE%; border-radius: 8px; padding: 2px 8px; font-size: 11.5px; font-weight: 700; }
-QLabel[kervoRole="badgeOpen"] { background: %SUCCESSBG%; color: %SUCCESSTEXT%; border-radius: 8px; padding: 2px 8px; font-size: 11.5px; font-weight: 700; }
-QLabel[kervoRole="badgeClosed"] { background: %FIELD%; color: %SECONDARY%; border: 1px solid %BORDER%; border-radius: 8px; padding: 2px 8px; font-size: 11.5px; font-weight: 700; }
-QLabel[kervoRole="iconTile"] { background: %LIGHTBLUE%; border-radius: 12px; }
-QLabel[kervoRole="logoBox"] { background: %FIELD%; border: 1px dashed %OUTLINED%; border-radius: 14px; color: %HINT%; font-size: 12px; }
-QLabel[kervoRole="qrInvalid"] { color: %DANGER%; font-weight: 700; font-size: 14px; background: %SURFACE%; border: 1px solid %BORDER%; border-radius: 12px; }
-QLabel[kervoRole="qrPreview"] { background: white; border: 1px solid %BORDER%; border-radius: 12px; }
+QLabel[kervoRole="badge"], QFrame[kervoCard="true"] QLabel[kervoRole="badge"] { background: %LIGHTBLUE%; color: %BLUE%; border-radius: 8px; padding: 2px 8px; font-size: 11.5px; font-weight: 700; }
+QLabel[kervoRole="badgeOpen"], QFrame[kervoCard="true"] QLabel[kervoRole="badgeOpen"] { background: %SUCCESSBG%; color: %SUCCESSTEXT%; border-radius: 8px; padding: 2px 8px; font-size: 11.5px; font-weight: 700; }
+QLabel[kervoRole="badgeClosed"], QFrame[kervoCard="true"] QLabel[kervoRole="badgeClosed"] { background: %FIELD%; color: %SECONDARY%; border: 1px solid %BORDER%; border-radius: 8px; padding: 2px 8px; font-size: 11.5px; font-weight: 700; }
+QLabel[kervoRole="iconTile"], QFrame[kervoCard="true"] QLabel[kervoRole="iconTile"] { background: %LIGHTBLUE%; border-radius: 12px; }
+QLabel[kervoRole="logoBox"], QFrame[kervoCard="true"] QLabel[kervoRole="logoBox"] { background: %FIELD%; border: 1px dashed %OUTLINED%; border-radius: 14px; color: %HINT%; font-size: 12px; }
+QLabel[kervoRole="qrInvalid"], QFrame[kervoCard="true"] QLabel[kervoRole="qrInvalid"] { color: %DANGER%; font-weight: 700; font-size: 14px; background: %SURFACE%; border: 1px solid %BORDER%; border-radius: 12px; }
+QLabel[kervoRole="qrPreview"], QFrame[kervoCard="true"] QLabel[kervoRole="qrPreview"] { background: white; border: 1px solid %BORDER%; border-radius: 12px; }
 QFrame[kervoRole="rule"] { background: %BORDER%; border: none; min-height: 1px; max-height: 1px; }
 QFrame[kervoRole="warningBox"] { background: %ERRORBG%; border: 1px solid %ERRORBORDER%; border-radius: 12px; }
 QFrame[kervoRole="warningBox"] QLabel { color: %ERRORTEXT%; background: transparent; }

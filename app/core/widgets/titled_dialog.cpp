@@ -29,7 +29,11 @@ public:
         if (!widget())
             return QScrollArea::sizeHint();
         const QSize content = widget()->sizeHint();
-        return {content.width() + verticalScrollBar()->sizeHint().width(), content.height() + 2};
+        int height = content.height();
+        // Wrapped texts are taller at the dialog's width than at their preferred width.
+        if (widget()->hasHeightForWidth() && window()->width() > 0)
+            height = qMax(height, widget()->heightForWidth(window()->width() - verticalScrollBar()->sizeHint().width()));
+        return {content.width() + verticalScrollBar()->sizeHint().width(), height + 2};
     }
     QSize minimumSizeHint() const override { return {0, 60}; }
 };
@@ -173,6 +177,8 @@ void TitledDialog::showEvent(QShowEvent* event)
     for (QComboBox* box : findChildren<QComboBox*>()) {
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         box->setMinimumContentsLength(8);
+        // Its minimum size hint still measures the longest entry: a set minimum wins over it.
+        box->setMinimumWidth(box->sizeHint().width());
     }
     fitToWindow();
     QDialog::showEvent(event);
@@ -205,6 +211,16 @@ void TitledDialog::fitToWindow()
     setMaximumHeight(qMax(160, maxHeight));
     setFixedWidth(width);
     adjustSize();
+    // A title wrapped over more lines than the size hint foresaw leaves the body short: grow by
+    // what it lacks while the dialog may still grow, so it scrolls only when it must.
+    layout()->activate();
+    QWidget* content = m_scroll->widget();
+    int needed = content->sizeHint().height();
+    if (content->hasHeightForWidth())
+        needed = qMax(needed, content->heightForWidth(m_scroll->viewport()->width()));
+    const int shortfall = needed - m_scroll->viewport()->height();
+    if (shortfall > 0 && height() < maximumHeight())
+        resize(width, qMin(maximumHeight(), height() + shortfall));
     if (host)
         move(area.center() - QPoint(this->width() / 2, height() / 2));
 }

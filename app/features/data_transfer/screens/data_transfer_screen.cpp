@@ -520,8 +520,7 @@ void DataTransferScreen::startSharing()
     const bool settings = includeSettings();
     const QString path = tempBundlePath(QStringLiteral("share"));
     QPointer<DataTransferScreen> self(this);
-    runAsync(
-        this,
+    async::run(Lane::Database, this,
         [scope, settings, path] {
             try {
                 DataBundleService service;
@@ -682,8 +681,7 @@ void DataTransferScreen::receiveManifest(const TransferConnectionInfo& info, con
                     return;
                 }
                 self->setReceiveStatus(kMerging);
-                runAsync(
-                    self.data(),
+                async::run(Lane::Database, self.data(),
                     [path, settings] {
                         struct Cleanup {
                             QString path;
@@ -717,8 +715,7 @@ void DataTransferScreen::sendViaBluetooth()
     const TransferScope scope = exportScope();
     const bool settings = includeSettings();
     QPointer<DataTransferScreen> self(this);
-    runAsync(
-        this,
+    async::run(Lane::Database, this,
         [scope, settings] {
             DataBundleService service;
             const ExportBundleResult bundle = service.exportBundle(scope, settings);
@@ -743,8 +740,7 @@ void DataTransferScreen::sendViaBluetooth()
 void DataTransferScreen::listenForBluetooth()
 {
     QPointer<DataTransferScreen> self(this);
-    runAsync(
-        this, [] { BluetoothTransferService::openWindowsBluetoothReceive(); },
+    async::run(Lane::Database, this, [] { BluetoothTransferService::openWindowsBluetoothReceive(); },
         [self] {
             if (self)
                 self->showInfo(kBluetoothReceiveOpened);
@@ -780,8 +776,7 @@ void DataTransferScreen::exportBackup()
         finish();
         self->showError(kExportFailedPrefix, error);
     };
-    runAsync(
-        this,
+    async::run(Lane::Database, this,
         [scope, settings, temp] {
             DataBundleService service;
             return service.exportBundleToFile(temp, scope, settings);
@@ -810,8 +805,7 @@ void DataTransferScreen::exportBackup()
                 return;
             }
             const QString target = withBundleExtension(*chosen);
-            runAsync(
-                self.data(),
+            async::run(Lane::Database, self.data(),
                 [temp, target] {
                     QFile::remove(target);
                     if (!QFile::rename(temp, target)) {
@@ -867,8 +861,7 @@ void DataTransferScreen::importBackup()
         self->m_bluetoothImportButton->setBusy(false);
         self->showError(kImportFailedPrefix, error);
     };
-    runAsync(
-        this, [file] { return DataBundleService().inspectBundleFile(file); },
+    async::run(Lane::Database, this, [file] { return DataBundleService().inspectBundleFile(file); },
         [self, file, fail](TransferManifest manifest) {
             if (!self || !self->alive())
                 return;
@@ -883,8 +876,7 @@ void DataTransferScreen::importBackup()
                                         self->m_importButton->setBusy(true);
                                         self->m_bluetoothImportButton->setBusy(true);
                                         const bool settings = *importSettings;
-                                        runAsync(
-                                            self.data(),
+                                        async::run(Lane::Database, self.data(),
                                             [file, settings] {
                                                 return DataBundleService().mergeImportBundleFile(file, settings);
                                             },

@@ -201,8 +201,8 @@ QWidget* AppInstallerTab::buildShareCard()
             chip->setCheckable(true);
             chip->setChecked(i == m_selected);
             chip->setProperty("chip", true);
-            chip->setIcon(kervoIcon(installer.platform == QLatin1String("android") ? KervoIcon::QrCode
-                                                                                     : KervoIcon::PointOfSale,
+            chip->setIcon(kervoIcon(installer.platform == QLatin1String("android") ? KervoIcon::Phone
+                                                                                     : KervoIcon::Desktop,
                                     kervoColor(KervoColors::brandBlue), 18));
             const QString full = installer.label + QStringLiteral(" (") + installer.fileName + QLatin1Char(')');
             // Measured in the chosen chip's bold 13 px so the drawn text is never cut without "...".

@@ -274,8 +274,7 @@ void TransferQrScannerDialog::scanStep()
         }
         const QString file = *path;
         // Reading, deleting and decoding the still happen off the user-interface thread.
-        runAsync(
-            self.data(),
+        async::run(Lane::Database, self.data(),
             [file]() -> std::optional<QString> {
                 QFile picture(file);
                 QByteArray bytes;

@@ -383,8 +383,7 @@ void ProductListScreen::confirmRetire(const Product& product)
     ConfirmDialog::ask(this, options, [self, id](bool yes) {
         if (!yes || !self)
             return;
-        runAsync(
-            self.data(), [id] { return ProductRepository().deleteProduct(id); },
+        async::run(Lane::Database, self.data(), [id] { return ProductRepository().deleteProduct(id); },
             [self](int) {
                 if (self)
                     self->reload();

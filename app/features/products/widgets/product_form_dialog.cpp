@@ -246,8 +246,7 @@ ProductFormDialog::ProductFormDialog(std::optional<Product> product, std::functi
 
     if (!editing) {
         // The proposal fills the code only while the field is still empty: typing wins.
-        runAsync(
-            this, [] { return ProductRepository().getNextProductCode(); },
+        async::run(Lane::Database, this, [] { return ProductRepository().getNextProductCode(); },
             [this](QString code) {
                 if (m_code->text().isEmpty())
                     m_code->setText(code);
@@ -339,8 +338,7 @@ void ProductFormDialog::save()
     product.updatedAt = tavrin::now();
     const bool editing = m_product.has_value();
 
-    runAsync(
-        this,
+    async::run(Lane::Database, this,
         [product, editing] {
             ProductRepository repo;
             if (editing)

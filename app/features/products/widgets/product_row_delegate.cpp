@@ -47,6 +47,21 @@ QStringList wrappedLines(const QString& text, const QFont& font, int width, int 
     return lines;
 }
 
+// Makes `font` smaller (not below 8 px) until `text` fits `width`. Hinted glyph widths do not
+// scale in proportion, so the size is lowered step by step after the first estimate.
+void fitFont(QFont& font, const QString& text, int width)
+{
+    if (width <= 0)
+        return;
+    int advance = QFontMetrics(font).horizontalAdvance(text);
+    if (advance <= width)
+        return;
+    int size = qMax(8, int(font.pixelSize() * qreal(width) / advance));
+    font.setPixelSize(size);
+    while (size > 8 && QFontMetrics(font).horizontalAdvance(text) > width)
+        font.setPixelSize(--size);
+}
+
 } // namespace
 
 ProductRowDelegate::ProductRowDelegate(QObject* parent) : QAbstractItemDelegate(parent)
@@ -205,11 +220,8 @@ void ProductRowDelegate::paintFigure(QPainter* p, const QRect& r, const QString&
                 QFontMetrics(m_captionFont).elidedText(caption, Qt::ElideRight, r.width()));
     QFont valueFont = margin.isEmpty() ? m_valueFont : m_priceFont;
     QFontMetrics fm(valueFont);
-    if (fm.horizontalAdvance(value) > r.width() && r.width() > 0) {
-        const qreal scale = qreal(r.width()) / fm.horizontalAdvance(value);
-        valueFont.setPixelSize(qMax(8, int(valueFont.pixelSize() * scale)));
-        fm = QFontMetrics(valueFont);
-    }
+    fitFont(valueFont, value, r.width());
+    fm = QFontMetrics(valueFont);
     p->setFont(valueFont);
     p->setPen(valueColor);
     p->drawText(QRect(r.left(), top + captionH, r.width(), valueH), align | Qt::AlignVCenter,
@@ -217,11 +229,8 @@ void ProductRowDelegate::paintFigure(QPainter* p, const QRect& r, const QString&
     if (!margin.isEmpty()) {
         QFont marginFont = m_marginFont;
         QFontMetrics mfm(marginFont);
-        if (mfm.horizontalAdvance(margin) > r.width() && r.width() > 0) {
-            marginFont.setPixelSize(qMax(8, int(marginFont.pixelSize() * qreal(r.width())
-                                                 / mfm.horizontalAdvance(margin))));
-            mfm = QFontMetrics(marginFont);
-        }
+        fitFont(marginFont, margin, r.width());
+        mfm = QFontMetrics(marginFont);
         p->setFont(marginFont);
         p->setPen(color(KervoColors::success));
         p->drawText(QRect(r.left(), top + captionH + valueH, r.width(), marginH), align | Qt::AlignVCenter,

@@ -278,8 +278,7 @@ void ProfitSharingScreen::reload()
 {
     m_loading = true;
     m_body->setCurrentIndex(0);
-    runAsync(
-        this,
+    async::run(Lane::Database, this,
         [] {
             ProfitSharingRepository sharing;
             ProductRepository products;
@@ -449,15 +448,13 @@ void ProfitSharingScreen::openAddRule()
 
 void ProfitSharingScreen::retirePartner(qint64 id)
 {
-    runAsync(
-        this, [id] { return ProfitSharingRepository().deletePartner(id); }, [this](int) { reload(); },
+    async::run(Lane::Database, this, [id] { return ProfitSharingRepository().deletePartner(id); }, [this](int) { reload(); },
         [this](const QString& message) { SnackBar::show(this, message); });
 }
 
 void ProfitSharingScreen::retireRule(qint64 id)
 {
-    runAsync(
-        this, [id] { return ProfitSharingRepository().deleteRule(id); }, [this](int) { reload(); },
+    async::run(Lane::Database, this, [id] { return ProfitSharingRepository().deleteRule(id); }, [this](int) { reload(); },
         [this](const QString& message) { SnackBar::show(this, message); });
 }
 

@@ -309,8 +309,7 @@ void AssignProductsDialog::save()
     const qint64 partnerId = *m_partner.id;
     const QList<qint64> ids = m_model->selection();
     setBusy(m_saveButton, true);
-    runAsync(
-        this, [partnerId, ids] { ProfitSharingRepository().setPartnerProducts(partnerId, ids); },
+    async::run(Lane::Database, this, [partnerId, ids] { ProfitSharingRepository().setPartnerProducts(partnerId, ids); },
         [this] {
             auto onSaved = m_onSaved;
             accept();

@@ -74,8 +74,7 @@ void AddPartnerDialog::save()
     partner.notes = m_notes->text().trimmed();
     partner.isActive = true;
     setBusy(m_saveButton, true);
-    runAsync(
-        this, [partner] { return ProfitSharingRepository().insertPartner(partner); },
+    async::run(Lane::Database, this, [partner] { return ProfitSharingRepository().insertPartner(partner); },
         [this](qint64) {
             auto onSaved = m_onSaved;
             accept();
@@ -230,8 +229,7 @@ void AddRuleDialog::create()
     rule.shareValue = *value;
     rule.isActive = true;
     setBusy(m_createButton, true);
-    runAsync(
-        this, [rule] { return ProfitSharingRepository().insertRule(rule); },
+    async::run(Lane::Database, this, [rule] { return ProfitSharingRepository().insertRule(rule); },
         [this](qint64) {
             auto onSaved = m_onSaved;
             accept();

@@ -168,8 +168,7 @@ void ProductProfitSharingDialog::load()
     m_loading = true;
     m_stack->setCurrentIndex(0);
     const qint64 productId = m_product.id.value_or(-1);
-    runAsync(
-        this,
+    async::run(Lane::Database, this,
         [productId] {
             QList<ProfitSharingRule> mine;
             for (const ProfitSharingRule& rule : ProfitSharingRepository().getRules())
@@ -228,14 +227,15 @@ void ProductProfitSharingDialog::showRules()
         rl->addWidget(remove, 0, Qt::AlignVCenter);
         m_list->addWidget(row);
     }
+    // The stack is as tall as its tallest page (the empty state): rows keep their height.
+    m_list->addStretch(1);
     m_stack->setCurrentIndex(2);
     refit();
 }
 
 void ProductProfitSharingDialog::deleteRule(qint64 ruleId)
 {
-    runAsync(
-        this, [ruleId] { return ProfitSharingRepository().deleteRule(ruleId); },
+    async::run(Lane::Database, this, [ruleId] { return ProfitSharingRepository().deleteRule(ruleId); },
         [this](int) {
             load();
             if (m_onChanged)
@@ -358,8 +358,7 @@ void AddPartnerShareDialog::save()
     rule.shareValue = value;
     rule.isActive = true;
     setBusy(m_saveButton, true);
-    runAsync(
-        this, [rule] { return ProfitSharingRepository().insertRule(rule); },
+    async::run(Lane::Database, this, [rule] { return ProfitSharingRepository().insertRule(rule); },
         [this](qint64) {
             auto onSaved = m_onSaved;
             accept();

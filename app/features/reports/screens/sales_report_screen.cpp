@@ -234,8 +234,7 @@ void SalesReportScreen::reload()
         SalesChartData chart;
     };
     QPointer<SalesReportScreen> self(this);
-    runAsync(
-        this,
+    async::run(Lane::Database, this,
         [start, end] {
             ReportRepository reports;
             Loaded loaded{reports.getOverallSalesReport(start, end), {}};

@@ -369,8 +369,7 @@ void ShiftSalesReportsView::reload()
     const quint64 generation = ++m_generation;
     const QDateTime start(m_startDay, QTime(0, 0)), end(m_endDay, QTime(0, 0));
     QPointer<ShiftSalesReportsView> self(this);
-    runAsync(
-        this, [start, end] { return ReportRepository().getShiftReportsList(start, end); },
+    async::run(Lane::Database, this, [start, end] { return ReportRepository().getShiftReportsList(start, end); },
         [self, generation](QList<ShiftReportData> shifts) {
             if (self && generation == self->m_generation)
                 self->loaded(std::move(shifts));

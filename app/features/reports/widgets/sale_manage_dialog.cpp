@@ -215,8 +215,7 @@ void SaleManageDialog::load()
     m_pages->setCurrentIndex(0);
     const qint64 id = m_saleId;
     QPointer<SaleManageDialog> self(this);
-    runAsync(
-        this, [id] { return SaleRepository().getSaleWithShiftInfo(id); },
+    async::run(Lane::Database, this, [id] { return SaleRepository().getSaleWithShiftInfo(id); },
         [self](std::optional<SaleWithShiftInfo> info) {
             if (!self)
                 return;
@@ -407,6 +406,13 @@ void SaleManageDialog::fitToBody()
     const int wanted = m_body->hasHeightForWidth() ? m_body->heightForWidth(bodyWidth) : m_body->sizeHint().height();
     m_scroll->setFixedHeight(qMin(wanted, room));
     adjustSize();
+    // A header wrapped over more lines than its size hint said: take the height it needs at
+    // this width, so the body never runs under the buttons.
+    if (layout()->hasHeightForWidth()) {
+        const int needed = layout()->totalHeightForWidth(width());
+        if (needed > height())
+            resize(width(), needed);
+    }
     if (isVisible() && parentWidget()) {
         const QRect owner = parentWidget()->window()->geometry();
         move(owner.center().x() - this->width() / 2, qMax(owner.top(), owner.center().y() - height() / 2));
@@ -509,8 +515,7 @@ void SaleManageDialog::saveCorrection()
     const std::optional<qint64> priority = m_sale->priorityNumber;
     const qint64 id = m_saleId;
     QPointer<SaleManageDialog> self(this);
-    runAsync(
-        this,
+    async::run(Lane::Database, this,
         [customerName, items, method, priority, id, discount] {
             SaleRepository().updateSale(customerName, items, method, priority, id, discount);
         },
@@ -542,8 +547,7 @@ void SaleManageDialog::askVoid()
             return;
         self->setBusy(true);
         const qint64 id = self->m_saleId;
-        runAsync(
-            self.data(), [id] { SaleRepository().voidSale(id); },
+        async::run(Lane::Database, self.data(), [id] { SaleRepository().voidSale(id); },
             [self] {
                 if (self)
                     self->finishWith(true);

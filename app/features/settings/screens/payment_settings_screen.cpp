@@ -262,8 +262,7 @@ void PaymentSettingsScreen::load()
         std::pair<QString, QString> version;
     };
     QPointer<PaymentSettingsScreen> self(this);
-    runAsync(
-        this, [] { return Loaded{PaymentSettingsService::loadSettings(), StoreSettingsService::loadSettings(), appVersion()}; },
+    async::run(Lane::Database, this, [] { return Loaded{PaymentSettingsService::loadSettings(), StoreSettingsService::loadSettings(), appVersion()}; },
         [self](Loaded l) {
             if (!self)
                 return;
@@ -308,8 +307,7 @@ void PaymentSettingsScreen::setLogoPath(const QString& path)
     m_removeLogoButton->setVisible(false);
     const quint64 generation = ++m_logoGeneration;
     QPointer<PaymentSettingsScreen> self(this);
-    runAsync(
-        this, [path] { return readLogo(path); },
+    async::run(Lane::Database, this, [path] { return readLogo(path); },
         [self, generation](QImage image) {
             if (!self || generation != self->m_logoGeneration || image.isNull())
                 return;
@@ -361,8 +359,7 @@ void PaymentSettingsScreen::save()
     const QString gName = m_gcash->name(), gNumber = m_gcash->number(), gData = m_gcash->payload();
     const QString mName = m_maya->name(), mNumber = m_maya->number(), mData = m_maya->payload();
     QPointer<PaymentSettingsScreen> self(this);
-    runAsync(
-        this,
+    async::run(Lane::Database, this,
         [address, logo, phone, threshold, name, tagline, gName, gNumber, gData, mName, mNumber, mData] {
             StoreSettingsService::saveSettings(address, logo, phone, threshold, name, tagline);
             PaymentSettingsService::saveSettings(gName, gNumber, gData, mName, mNumber, mData);
@@ -422,8 +419,7 @@ void PaymentSettingsScreen::askReset()
         if (!self || !confirmed)
             return;
         self->setResetting(true);
-        runAsync(
-            self.data(),
+        async::run(Lane::Database, self.data(),
             [] {
                 DatabaseHelper::instance().resetTransactionData();
                 StoreSettingsService::resetPriorityNumber();

@@ -64,7 +64,7 @@ AppUpdateDialog::AppUpdateDialog(QWidget* parent, AppUpdateService::Options opti
     root->setSpacing(14);
     auto* header = new QHBoxLayout;
     header->setSpacing(10);
-    header->addWidget(DialogParts::iconTile(KervoIcon::ArrowRight, kervoColor(KervoColors::brandBlue),
+    header->addWidget(DialogParts::iconTile(KervoIcon::SystemUpdate, kervoColor(KervoColors::brandBlue),
                                             kervoColor(KervoColors::lightBlue), 36, this));
     header->addWidget(plain(kTitle, QStringLiteral("updateTitle"), this, QStringLiteral("title")), 1);
     root->addLayout(header);
