@@ -30,9 +30,9 @@ public:
             return QScrollArea::sizeHint();
         const QSize content = widget()->sizeHint();
         int height = content.height();
-        // Wrapped texts are taller at the dialog's width than at their preferred width.
+        // Wrapped texts: their height at the dialog's width, not at their preferred width.
         if (widget()->hasHeightForWidth() && window()->width() > 0)
-            height = qMax(height, widget()->heightForWidth(window()->width() - verticalScrollBar()->sizeHint().width()));
+            height = widget()->heightForWidth(window()->width() - verticalScrollBar()->sizeHint().width());
         return {content.width() + verticalScrollBar()->sizeHint().width(), height + 2};
     }
     QSize minimumSizeHint() const override { return {0, 60}; }
@@ -210,14 +210,16 @@ void TitledDialog::fitToWindow()
         maxHeight = qMin(maxHeight, m_maxHeight);
     setMaximumHeight(qMax(160, maxHeight));
     setFixedWidth(width);
+    // The body's size hint depends on the dialog's width (wrapped texts): measure it again.
+    m_scroll->updateGeometry();
     adjustSize();
     // A title wrapped over more lines than the size hint foresaw leaves the body short: grow by
     // what it lacks while the dialog may still grow, so it scrolls only when it must.
     layout()->activate();
     QWidget* content = m_scroll->widget();
-    int needed = content->sizeHint().height();
-    if (content->hasHeightForWidth())
-        needed = qMax(needed, content->heightForWidth(m_scroll->viewport()->width()));
+    // Wrapped texts: their height at the body's width, not at their preferred width.
+    const int needed = content->hasHeightForWidth() ? content->heightForWidth(m_scroll->viewport()->width())
+                                                    : content->sizeHint().height();
     const int shortfall = needed - m_scroll->viewport()->height();
     if (shortfall > 0 && height() < maximumHeight())
         resize(width, qMin(maximumHeight(), height() + shortfall));
