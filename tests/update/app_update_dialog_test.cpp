@@ -1,6 +1,7 @@
 #include "core/network_error.h"
 #include "core/platform/app_version.h"
 #include "core/platform/plugins.h"
+#include "core/theme/kervo_theme.h"
 #include "features/settings/widgets/app_update_dialog.h"
 #include "support/test_env.h"
 #include "support/tiny_http_server.h"
@@ -120,6 +121,14 @@ TEST_F(UpdateDialogTest, DownloadCancelThenInstall)
                   .arg(currentAppVersion().buildAsInt()));
     EXPECT_EQ(labelText(*d, "updateNotes"), "Faster reports");
     EXPECT_EQ(buttonTexts(*d), (QStringList{"Later", "Download & Install"}));
+    // Later is the quiet choice: drawn as a text button, not filled like Download & Install.
+    const auto middle = [&](const char* name) {
+        auto* button = d->findChild<QPushButton*>(name);
+        const QImage shot = button->grab().toImage();
+        return shot.pixelColor(shot.width() / 2, 3);
+    };
+    EXPECT_EQ(middle("updateDownloadButton"), kervoColor(KervoColors::brandBlue));
+    EXPECT_NE(middle("updateLaterButton"), kervoColor(KervoColors::brandBlue));
 
     QTest::mouseClick(d->findChild<QPushButton*>("updateDownloadButton"), Qt::LeftButton);
     EXPECT_EQ(d->phase(), Phase::downloading);

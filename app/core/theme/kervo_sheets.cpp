@@ -30,15 +30,16 @@ QPushButton {
 QPushButton:hover { background: %brandBlueHover%; }
 QPushButton:pressed { background: %brandBluePressed%; }
 QPushButton:disabled { background: %disabledFill%; color: %disabledButtonText%; }
-QPushButton[dialogRole="outlined"] { background: %surface%; color: %brandBlue%; border: 1px solid %outlinedBorder%; }
-QPushButton[dialogRole="outlined"]:hover { background: %hoverFill%; }
-QPushButton[dialogRole="outlined"]:disabled { color: %hintText%; background: %surface%; }
-QPushButton[dialogRole="danger"] { background: %danger%; color: %onAccent%; }
-QPushButton[dialogRole="danger"]:hover { background: %dangerHover%; }
-QPushButton[dialogRole="danger"]:disabled { background: %disabledFill%; color: %disabledButtonText%; }
-QPushButton[dialogRole="text"] { background: transparent; color: %brandBlue%; padding: 6px 10px; }
-QPushButton[dialogRole="text"]:hover { background: %textButtonHover%; }
-QPushButton[dialogRole="text"]:disabled { color: %hintText%; background: transparent; }
+/* kervoStyle (KervoTheme::makeOutlined/makeTextButton/makeDanger) looks the same inside a dialog. */
+QPushButton[dialogRole="outlined"], QPushButton[kervoStyle="outlined"] { background: %surface%; color: %brandBlue%; border: 1px solid %outlinedBorder%; }
+QPushButton[dialogRole="outlined"]:hover, QPushButton[kervoStyle="outlined"]:hover { background: %hoverFill%; }
+QPushButton[dialogRole="outlined"]:disabled, QPushButton[kervoStyle="outlined"]:disabled { color: %hintText%; background: %surface%; }
+QPushButton[dialogRole="danger"], QPushButton[kervoStyle="danger"] { background: %danger%; color: %onAccent%; }
+QPushButton[dialogRole="danger"]:hover, QPushButton[kervoStyle="danger"]:hover { background: %dangerHover%; }
+QPushButton[dialogRole="danger"]:disabled, QPushButton[kervoStyle="danger"]:disabled { background: %disabledFill%; color: %disabledButtonText%; }
+QPushButton[dialogRole="text"], QPushButton[kervoStyle="text"] { background: transparent; color: %brandBlue%; padding: 6px 10px; }
+QPushButton[dialogRole="text"]:hover, QPushButton[kervoStyle="text"]:hover { background: %textButtonHover%; }
+QPushButton[dialogRole="text"]:disabled, QPushButton[kervoStyle="text"]:disabled { color: %hintText%; background: transparent; }
 QPushButton[dialogRole="iconButton"] { background: transparent; border-radius: 17px; padding: 0; }
 QPushButton[dialogRole="iconButton"]:hover { background: %iconButtonHover%; }
 QPushButton[dialogRole="iconButton"]:disabled { background: transparent; }
