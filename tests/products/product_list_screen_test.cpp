@@ -17,7 +17,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSemaphore>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 
 using namespace tavrin;
 using namespace tavrin::test;
@@ -289,6 +291,20 @@ TEST_F(ProductListScreenTest, RowButtonsOpenTheirDialogs)
     sharing->close();
     // A row action does not toggle the row.
     EXPECT_EQ(printText(), QStringLiteral("Print (3)"));
+}
+
+TEST_F(ProductListScreenTest, HoveringARowShowsItsWholeNameAsText)
+{
+    addProduct(catalogueProduct("TAG-1", "<b>Sari-Sari</b> & Sons Extra Long Name Family Pack 5 L", 1, 2));
+    open();
+    const int row = rowOf(QStringLiteral("TAG-1"));
+    ProductListView* view = screen->listView();
+    const QPoint at(view->checkboxRect(row).right() + 120, view->checkboxRect(row).center().y());
+    QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(view->viewport(), &help);
+    EXPECT_EQ(QToolTip::text(),
+              QStringLiteral("<html>&lt;b&gt;Sari-Sari&lt;/b&gt; &amp; Sons Extra Long Name Family Pack 5 L<br>TAG-1</html>"));
+    QToolTip::hideText();
 }
 
 TEST_F(ProductListScreenTest, SavingAnEditReloadsTheListAndItsCategoryFilter)

@@ -158,9 +158,12 @@ bool ProductListView::viewportEvent(QEvent* event)
                                ProductRowDelegate::actionTooltip(ProductRowDelegate::Action(action)), viewport(),
                                actionRect(row, ProductRowDelegate::Action(action)));
         else if (auto* products = qobject_cast<ProductListModel*>(model()); products && row >= 0)
-            // The row cuts a long name; its whole text (and code) shows on hover.
+            // The row cuts a long name; its whole text (and code) shows on hover, escaped: a
+            // tooltip would read a name with tags in it as markup.
             QToolTip::showText(help->globalPos(),
-                               products->productAt(row).name + QStringLiteral("\n") + products->productAt(row).code,
+                               QStringLiteral("<html>") + products->productAt(row).name.toHtmlEscaped()
+                                   + QStringLiteral("<br>") + products->productAt(row).code.toHtmlEscaped()
+                                   + QStringLiteral("</html>"),
                                viewport(), visualRect(model()->index(row, 0)));
         else
             QToolTip::hideText();
