@@ -54,6 +54,50 @@ public:
     static inline const QString kMerging = QStringLiteral("Merging records into database...");
     static inline const QString kSaveTitle = QStringLiteral("Save Tavrin Offline Backup");
     static inline const QString kOpenTitle = QStringLiteral("Select Tavrin Backup (.tvrn)");
+    // The texts of the cards and buttons.
+    static inline const QString kScopeLabel = QStringLiteral("Export Scope:");
+    static inline const QString kFullData = QStringLiteral("Full Data");
+    static inline const QString kCatalogOnly = QStringLiteral("Catalog Only");
+    static inline const QString kIncludeSettings = QStringLiteral("Include Store & Payment QR Settings");
+    static inline const QString kSendTitle = QStringLiteral("Send Data (Same Wi-Fi or Hotspot)");
+    static inline const QString kSendNote = QStringLiteral(
+        "No internet required. Connect both devices to the same Wi-Fi or a phone hotspot, then share the QR code.");
+    static inline const QString kStartSharing = QStringLiteral("Start Sharing");
+    static inline const QString kPreparing = QStringLiteral("Preparing...");
+    static inline const QString kStopSharing = QStringLiteral("Stop Sharing");
+    static inline const QString kReceiveTitle = QStringLiteral("Receive Data (Merge Mode)");
+    static inline const QString kReceiveNote = QStringLiteral(
+        "Scan the sender's QR code or enter the IP, Port, and PIN below. Existing data on this device is kept.");
+    static inline const QString kScanSender = QStringLiteral("Scan Sender QR Code");
+    static inline const QString kOrManually = QStringLiteral("OR ENTER MANUALLY");
+    static inline const QString kSenderIp = QStringLiteral("Sender IP");
+    static inline const QString kPort = QStringLiteral("Port");
+    static inline const QString kPin = QStringLiteral("6-Digit PIN");
+    static inline const QString kConnectMerge = QStringLiteral("Connect & Merge");
+    static inline const QString kBtSendTitle = QStringLiteral("Send via Bluetooth");
+    static inline const QString kBtSendNote = QStringLiteral(
+        "Packages your data into a .tvrn bundle and opens Windows Bluetooth File Transfer to send it to a paired "
+        "Android phone or PC.");
+    static inline const QString kBtPreparing = QStringLiteral("Preparing Bluetooth Bundle...");
+    static inline const QString kBtReceiveTitle = QStringLiteral("Receive via Bluetooth (Merge Mode)");
+    static inline const QString kBtReceiveNote = QStringLiteral(
+        "1. Click \"Listen for Bluetooth File\" to accept the incoming .tvrn file.\n"
+        "2. Once saved, click \"Import Received .tvrn File\" below to merge it.");
+    static inline const QString kBtListen = QStringLiteral("1. Listen for Bluetooth File");
+    static inline const QString kBtImport = QStringLiteral("2. Import Received .tvrn File");
+    static inline const QString kExportTitle = QStringLiteral("Export Offline Backup (.tvrn)");
+    static inline const QString kExportNote = QStringLiteral(
+        "Creates a single portable .tvrn archive containing your database records, settings, and product images. "
+        "Copy it via USB, SD card, or flash drive.");
+    static inline const QString kExportButton = QStringLiteral("Export .tvrn File");
+    static inline const QString kExporting = QStringLiteral("Exporting...");
+    static inline const QString kImportTitle = QStringLiteral("Import Offline Backup (.tvrn) \u2014 Merge Mode");
+    static inline const QString kImportNote = QStringLiteral(
+        "Select a .tvrn file from another device. New records are added and matching products/partners are updated "
+        "without erasing existing data.");
+    static inline const QString kImportButton = QStringLiteral("Import .tvrn File");
+    static inline const QString kImporting = QStringLiteral("Importing...");
+    static inline const QString kBundleExtension = QStringLiteral(".tvrn");
     // The side-by-side breakpoint of the Wi-Fi cards.
     static constexpr int kSideBySideWidth = 820;
 
