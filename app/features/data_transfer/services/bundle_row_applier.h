@@ -1,0 +1,603 @@
+#pragma once
+
+// The rows of a bundle applied to the database: a JSON value as read, its checks and
+// conversions, a prepared statement, and RowApplier, which matches each row against what the
+// database holds and inserts or updates it. Used by the merge import only.
+#include "bundle_tables.h"
+#include "core/database/sqlite_database.h"
+#include "core/errors.h"
+#include "core/format.h"
+#include "core/platform/clock.h"
+#include "data_bundle_service.h"
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace tavrin::bundle_merge_detail {
+
+using namespace bundle;
+
+constexpr std::size_t kMaxColumns = 16;
+
+// One JSON value of a row, as read.
+struct Val {
+    enum Kind : std::uint8_t { Missing, Null, Bool, Int, Float, Str };
+    Kind kind = Missing;
+    bool b = false;
+    std::int64_t i = 0;
+    double d = 0.0;
+    std::string s;
+
+    bool present() const { return kind != Missing && kind != Null; }
+};
+
+inline QString tableText(Table t)
+{
+    return QString::fromLatin1(kTables[t].name.data(), qsizetype(kTables[t].name.size()));
+}
+
+inline QString columnText(Table t, int col)
+{
+    return QString::fromLatin1(kTables[t].columns[col].data(), qsizetype(kTables[t].columns[col].size()));
+}
+
+[[noreturn]] inline void notANumber(Table t, int col)
+{
+    throw FormatError(BundleLimits::kInvalidPrefix
+                      + QStringLiteral("\"%1\" in \"%2\" is not a number.").arg(columnText(t, col), tableText(t)));
+}
+
+[[noreturn]] inline void notAText(Table t, int col)
+{
+    throw FormatError(BundleLimits::kInvalidPrefix
+                      + QStringLiteral("\"%1\" in \"%2\" is not a text.").arg(columnText(t, col), tableText(t)));
+}
+
+[[noreturn]] inline void notAList(Table t)
+{
+    throw FormatError(BundleLimits::kInvalidPrefix + QStringLiteral("\"%1\" is not a list.").arg(tableText(t)));
+}
+
+[[noreturn]] inline void rowNotAnObject(Table t)
+{
+    throw FormatError(BundleLimits::kInvalidPrefix
+                      + QStringLiteral("a row of \"%1\" is not an object.").arg(tableText(t)));
+}
+
+[[noreturn]] inline void databaseFailed(sqlite3* h)
+{
+    throw AppError(QStringLiteral("The bundle could not be saved: %1").arg(QString::fromUtf8(sqlite3_errmsg(h))));
+}
+
+// Integer column: any JSON number, truncated toward zero; nullopt when missing or null.
+inline std::optional<std::int64_t> intOf(const Val& v, Table t, int col)
+{
+    switch (v.kind) {
+    case Val::Missing:
+    case Val::Null:
+        return std::nullopt;
+    case Val::Int:
+        return v.i;
+    case Val::Float: {
+        const double d = std::trunc(v.d);
+        if (!(d > -9.2e18 && d < 9.2e18))
+            notANumber(t, col);
+        return std::int64_t(d);
+    }
+    default:
+        notANumber(t, col);
+    }
+}
+
+inline double realOf(const Val& v, Table t, int col, double fallback = 0.0)
+{
+    switch (v.kind) {
+    case Val::Missing:
+    case Val::Null:
+        return fallback;
+    case Val::Int:
+        return double(v.i);
+    case Val::Float:
+        return v.d;
+    default:
+        notANumber(t, col);
+    }
+}
+
+inline bool isBlank(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// A key text (code, name, invoice number) trimmed of blanks; null reads as empty.
+inline std::string keyTextOf(const Val& v, Table t, int col)
+{
+    if (!v.present())
+        return {};
+    if (v.kind != Val::Str)
+        notAText(t, col);
+    const std::string& s = v.s;
+    if (!s.empty() && (static_cast<unsigned char>(s.front()) >= 0x80 || static_cast<unsigned char>(s.back()) >= 0x80))
+        return QString::fromStdString(s).trimmed().toStdString(); // Unicode spaces at an edge
+    std::size_t a = 0;
+    std::size_t b = s.size();
+    while (a < b && isBlank(static_cast<unsigned char>(s[a])))
+        ++a;
+    while (b > a && isBlank(static_cast<unsigned char>(s[b - 1])))
+        --b;
+    return s.substr(a, b - a);
+}
+
+// A prepared statement of the merge, reset and finalised by its owner.
+class Statement {
+public:
+    Statement(sqlite3* h, const char* sql) : m_h(h)
+    {
+        if (sqlite3_prepare_v3(h, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(m_stmt);
+            m_stmt = nullptr;
+            databaseFailed(h);
+        }
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    void null(int i) { check(sqlite3_bind_null(m_stmt, i)); }
+    void integer(int i, std::int64_t v) { check(sqlite3_bind_int64(m_stmt, i, v)); }
+    void optionalInteger(int i, std::optional<std::int64_t> v) { v ? integer(i, *v) : null(i); }
+    void real(int i, double v) { check(sqlite3_bind_double(m_stmt, i, v)); }
+    void text(int i, const std::string& v)
+    {
+        check(sqlite3_bind_text64(m_stmt, i, v.data(), v.size(), SQLITE_STATIC, SQLITE_UTF8));
+    }
+    void text(int i, const char* v) { check(sqlite3_bind_text(m_stmt, i, v, -1, SQLITE_STATIC)); }
+    // A value copied unchanged (null included), or `fallback` when missing or null if given.
+    void copy(int i, const Val& v, const char* fallback = nullptr)
+    {
+        switch (v.kind) {
+        case Val::Missing:
+        case Val::Null: fallback ? text(i, fallback) : null(i); break;
+        case Val::Bool: integer(i, v.b ? 1 : 0); break;
+        case Val::Int: integer(i, v.i); break;
+        case Val::Float: real(i, v.d); break;
+        case Val::Str: text(i, v.s); break;
+        }
+    }
+    void copy(int i, const Val& v, const std::string& fallback)
+    {
+        v.present() ? copy(i, v) : text(i, fallback);
+    }
+
+    void run()
+    {
+        const int rc = sqlite3_step(m_stmt);
+        sqlite3_reset(m_stmt);
+        if (rc != SQLITE_DONE)
+            databaseFailed(m_h);
+    }
+    std::optional<std::int64_t> firstId()
+    {
+        const int rc = sqlite3_step(m_stmt);
+        std::optional<std::int64_t> id;
+        if (rc == SQLITE_ROW)
+            id = sqlite3_column_int64(m_stmt, 0);
+        sqlite3_reset(m_stmt);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            databaseFailed(m_h);
+        return id;
+    }
+    std::int64_t insert()
+    {
+        run();
+        return sqlite3_last_insert_rowid(m_h);
+    }
+    // The first row id not in `claimed`, in id order.
+    std::optional<std::int64_t> firstUnclaimedId(const std::unordered_set<std::int64_t>& claimed)
+    {
+        std::optional<std::int64_t> id;
+        int rc;
+        while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {
+            const std::int64_t candidate = sqlite3_column_int64(m_stmt, 0);
+            if (!claimed.count(candidate)) {
+                id = candidate;
+                break;
+            }
+        }
+        sqlite3_reset(m_stmt);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            databaseFailed(m_h);
+        return id;
+    }
+
+private:
+    void check(int rc)
+    {
+        if (rc != SQLITE_OK)
+            databaseFailed(m_h);
+    }
+    sqlite3* m_h;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+using IdMap = std::unordered_map<std::int64_t, std::int64_t>;
+
+inline std::optional<std::int64_t> translate(const IdMap& map, std::optional<std::int64_t> id)
+{
+    if (!id)
+        return std::nullopt;
+    const auto it = map.find(*id);
+    return it == map.end() ? std::nullopt : std::optional(it->second);
+}
+
+// Whether a query of the form SELECT EXISTS (...) says no.
+inline bool isEmpty(sqlite3* h, const char* existsSql)
+{
+    Statement s(h, existsSql);
+    return s.firstId().value_or(0) == 0;
+}
+
+// The statements, id maps and counts of one merge; applies one row at a time.
+class RowApplier {
+public:
+    RowApplier(sqlite3* h, const std::unordered_map<std::string, std::string>& media, std::string now)
+        : m_media(media), m_now(std::move(now)),
+          findProduct(h, "SELECT id FROM products WHERE code = ? LIMIT 1"),
+          insertProduct(h, "INSERT INTO products (code, name, description, capital_price, selling_price, "
+                           "stock_quantity, image_path, category, is_active, created_at, updated_at) "
+                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)"),
+          updateProduct(h, "UPDATE products SET code = ?1, name = ?2, description = ?3, capital_price = ?4, "
+                           "selling_price = ?5, stock_quantity = ?6, category = ?8, is_active = ?9, "
+                           "created_at = ?10, updated_at = ?11, image_path = CASE WHEN ?7 IS NULL "
+                           "THEN image_path ELSE ?7 END WHERE id = ?12"),
+          findPartner(h, "SELECT id FROM partners WHERE LOWER(name) = LOWER(?) ORDER BY id"),
+          insertPartner(h, "INSERT INTO partners (name, contact, notes, is_active) VALUES (?, ?, ?, ?)"),
+          updatePartner(h, "UPDATE partners SET is_active = ?1, contact = CASE WHEN ?2 THEN ?3 ELSE contact END, "
+                           "notes = CASE WHEN ?4 THEN ?5 ELSE notes END WHERE id = ?6"),
+          insertLink(h, "INSERT OR IGNORE INTO partner_products (partner_id, product_id) VALUES (?, ?)"),
+          findRule{{{h, "SELECT id FROM profit_sharing_rules WHERE partner_id = ?1 AND rule_scope = ?2 AND "
+                        "target_id IS NULL AND category_name IS NULL ORDER BY id"},
+                    {h, "SELECT id FROM profit_sharing_rules WHERE partner_id = ?1 AND rule_scope = ?2 AND "
+                        "target_id = ?3 AND category_name IS NULL ORDER BY id"},
+                    {h, "SELECT id FROM profit_sharing_rules WHERE partner_id = ?1 AND rule_scope = ?2 AND "
+                        "target_id IS NULL AND category_name = ?4 ORDER BY id"},
+                    {h, "SELECT id FROM profit_sharing_rules WHERE partner_id = ?1 AND rule_scope = ?2 AND "
+                        "target_id = ?3 AND category_name = ?4 ORDER BY id"}}},
+          insertRule(h, "INSERT INTO profit_sharing_rules (partner_id, rule_scope, target_id, category_name, "
+                        "calculation_type, share_value, is_active) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"),
+          updateRule(h, "UPDATE profit_sharing_rules SET partner_id = ?1, rule_scope = ?2, target_id = ?3, "
+                        "category_name = ?4, calculation_type = ?5, share_value = ?6, is_active = ?7 WHERE id = ?8"),
+          findShift(h, "SELECT id FROM shifts WHERE cashier_name = ? AND opened_at = ? LIMIT 1"),
+          insertShift(h, "INSERT INTO shifts (cashier_name, starting_cash, expected_cash, actual_cash, "
+                         "cash_difference, status, opened_at, closed_at, notes) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+          findSale(h, "SELECT id FROM sales WHERE invoice_number = ? LIMIT 1"),
+          insertSale(h, "INSERT INTO sales (invoice_number, shift_id, customer_name, priority_number, subtotal, "
+                        "discount_amount, total_amount, total_cost, net_profit, payment_method, amount_tendered, "
+                        "change_amount, status, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+          insertLine(h, "INSERT INTO sale_items (sale_id, product_id, product_code, product_name, unit_capital, "
+                        "unit_price, quantity, line_subtotal, line_cost, line_profit) "
+                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+          insertLog(h, "INSERT INTO profit_sharing_logs (sale_item_id, partner_id, share_amount, "
+                       "calculation_details, created_at) VALUES (?, ?, ?, ?, ?)"),
+          m_productsWereEmpty(isEmpty(h, "SELECT EXISTS (SELECT 1 FROM products)")),
+          m_salesWereEmpty(isEmpty(h, "SELECT EXISTS (SELECT 1 FROM sales)"))
+    {
+    }
+
+    MergeImportResult result;
+
+    void apply(Table t, const Val* r)
+    {
+        switch (t) {
+        case Products: product(r); break;
+        case Partners: partner(r); break;
+        case PartnerProducts: link(r); break;
+        case Rules: rule(r); break;
+        case Shifts: shift(r); break;
+        case Sales: sale(r); break;
+        case SaleItems: line(r); break;
+        case Logs: log(r); break;
+        default: break;
+        }
+    }
+
+private:
+    void product(const Val* r)
+    {
+        // id, code, name, description, capital_price, selling_price, stock_quantity, image_path,
+        // category, is_active, created_at, updated_at
+        const auto id = intOf(r[0], Products, 0);
+        const std::string code = keyTextOf(r[1], Products, 1);
+        if (code.empty())
+            return;
+        const std::string* picture = nullptr;
+        if (r[7].kind == Val::Str) {
+            const auto it = m_media.find(r[7].s);
+            if (it != m_media.end())
+                picture = &it->second;
+        }
+        std::optional<std::int64_t> local;
+        if (m_productsWereEmpty) {
+            // Only this merge has added products: its own codes are all there is to match.
+            const auto it = m_addedCodes.find(code);
+            if (it != m_addedCodes.end())
+                local = it->second;
+        } else {
+            findProduct.text(1, code);
+            local = findProduct.firstId();
+        }
+        Statement& s = local ? updateProduct : insertProduct;
+        s.text(1, code);
+        s.copy(2, r[2], "Unnamed Product");
+        s.copy(3, r[3]);
+        s.real(4, realOf(r[4], Products, 4));
+        s.real(5, realOf(r[5], Products, 5));
+        s.integer(6, intOf(r[6], Products, 6).value_or(0));
+        picture ? s.text(7, *picture) : s.null(7);
+        s.copy(8, r[8], "General");
+        s.integer(9, intOf(r[9], Products, 9).value_or(1));
+        s.copy(10, r[10], m_now);
+        s.copy(11, r[11], m_now);
+        std::int64_t localId;
+        if (local) {
+            s.integer(12, *local);
+            s.run();
+            localId = *local;
+            ++result.productsUpdated;
+        } else {
+            localId = s.insert();
+            ++result.productsAdded;
+            if (m_productsWereEmpty)
+                m_addedCodes.emplace(code, localId);
+        }
+        if (id)
+            m_products[*id] = localId;
+    }
+
+    void partner(const Val* r)
+    {
+        // id, name, contact, notes, is_active
+        const auto id = intOf(r[0], Partners, 0);
+        const std::string name = keyTextOf(r[1], Partners, 1);
+        if (name.empty())
+            return;
+        findPartner.text(1, name);
+        const auto local = findPartner.firstUnclaimedId(m_partnersMatched);
+        const std::int64_t active = intOf(r[4], Partners, 4).value_or(1);
+        std::int64_t localId;
+        if (local) {
+            auto nonBlank = [](const Val& v) {
+                if (v.kind == Val::Str)
+                    return QString::fromStdString(v.s).trimmed().size() > 0;
+                return v.present();
+            };
+            updatePartner.integer(1, active);
+            updatePartner.integer(2, nonBlank(r[2]) ? 1 : 0);
+            updatePartner.copy(3, r[2]);
+            updatePartner.integer(4, nonBlank(r[3]) ? 1 : 0);
+            updatePartner.copy(5, r[3]);
+            updatePartner.integer(6, *local);
+            updatePartner.run();
+            localId = *local;
+            ++result.partnersUpdated;
+        } else {
+            insertPartner.text(1, name);
+            insertPartner.copy(2, r[2]);
+            insertPartner.copy(3, r[3]);
+            insertPartner.integer(4, active);
+            localId = insertPartner.insert();
+            ++result.partnersAdded;
+        }
+        m_partnersMatched.insert(localId);
+        if (id)
+            m_partners[*id] = localId;
+    }
+
+    void link(const Val* r)
+    {
+        // id, partner_id, product_id
+        const auto partner = translate(m_partners, intOf(r[1], PartnerProducts, 1));
+        const auto product = translate(m_products, intOf(r[2], PartnerProducts, 2));
+        if (!partner || !product)
+            return;
+        insertLink.integer(1, *partner);
+        insertLink.integer(2, *product);
+        insertLink.run();
+    }
+
+    void rule(const Val* r)
+    {
+        // id, partner_id, rule_scope, target_id, category_name, calculation_type, share_value, is_active
+        const auto partner = translate(m_partners, intOf(r[1], Rules, 1));
+        if (!partner)
+            return;
+        auto target = intOf(r[3], Rules, 3);
+        const bool productScope = r[2].kind == Val::Str && r[2].s == "PRODUCT";
+        if (productScope && target)
+            target = translate(m_products, target);
+        const bool hasCategory = r[4].present();
+        const double share = realOf(r[6], Rules, 6);
+        const std::int64_t active = intOf(r[7], Rules, 7).value_or(1);
+
+        Statement& find = findRule[(target ? 1 : 0) + (hasCategory ? 2 : 0)];
+        find.integer(1, *partner);
+        find.copy(2, r[2], "ALL");
+        if (target)
+            find.integer(3, *target);
+        if (hasCategory)
+            find.copy(4, r[4]);
+        const auto local = find.firstUnclaimedId(m_rulesMatched);
+
+        Statement& s = local ? updateRule : insertRule;
+        s.integer(1, *partner);
+        s.copy(2, r[2], "ALL");
+        s.optionalInteger(3, target);
+        s.copy(4, r[4]);
+        s.copy(5, r[5], "PERCENTAGE");
+        s.real(6, share);
+        s.integer(7, active);
+        if (local) {
+            s.integer(8, *local);
+            s.run();
+            m_rulesMatched.insert(*local);
+            ++result.rulesUpdated;
+        } else {
+            m_rulesMatched.insert(s.insert());
+            ++result.rulesAdded;
+        }
+    }
+
+    void shift(const Val* r)
+    {
+        // id, cashier_name, starting_cash, expected_cash, actual_cash, cash_difference, status,
+        // opened_at, closed_at, notes
+        const auto id = intOf(r[0], Shifts, 0);
+        findShift.copy(1, r[1], "Cashier");
+        findShift.copy(2, r[7], m_now);
+        std::int64_t localId;
+        if (const auto local = findShift.firstId()) {
+            localId = *local;
+            ++result.shiftsMatched;
+        } else {
+            insertShift.copy(1, r[1], "Cashier");
+            insertShift.real(2, realOf(r[2], Shifts, 2));
+            insertShift.real(3, realOf(r[3], Shifts, 3));
+            r[4].present() ? insertShift.real(4, realOf(r[4], Shifts, 4)) : insertShift.null(4);
+            r[5].present() ? insertShift.real(5, realOf(r[5], Shifts, 5)) : insertShift.null(5);
+            insertShift.copy(6, r[6], "CLOSED");
+            insertShift.copy(7, r[7], m_now);
+            insertShift.copy(8, r[8]);
+            insertShift.copy(9, r[9]);
+            localId = insertShift.insert();
+            ++result.shiftsAdded;
+        }
+        if (id)
+            m_shifts[*id] = localId;
+    }
+
+    void sale(const Val* r)
+    {
+        // id, invoice_number, shift_id, customer_name, priority_number, subtotal, discount_amount,
+        // total_amount, total_cost, net_profit, payment_method, amount_tendered, change_amount,
+        // status, created_at
+        const auto id = intOf(r[0], Sales, 0);
+        const std::string invoice = keyTextOf(r[1], Sales, 1);
+        if (invoice.empty())
+            return;
+        bool exists;
+        if (m_salesWereEmpty) {
+            // Only this merge has added sales: its own invoices are all there is to match.
+            exists = m_addedInvoices.count(invoice) != 0;
+        } else {
+            findSale.text(1, invoice);
+            exists = findSale.firstId().has_value();
+        }
+        if (exists) {
+            ++result.salesSkipped;
+            return;
+        }
+        const auto shift = translate(m_shifts, intOf(r[2], Sales, 2));
+        if (!shift)
+            return;
+        insertSale.text(1, invoice);
+        insertSale.integer(2, *shift);
+        insertSale.copy(3, r[3]);
+        insertSale.optionalInteger(4, intOf(r[4], Sales, 4));
+        for (int c = 5; c <= 9; ++c)
+            insertSale.real(c, realOf(r[c], Sales, c));
+        insertSale.copy(10, r[10], "CASH");
+        insertSale.real(11, realOf(r[11], Sales, 11));
+        insertSale.real(12, realOf(r[12], Sales, 12));
+        insertSale.copy(13, r[13], "COMPLETED");
+        insertSale.copy(14, r[14], m_now);
+        const std::int64_t localId = insertSale.insert();
+        ++result.salesAdded;
+        if (m_salesWereEmpty)
+            m_addedInvoices.insert(invoice);
+        // Lines follow in "sale_items"; they attach to every sale inserted under this id.
+        if (id)
+            m_sales[*id].push_back(localId);
+    }
+
+    void line(const Val* r)
+    {
+        // id, sale_id, product_id, product_code, product_name, unit_capital, unit_price, quantity,
+        // line_subtotal, line_cost, line_profit
+        const auto saleId = intOf(r[1], SaleItems, 1);
+        if (!saleId)
+            return;
+        const auto sales = m_sales.find(*saleId);
+        if (sales == m_sales.end())
+            return;
+        const auto id = intOf(r[0], SaleItems, 0);
+        const auto product = translate(m_products, intOf(r[2], SaleItems, 2));
+        const double unitCapital = realOf(r[5], SaleItems, 5);
+        const double unitPrice = realOf(r[6], SaleItems, 6);
+        const std::int64_t quantity = intOf(r[7], SaleItems, 7).value_or(1);
+        const double subtotal = realOf(r[8], SaleItems, 8);
+        const double cost = realOf(r[9], SaleItems, 9);
+        const double profit = realOf(r[10], SaleItems, 10);
+        for (const std::int64_t localSale : sales->second) {
+            insertLine.integer(1, localSale);
+            insertLine.optionalInteger(2, product);
+            insertLine.copy(3, r[3], "");
+            insertLine.copy(4, r[4], "");
+            insertLine.real(5, unitCapital);
+            insertLine.real(6, unitPrice);
+            insertLine.integer(7, quantity);
+            insertLine.real(8, subtotal);
+            insertLine.real(9, cost);
+            insertLine.real(10, profit);
+            const std::int64_t localId = insertLine.insert();
+            if (id)
+                m_lines[*id] = localId;
+        }
+    }
+
+    void log(const Val* r)
+    {
+        // id, sale_item_id, partner_id, share_amount, calculation_details, created_at
+        const auto line = translate(m_lines, intOf(r[1], Logs, 1));
+        const auto partner = translate(m_partners, intOf(r[2], Logs, 2));
+        if (!line || !partner)
+            return;
+        insertLog.integer(1, *line);
+        insertLog.integer(2, *partner);
+        insertLog.real(3, realOf(r[3], Logs, 3));
+        insertLog.copy(4, r[4]);
+        insertLog.copy(5, r[5], m_now);
+        insertLog.run();
+    }
+
+    const std::unordered_map<std::string, std::string>& m_media;
+    const std::string m_now;
+    IdMap m_products, m_partners, m_shifts, m_lines;
+    std::unordered_map<std::string, std::int64_t> m_addedCodes;
+    std::unordered_set<std::string> m_addedInvoices;
+    // Local partners and rules already matched or made by this merge: each stands for one
+    // bundle row only, so two rules of one partner and scope that differ only in their
+    // calculation stay two rules.
+    std::unordered_set<std::int64_t> m_partnersMatched, m_rulesMatched;
+    std::unordered_map<std::int64_t, std::vector<std::int64_t>> m_sales;
+
+    Statement findProduct, insertProduct, updateProduct;
+    Statement findPartner, insertPartner, updatePartner;
+    Statement insertLink;
+    std::array<Statement, 4> findRule;
+    Statement insertRule, updateRule;
+    Statement findShift, insertShift;
+    Statement findSale, insertSale;
+    Statement insertLine;
+    Statement insertLog;
+    // Whether the table held no row when the merge began (the whole merge is one transaction).
+    const bool m_productsWereEmpty;
+    const bool m_salesWereEmpty;
+};
+
+} // namespace tavrin::bundle_merge_detail
