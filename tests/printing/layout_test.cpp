@@ -47,6 +47,16 @@ TEST(LayoutTest, RowSharesAndTextLimits)
     const qreal h2 = two.measure(100);
     EXPECT_EQ(two.lineCount(), 2);
     EXPECT_GT(all.measure(100), 4 * h2);
+    // Cut text ends with an ellipsis on its last line; text that fits is shown as it is.
+    EXPECT_TRUE(two.shownText().endsWith(QChar(0x2026)));
+    EXPECT_TRUE(two.shownText().startsWith(QStringLiteral("word word")));
+    EXPECT_EQ(all.shownText(), longText);
+    pdf::Text cashier(QStringLiteral("Ma. Concepcion Villanueva-Dela Cruz Santos Reyes Bautista II"),
+                      TextStyle{8, true, Qt::black, Qt::AlignLeft, 1});
+    cashier.measure(90);
+    EXPECT_EQ(cashier.lineCount(), 1);
+    EXPECT_TRUE(cashier.shownText().startsWith(QStringLiteral("Ma. Concepcion")));
+    EXPECT_TRUE(cashier.shownText().endsWith(QChar(0x2026)));
     // One unbreakable word wider than the column is broken, never drawn past it.
     pdf::Text word(QStringLiteral("X").repeated(80), TextStyle{8, false, Qt::black, Qt::AlignLeft, 1});
     word.measure(50);

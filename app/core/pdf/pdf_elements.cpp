@@ -91,7 +91,27 @@ qreal Text::measure(qreal width)
     m_fittedSize = m_style.size;
     if (m_style.shrinkToFit)
         m_fittedSize = sizeToFit(m_text, m_style.size, m_style.bold, width);
-    m_layout = std::make_unique<QTextLayout>(shown, pdfFont(m_fittedSize, m_style.bold), metricsDevice());
+    const QFont font = pdfFont(m_fittedSize, m_style.bold);
+    const qreal lineWidth = std::max<qreal>(0, width) * kDeviceScale;
+    qreal y = layOut(shown, font, lineWidth);
+    // Text cut by the line limit ends its last line with an ellipsis, so a cut name does not
+    // read as a whole one.
+    if (m_style.maxLines > 0 && m_visibleLines == m_style.maxLines && m_layout->lineCount() > 0) {
+        const QTextLine last = m_layout->lineAt(m_visibleLines - 1);
+        if (last.textStart() + last.textLength() < shown.size()) {
+            const QString rest = shown.mid(last.textStart()).simplified();
+            const QString elided = QFontMetricsF(font, metricsDevice()).elidedText(rest, Qt::ElideRight, lineWidth);
+            shown = shown.left(last.textStart()) + elided;
+            y = layOut(shown, font, lineWidth);
+        }
+    }
+    m_shown = shown;
+    return m_height = y / kDeviceScale;
+}
+
+qreal Text::layOut(const QString& shown, const QFont& font, qreal lineWidth)
+{
+    m_layout = std::make_unique<QTextLayout>(shown, font, metricsDevice());
     QTextOption option;
     option.setWrapMode(m_style.shrinkToFit ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setAlignment(horizontal(m_style.align) ? horizontal(m_style.align) : Qt::AlignLeft);
@@ -99,7 +119,6 @@ qreal Text::measure(qreal width)
     m_layout->beginLayout();
     qreal y = 0;
     m_visibleLines = 0;
-    const qreal lineWidth = std::max<qreal>(0, width) * kDeviceScale;
     while (true) {
         QTextLine line = m_layout->createLine();
         if (!line.isValid())
@@ -112,7 +131,7 @@ qreal Text::measure(qreal width)
             break;
     }
     m_layout->endLayout();
-    return m_height = y / kDeviceScale;
+    return y;
 }
 
 qreal Text::naturalWidth()

@@ -84,11 +84,17 @@ public:
     const QColor& color() const { return m_style.color; }
     int lineCount() const { return m_visibleLines; }
     const QString& text() const { return m_text; }
+    // The text as laid out at the last measured width: ends with an ellipsis when cut.
+    const QString& shownText() const { return m_shown; }
     // The font size used at the last measured width (smaller than the style's when shrunk).
     qreal fittedSize() const { return m_fittedSize; }
 
 private:
+    // Lays `shown` out in lines of `lineWidth` device units up to the line limit; the height.
+    qreal layOut(const QString& shown, const QFont& font, qreal lineWidth);
+
     QString m_text;
+    QString m_shown;
     TextStyle m_style;
     std::unique_ptr<QTextLayout> m_layout;
     int m_visibleLines = 0;
