@@ -128,6 +128,7 @@ struct Figures {
     double buildMs = 0;
     qint64 stallOpen = 0, stallResize = 0, stallScroll = 0;
     double oldRenderAllMs = 0;
+    qint64 showMs = 0; // the dialog's own first show, part of the opening stall
 };
 Figures g_figures;
 
@@ -141,7 +142,10 @@ void BM_PreviewYearReport(benchmark::State& state)
         QElapsedTimer build;
         build.start();
         meter.start();
+        QElapsedTimer showing;
+        showing.start();
         dialog.show();
+        g_figures.showMs = showing.elapsed();
         // Opening: the document is built and the first pages rendered, all off this thread.
         pump([&] { return panel->pageCount() > 0 && !panel->isRendering() && !panel->pageImage(0).isNull(); });
         g_figures.stallOpen = meter.stop();
@@ -211,6 +215,8 @@ int main(int argc, char** argv)
     std::printf("longest interface stall: opening %lld ms, width drag %lld ms, scrolling %lld ms\n",
                 static_cast<long long>(g_figures.stallOpen), static_cast<long long>(g_figures.stallResize),
                 static_cast<long long>(g_figures.stallScroll));
+    std::printf("of the opening, the dialog's own first show (window, style, layout): %lld ms\n",
+                static_cast<long long>(g_figures.showMs));
     std::printf("longest stall %lld ms (goal < 50): %s\n", static_cast<long long>(longest),
                 longest < 50 ? "met" : "MISSED");
     std::printf("the old preview rendered every page on the interface thread: %.0f ms per opening "
