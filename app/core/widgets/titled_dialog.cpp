@@ -90,6 +90,8 @@ TitledDialog::TitledDialog(const QString& title, int maxWidth, QWidget* parent)
     m_body->addWidget(m_errorBox);
     m_scroll->setWidget(body);
     root->addWidget(m_scroll, 1);
+    // An error box or a field shown later asks the body's layout again: fit to it then.
+    body->installEventFilter(this);
 
     m_actions = new QHBoxLayout;
     m_actions->setContentsMargins(22, 10, 22, 18);
@@ -182,6 +184,21 @@ void TitledDialog::showEvent(QShowEvent* event)
     }
     fitToWindow();
     QDialog::showEvent(event);
+}
+
+bool TitledDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_scroll->widget() && event->type() == QEvent::LayoutRequest && !m_refitQueued && isVisible()) {
+        m_refitQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_refitQueued = false;
+                refit();
+            },
+            Qt::QueuedConnection);
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TitledDialog::refit()

@@ -51,6 +51,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void fitToWindow();
@@ -59,6 +60,7 @@ private:
     qreal m_heightShare = 0.9;
     int m_maxHeight = 0;
     bool m_busy = false;
+    bool m_refitQueued = false;
     QLabel* m_title;
     QLabel* m_subtitle;
     ErrorBox* m_errorBox;
