@@ -157,17 +157,25 @@ TEST_F(ProductFormTest, MarginBoxFollowsThePrices)
     EXPECT_EQ(textOf(dialog.data(), "marginCaption"), QStringLiteral("Unit Profit Margin:"));
 }
 
-TEST_F(ProductFormTest, ARetiredProductsCodeFailsWithASentence)
+TEST_F(ProductFormTest, ARetiredProductsCodeFailsWithTheDatabaseText)
 {
     Product old = addProduct(catalogueProduct("PRD-1001", "Old", 1, 2));
     ProductRepository().deleteProduct(*old.id);
+    // The text the store gives for the same insert, whatever it is, follows the prefix whole.
+    QString storeText;
+    try {
+        ProductRepository().insertProduct(catalogueProduct("PRD-1001", "Again", 1, 2));
+    } catch (const std::exception& e) {
+        storeText = errorText(e);
+    }
+    ASSERT_TRUE(storeText.contains(QStringLiteral("UNIQUE constraint failed: products.code"))) << storeText.toStdString();
+
     open();
     ASSERT_TRUE(waitUntil([&] { return edit("codeField")->text() == QStringLiteral("PRD-1002"); }));
     fill(QStringLiteral("PRD-1001"), QStringLiteral("New ice"), QStringLiteral("5"), QStringLiteral("8"));
     clickSave();
     ASSERT_TRUE(waitUntil([&] { return !error().isEmpty(); }));
-    EXPECT_EQ(error(), QStringLiteral("Failed to save product: Code PRD-1001 is already used by another product "
-                                      "(a deleted product keeps its code). Choose another code."));
+    EXPECT_EQ(error(), QStringLiteral("Failed to save product: ") + storeText);
     EXPECT_FALSE(dialog->isSaving());
     EXPECT_TRUE(child<QPushButton>(dialog.data(), "saveButton")->isEnabled());
     EXPECT_EQ(child<QPushButton>(dialog.data(), "saveButton")->text(), QStringLiteral("Save Product"));

@@ -1,7 +1,5 @@
 #include "product_repository.h"
 
-#include "core/errors.h"
-
 #include "core/database/database_helper.h"
 #include "core/format.h"
 #include "core/platform/clock.h"
@@ -91,42 +89,16 @@ QString ProductRepository::getNextProductCode()
     return kCodePrefix + QStringLiteral("%1").arg(number + 1, 4, 10, QLatin1Char('0'));
 }
 
-QString ProductRepository::codeTakenText(const QString& code)
-{
-    return QStringLiteral("Code ") + code
-        + QStringLiteral(" is already used by another product (a deleted product keeps its code). "
-                         "Choose another code.");
-}
-
-namespace {
-
-// A code another product holds is told as a sentence, not in the database's words.
-template <class Write>
-auto sayingWhenCodeTaken(const QString& code, Write write)
-{
-    try {
-        return write();
-    } catch (const AppError& e) {
-        if (e.message().startsWith(QLatin1String("UNIQUE constraint failed: products.code")))
-            throw AppError(ProductRepository::codeTakenText(code), e.message() + QStringLiteral(" | ") + e.detail());
-        throw;
-    }
-}
-
-} // namespace
-
 qint64 ProductRepository::insertProduct(const Product& product)
 {
     // A new record carries no id, so the database assigns the next one.
-    return sayingWhenCodeTaken(product.code, [&] { return db().insert(QStringLiteral("products"), product.toMap()); });
+    return db().insert(QStringLiteral("products"), product.toMap());
 }
 
 int ProductRepository::updateProduct(const Product& product)
 {
-    return sayingWhenCodeTaken(product.code, [&] {
-        return db().update(QStringLiteral("products"), product.toMap(), QStringLiteral("id = ?"),
-                           {product.id ? QVariant(*product.id) : QVariant()});
-    });
+    return db().update(QStringLiteral("products"), product.toMap(), QStringLiteral("id = ?"),
+                       {product.id ? QVariant(*product.id) : QVariant()});
 }
 
 int ProductRepository::deleteProduct(qint64 id)

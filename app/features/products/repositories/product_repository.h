@@ -16,9 +16,6 @@ class SqliteDatabase;
 class ProductRepository {
 public:
     ProductRepository(); // the shared connection of DatabaseHelper
-
-    // "Code X is already used by another product ...": a save that failed on a taken code.
-    static QString codeTakenText(const QString& code);
     explicit ProductRepository(SqliteDatabase& db);
 
     // Active products ordered by name. An empty or "All" category means no category filter;
@@ -36,8 +33,7 @@ public:
     // "PRD-" + (digits of the newest "PRD-" code + 1), at least four digits; "PRD-1001" when none.
     QString getNextProductCode();
 
-    // Returns the new row id; fails on a code that any product (retired ones too) holds, with
-    // codeTakenText(code) as the message.
+    // Returns the new row id; fails on a code that any product (retired ones too) holds.
     qint64 insertProduct(const Product& product);
     // Writes every column of the record; returns rows changed (0 for an unknown id).
     int updateProduct(const Product& product);
