@@ -2,6 +2,7 @@
 
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/segmented_switch.h"
+#include "features/profit_sharing/repositories/profit_sharing_repository.h"
 #include "features/reports/screens/sales_report_screen.h"
 #include "features/reports/screens/shift_sales_reports_view.h"
 #include "features/reports/widgets/metric_card.h"
@@ -18,6 +19,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 
 using namespace tavrin;
 using namespace tavrin::test;
@@ -280,3 +282,47 @@ TEST_F(ReportScreenTest, ExportOpensThePeriodPreview)
 }
 
 } // namespace
+
+// Beside the 220-wide sidebar a 900 window leaves 680: the screen must not ask for more, or the
+// window is pushed wider than the shop's screen.
+TEST_F(ReportScreenTest, FitsBesideTheSidebarOfA900Window)
+{
+    {
+        // Fresh, still loading, not yet resized: it already fits.
+        SalesReportScreen fresh;
+        EXPECT_LE(fresh.minimumSizeHint().width(), 680);
+    }
+    ProfitSharingRepository sharing;
+    for (const char* name : {"Aling Nena", "Maria Santos", "Jose Rizal Mercado y Alonso Realonda of Calamba, Laguna"}) {
+        Partner partner;
+        partner.name = QString::fromUtf8(name);
+        ProfitSharingRule rule;
+        rule.partnerId = sharing.insertPartner(partner);
+        rule.ruleScope = RuleScope::kGlobal;
+        rule.calculationType = CalculationType::kPercentage;
+        rule.shareValue = 10;
+        sharing.insertRule(rule);
+    }
+    const qint64 shift = openShift();
+    for (int i = 0; i < 30; ++i)
+        sell(shift, 2 + i % 3, i % 4);
+    auto screen = openScreen(680);
+    const auto widest = [&] {
+        QStringList wide;
+        for (auto* w : screen->findChildren<QWidget*>())
+            if (w->isVisibleTo(screen.get()) && w->minimumSizeHint().width() > 680)
+                wide << QStringLiteral("%1 (%2) %3").arg(w->objectName(), QString::fromLatin1(w->metaObject()->className()))
+                            .arg(w->minimumSizeHint().width());
+        return wide.join(QStringLiteral(", ")).toStdString();
+    };
+    EXPECT_LE(screen->minimumSizeHint().width(), 680) << widest();
+    // The shift tab too.
+    auto* tabs = screen->findChild<SegmentedSwitch*>();
+    ASSERT_NE(tabs, nullptr);
+    const auto segments = tabs->findChildren<QPushButton*>();
+    ASSERT_GE(segments.size(), 2);
+    QTest::mouseClick(segments.at(1), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !screen->isLoading(); }));
+    QCoreApplication::processEvents();
+    EXPECT_LE(screen->minimumSizeHint().width(), 680) << widest();
+}

@@ -63,6 +63,9 @@ SalesReportScreen::SalesReportScreen(QWidget* parent) : QWidget(parent)
     m_end = now();
     m_start = m_end.addDays(-7);
     buildUi();
+    // Laid out narrow until the first resize says otherwise: a wide first layout (four cards
+    // in a row) would ask a 900 window for more than it has and push it wider.
+    applyWidth(0);
     refreshHeader();
     reload();
 }
