@@ -1,4 +1,4 @@
-#include "products_fixture.h"
+#include "support/back_office_fixture.h"
 
 #include "core/errors.h"
 #include "core/widgets/error_box.h"
@@ -15,12 +15,12 @@ using namespace tavrin::test;
 
 namespace {
 
-class ProductFormTest : public CatalogueFixture {
+class ProductFormTest : public BackOfficeFixture {
 protected:
     void TearDown() override
     {
         delete dialog.data();
-        CatalogueFixture::TearDown();
+        BackOfficeFixture::TearDown();
     }
     ProductFormDialog* open(std::optional<Product> product = std::nullopt)
     {

@@ -1,4 +1,4 @@
-#include "products_fixture.h"
+#include "support/back_office_fixture.h"
 
 #include "core/theme/kervo_theme.h"
 #include "core/widgets/confirm_dialog.h"
@@ -26,11 +26,11 @@ using namespace tavrin::test;
 
 namespace {
 
-class ProductListScreenTest : public CatalogueFixture {
+class ProductListScreenTest : public BackOfficeFixture {
 protected:
     void SetUp() override
     {
-        CatalogueFixture::SetUp();
+        BackOfficeFixture::SetUp();
         cola = addProduct(catalogueProduct("BEV-001", "Coke Mismo", 15, 20, 24, "Beverages"));
         water = addProduct(catalogueProduct("BEV-002", "Nature Spring 500ml", 9, 12, 5, "Beverages"));
         chips = addProduct(catalogueProduct("SNK-001", "Piattos Cheese", 14, 18.5, 6, "Snacks"));
@@ -38,7 +38,7 @@ protected:
     void TearDown() override
     {
         screen.reset();
-        CatalogueFixture::TearDown();
+        BackOfficeFixture::TearDown();
     }
 
     void open(int width = 1100, int height = 760)

@@ -1,4 +1,4 @@
-#include "sharing_fixture.h"
+#include "support/back_office_fixture.h"
 
 #include "core/widgets/snack_bar.h"
 #include "features/profit_sharing/repositories/profit_sharing_repository.h"
@@ -16,11 +16,11 @@ using namespace tavrin::test;
 
 namespace {
 
-class ProductSharingTest : public SharingFixtureBase {
+class ProductSharingTest : public BackOfficeFixture {
 protected:
     void SetUp() override
     {
-        SharingFixtureBase::SetUp();
+        BackOfficeFixture::SetUp();
         product = addProduct(catalogueProduct("ICE-01", "Tube Ice 5kg", 60, 100, 10, "Ice"));
         other = addProduct(catalogueProduct("BEV-01", "Cola", 15, 20, 10, "Beverages"));
         Partner a;
@@ -31,7 +31,7 @@ protected:
     void TearDown() override
     {
         delete dialog.data();
-        SharingFixtureBase::TearDown();
+        BackOfficeFixture::TearDown();
     }
     qint64 rule(qint64 partnerId, const QString& scope, std::optional<qint64> target, const QString& type, double value)
     {

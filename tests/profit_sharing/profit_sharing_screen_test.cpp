@@ -1,4 +1,4 @@
-#include "sharing_fixture.h"
+#include "support/back_office_fixture.h"
 
 #include "core/widgets/snack_bar.h"
 #include "features/profit_sharing/repositories/profit_sharing_repository.h"
@@ -33,12 +33,12 @@ QString shownText(QObject* root, const char* name)
     return textOf(root, name).replace(QChar(0x00A0), QLatin1Char(' '));
 }
 
-class ProfitSharingScreenTest : public SharingFixtureBase {
+class ProfitSharingScreenTest : public BackOfficeFixture {
 protected:
     void TearDown() override
     {
         screen.reset();
-        SharingFixtureBase::TearDown();
+        BackOfficeFixture::TearDown();
     }
     void open(QSize size = {1100, 760})
     {

@@ -14,6 +14,7 @@
 #include "features/settings/widgets/reset_transaction_dialog.h"
 #include "features/shifts/repositories/shift_repository.h"
 #include "features/shifts/screens/shift_gate_screen.h"
+#include "support/fake_file_picker.h"
 #include "support/test_env.h"
 
 #include <QApplication>
@@ -31,13 +32,6 @@ using namespace tavrin::test;
 
 namespace {
 
-class PickedFile : public FilePickerPlugin {
-public:
-    std::optional<QString> path;
-    std::optional<QString> openFile(QWidget*, const QString&, const QString&) override { return path; }
-    std::optional<QString> saveFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-};
-
 template <class T>
 T* openDialog()
 {
@@ -53,7 +47,7 @@ protected:
     {
         freshDatabase();
         freshSettings();
-        picker = std::make_shared<PickedFile>();
+        picker = std::make_shared<FakeFilePicker>();
         plugins().setFilePicker(picker);
     }
     void TearDown() override { async::waitForIdle(); }
@@ -80,7 +74,7 @@ protected:
         return QString();
     }
 
-    std::shared_ptr<PickedFile> picker;
+    std::shared_ptr<FakeFilePicker> picker;
 };
 
 TEST_F(SettingsScreenTest, QrPreviewsFollowEveryKeystroke)
@@ -151,7 +145,7 @@ TEST_F(SettingsScreenTest, LogoIsChosenRemovedAndOnlyStoredOnSave)
     auto* button = find<QPushButton>(s.get(), "logoButton");
     EXPECT_EQ(button->text(), "Upload");
     EXPECT_EQ(find<QLabel>(s.get(), "logoBox")->text(), "Store Logo");
-    picker->path = logo;
+    picker->answer = logo;
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return button->text() == "Change"; }));
     EXPECT_TRUE(find<QPushButton>(s.get(), "removeLogoButton")->isVisible());

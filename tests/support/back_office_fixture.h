@@ -5,6 +5,7 @@
 #include "core/platform/plugins.h"
 #include "features/products/models/product.h"
 #include "features/products/repositories/product_repository.h"
+#include "support/fake_file_picker.h"
 #include "support/test_env.h"
 
 #include <QApplication>
@@ -33,22 +34,6 @@ inline Product addProduct(Product p)
     p.id = ProductRepository().insertProduct(p);
     return p;
 }
-
-// A file picker that answers with a chosen path (or nothing), and remembers being asked.
-class FakeFilePicker : public FilePickerPlugin {
-public:
-    std::optional<QString> answer;
-    int asked = 0;
-    std::optional<QString> openFile(QWidget*, const QString&, const QString&) override
-    {
-        ++asked;
-        return answer;
-    }
-    std::optional<QString> saveFile(QWidget*, const QString&, const QString&, const QString&) override
-    {
-        return std::nullopt;
-    }
-};
 
 // Finds a child of `root` by objectName and type; fails the test when it is missing.
 template <class T> T* child(QObject* root, const char* name)
@@ -89,7 +74,7 @@ inline void settle()
     }
 }
 
-class CatalogueFixture : public ::testing::Test {
+class BackOfficeFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
