@@ -14,6 +14,7 @@ const QHash<QString, QString>& templates()
         {QStringLiteral("dialog"), QStringLiteral(R"(
 QDialog { background: %surface%; }
 QLabel { color: %primaryText%; background: transparent; }
+QScrollArea#dialogBody, QWidget#dialogBodyContent { background: %surface%; border: none; }
 QLabel[dialogRole="title"] { font-size: 19px; font-weight: 700; }
 QLabel[dialogRole="section"] { font-size: 13px; font-weight: 700; color: %secondaryText%; }
 QLabel[dialogRole="caption"] { font-size: 12px; color: %secondaryText%; }

@@ -6,15 +6,16 @@
 
 namespace tavrin {
 
-ConfirmDialog::ConfirmDialog(const Options& options, QWidget* parent) : TitledDialog(options.title, 420, parent)
+ConfirmDialog::ConfirmDialog(const Options& options, QWidget* parent) : KervoDialog({.title = options.title}, parent)
 {
+    setWidthLimit(420);
     setObjectName(QStringLiteral("confirmDialog"));
     titleLabel()->setObjectName(QStringLiteral("confirmTitle"));
     auto* text = new QLabel(options.text);
     text->setObjectName(QStringLiteral("confirmText"));
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
-    bodyLayout()->addWidget(text);
+    body()->addWidget(text);
     m_cancel = addAction(options.cancelText, QStringLiteral("confirmCancelButton"), ActionRole::Outlined);
     m_confirm = addAction(options.confirmText, QStringLiteral("confirmAcceptButton"),
                           options.destructive ? ActionRole::Danger : ActionRole::Primary);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/widgets/titled_dialog.h"
+#include "core/widgets/kervo_dialog.h"
 
 #include <QString>
 
@@ -15,7 +15,7 @@ namespace tavrin {
 // A small modal question with a cancel and a confirm button (objectNames "confirmDialog",
 // "confirmTitle", "confirmText", "confirmCancelButton", "confirmAcceptButton"). Answers true
 // only through the confirm button; Esc, the cancel button and closing answer false.
-class ConfirmDialog : public TitledDialog {
+class ConfirmDialog : public KervoDialog {
     Q_OBJECT
 public:
     struct Options {

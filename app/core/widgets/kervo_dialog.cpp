@@ -1,52 +1,90 @@
 #include "kervo_dialog.h"
 
 #include "core/theme/kervo_theme.h"
+#include "core/widgets/busy_button.h"
+#include "core/widgets/busy_spinner.h"
 #include "core/widgets/dialog_parts.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/error_box.h"
 
+#include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace tavrin {
+
+namespace {
+
+// A scroll area that asks for the whole of its content, so the dialog grows with it until the
+// dialog's own limit makes it scroll.
+class FitScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override
+    {
+        if (!widget())
+            return QScrollArea::sizeHint();
+        const QSize content = widget()->sizeHint();
+        int height = content.height();
+        // Wrapped texts: their height at the dialog's width, not at their preferred width.
+        if (widget()->hasHeightForWidth() && window()->width() > 0)
+            height = widget()->heightForWidth(window()->width() - verticalScrollBar()->sizeHint().width());
+        return {content.width() + verticalScrollBar()->sizeHint().width(), height + 2};
+    }
+    QSize minimumSizeHint() const override { return {0, 60}; }
+};
+
+} // namespace
+
+KervoDialog::KervoDialog(const Header& header, QWidget* parent) : KervoDialog(header, Spacing(), parent) {}
+
+KervoDialog::KervoDialog(const Header& head, const Spacing& spacing, QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(head.title);
+    KervoTheme::setRole(this, QStringLiteral("dialog"));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    buildHeader(head, spacing);
+    root->addWidget(m_header);
+
+    m_scroll = new FitScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("dialogBody"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget(m_scroll);
+    content->setObjectName(QStringLiteral("dialogBodyContent"));
+    m_body = new QVBoxLayout(content);
+    m_body->setContentsMargins(spacing.body);
+    m_body->setSpacing(spacing.bodySpacing);
+    m_error = new ErrorBox(content);
+    m_body->addWidget(m_error);
+    m_scroll->setWidget(content);
+    root->addWidget(m_scroll, 1);
+    // An error box or a field shown later asks the body's layout again: fit to it then.
+    content->installEventFilter(this);
+
+    // Empty until the dialog adds its buttons; an empty row takes no room.
+    m_footer = new QHBoxLayout;
+    m_footer->setContentsMargins(spacing.footer);
+    m_footer->setSpacing(spacing.footerSpacing);
+    root->addLayout(m_footer);
+}
 
 KervoDialog::KervoDialog(QWidget* parent) : QDialog(parent)
 {
     KervoTheme::setRole(this, QStringLiteral("dialog"));
 }
 
-KervoDialog::KervoDialog(const Header& head, QWidget* parent) : KervoDialog(parent)
-{
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(24, 22, 24, 22);
-    root->setSpacing(12);
-    root->addLayout(header(head, this, this, &m_title, &m_subtitle));
-
-    m_error = new ErrorBox(this);
-    root->addWidget(m_error);
-
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("dialogBody"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget(scroll);
-    m_body = new QVBoxLayout(content);
-    m_body->setContentsMargins(0, 0, 0, 0);
-    m_body->setSpacing(12);
-    scroll->setWidget(content);
-    root->addWidget(scroll, 1);
-
-    m_footer = new QHBoxLayout();
-    m_footer->setSpacing(10);
-    root->addLayout(m_footer);
-}
-
-QHBoxLayout* KervoDialog::header(const Header& head, QDialog* dialog, QWidget* parent, QLabel** title,
-                                 QLabel** subtitle)
+QHBoxLayout* KervoDialog::header(const OwnHeader& head, QDialog* dialog, QWidget* parent)
 {
     auto* row = new QHBoxLayout();
     row->setSpacing(12);
@@ -57,13 +95,10 @@ QHBoxLayout* KervoDialog::header(const Header& head, QDialog* dialog, QWidget* p
     auto* titleLabel = DialogParts::label(head.title, QStringLiteral("title"), parent);
     titleLabel->setObjectName(QStringLiteral("titleLabel"));
     titles->addWidget(titleLabel);
-    QLabel* subtitleLabel = nullptr;
     if (!head.subtitle.isEmpty()) {
-        // A long subtitle (a cashier's name) ends in an ellipsis, whole in the tooltip.
-        subtitleLabel = new ElidedLabel(head.subtitle, parent);
+        auto* subtitleLabel = new ElidedLabel(head.subtitle, parent);
         subtitleLabel->setProperty("dialogRole", QStringLiteral("caption"));
         subtitleLabel->setObjectName(QStringLiteral("subtitleLabel"));
-        subtitleLabel->setTextFormat(Qt::PlainText);
         titles->addWidget(subtitleLabel);
     }
     row->addLayout(titles, 1);
@@ -72,11 +107,48 @@ QHBoxLayout* KervoDialog::header(const Header& head, QDialog* dialog, QWidget* p
         QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
         row->addWidget(close, 0, Qt::AlignTop);
     }
-    if (title)
-        *title = titleLabel;
-    if (subtitle)
-        *subtitle = subtitleLabel;
     return row;
+}
+
+void KervoDialog::buildHeader(const Header& head, const Spacing& spacing)
+{
+    m_header = new QWidget(this);
+    m_header->setObjectName(QStringLiteral("dialogHeader"));
+    auto* row = new QHBoxLayout(m_header);
+    row->setContentsMargins(spacing.header);
+    row->setSpacing(spacing.headerSpacing);
+    if (head.icon) {
+        const QColor color = kervoColor(head.iconColor ? head.iconColor : KervoColors::brandBlue);
+        const QColor tile = kervoColor(head.tileColor ? head.tileColor : KervoColors::lightBlue);
+        row->addWidget(DialogParts::iconTile(*head.icon, color, tile, head.tileSize, m_header));
+    }
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    m_title = DialogParts::label(head.title, QStringLiteral("title"), m_header);
+    m_title->setObjectName(QStringLiteral("dialogTitle"));
+    m_title->setWordWrap(true);
+    // A long subtitle (a cashier's name) ends in an ellipsis, whole in text() and the tooltip.
+    m_subtitle = new ElidedLabel(QString(), m_header);
+    m_subtitle->setObjectName(QStringLiteral("dialogSubtitle"));
+    m_subtitle->setProperty("dialogRole", QStringLiteral("caption"));
+    titles->addWidget(m_title);
+    titles->addWidget(m_subtitle);
+    row->addLayout(titles, 1);
+    setSubtitle(head.subtitle);
+    if (head.closable) {
+        m_close = DialogParts::closeButton(m_header);
+        connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
+        row->addWidget(m_close, 0, Qt::AlignTop);
+    }
+    // A dialog that shows only its body (a receipt's "done" card) has no header row.
+    m_header->setVisible(!head.title.isEmpty() || head.icon || head.closable);
+}
+
+void KervoDialog::setSubtitle(const QString& text)
+{
+    m_subtitle->setText(text);
+    m_subtitle->setToolTip(text);
+    m_subtitle->setVisible(!text.isEmpty());
 }
 
 void KervoDialog::showError(const QString& message)
@@ -89,7 +161,175 @@ void KervoDialog::showError(const QString& message)
 
 QString KervoDialog::errorMessage() const
 {
-    return m_error ? m_error->message() : QString();
+    return m_error->message();
+}
+
+void KervoDialog::setBodyScrolls(bool scrolls)
+{
+    m_scroll->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    m_scroll->setMinimumHeight(scrolls ? 0 : m_scroll->widget()->sizeHint().height());
+}
+
+QPushButton* KervoDialog::addAction(const QString& text, const QString& objectName, ActionRole role)
+{
+    // The buttons sit at the right; a dialog that fills the footer itself keeps its own order.
+    if (!m_actionsAligned) {
+        m_footer->addStretch(1);
+        m_actionsAligned = true;
+    }
+    auto* button = new QPushButton(text, this);
+    button->setObjectName(objectName);
+    button->setAutoDefault(false);
+    button->setCursor(Qt::PointingHandCursor);
+    switch (role) {
+    case ActionRole::Primary:
+        break;
+    case ActionRole::Outlined:
+        button->setProperty("dialogRole", QStringLiteral("outlined"));
+        break;
+    case ActionRole::Text:
+        button->setProperty("dialogRole", QStringLiteral("text"));
+        break;
+    case ActionRole::Danger:
+        button->setProperty("dialogRole", QStringLiteral("danger"));
+        break;
+    }
+    m_footer->addWidget(button);
+    return button;
+}
+
+void KervoDialog::setBusy(QPushButton* button, bool busy)
+{
+    m_busy = busy;
+    for (int i = 0; i < m_footer->count(); ++i)
+        if (auto* b = qobject_cast<QPushButton*>(m_footer->itemAt(i)->widget()))
+            b->setEnabled(!busy);
+    if (!button)
+        return;
+    if (auto* own = qobject_cast<BusyButton*>(button)) {
+        own->setBusy(busy);
+        return;
+    }
+    auto* spinner = button->findChild<BusySpinner*>(QStringLiteral("buttonSpinner"));
+    if (busy) {
+        button->setProperty("idleText", button->text());
+        button->setMinimumWidth(button->width());
+        button->setText(QString());
+        if (!spinner) {
+            spinner = new BusySpinner(18, kervoColor(KervoColors::surface), button);
+            spinner->setObjectName(QStringLiteral("buttonSpinner"));
+            spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
+        }
+        spinner->move((button->width() - 18) / 2, (button->height() - 18) / 2);
+        spinner->show();
+    } else {
+        if (spinner)
+            spinner->hide();
+        const QVariant idle = button->property("idleText");
+        if (idle.isValid())
+            button->setText(idle.toString());
+    }
+}
+
+void KervoDialog::setWidthLimit(int maxWidth)
+{
+    m_maxWidth = maxWidth;
+}
+
+void KervoDialog::setHeightLimit(qreal windowShare, int maxHeight)
+{
+    m_heightShare = windowShare;
+    m_maxHeight = maxHeight;
+}
+
+int KervoDialog::insetFor(int windowWidth)
+{
+    return windowWidth < 600 ? 16 : 40;
+}
+
+QRect KervoDialog::hostArea(const QWidget* dialog)
+{
+    // A dialog opened from a dialog still measures itself against the main window.
+    QWidget* host = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    while (host && qobject_cast<QDialog*>(host) && host->parentWidget())
+        host = host->parentWidget()->window();
+    QRect area = host ? host->geometry() : QRect();
+    if (area.isEmpty())
+        area = dialog->screen() ? dialog->screen()->availableGeometry() : QRect(0, 0, 1280, 800);
+    return area;
+}
+
+void KervoDialog::showEvent(QShowEvent* event)
+{
+    if (m_maxWidth > 0) {
+        // A drop-down sized to its longest entry (a 60-letter partner name) would push the body
+        // wider than the dialog: entries are elided instead.
+        for (QComboBox* box : findChildren<QComboBox*>()) {
+            box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            box->setMinimumContentsLength(8);
+            // Its minimum size hint still measures the longest entry: a set minimum wins over it.
+            box->setMinimumWidth(box->sizeHint().width());
+        }
+        fitToWindow();
+    }
+    QDialog::showEvent(event);
+}
+
+bool KervoDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_maxWidth > 0 && watched == m_scroll->widget() && event->type() == QEvent::LayoutRequest
+        && !m_refitQueued && isVisible()) {
+        m_refitQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_refitQueued = false;
+                refit();
+            },
+            Qt::QueuedConnection);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void KervoDialog::refit()
+{
+    if (!isVisible())
+        return;
+    // The scroll area does not hear of its content's new size by itself.
+    m_scroll->widget()->updateGeometry();
+    m_scroll->updateGeometry();
+    if (m_maxWidth > 0)
+        fitToWindow();
+    else
+        adjustSize();
+}
+
+void KervoDialog::fitToWindow()
+{
+    const QRect area = hostArea(this);
+    const bool hosted = parentWidget() != nullptr;
+    const int inset = insetFor(area.width());
+    const int width = qMax(200, qMin(m_maxWidth, area.width() - 2 * inset));
+    int maxHeight = int(area.height() * m_heightShare);
+    if (m_maxHeight > 0)
+        maxHeight = qMin(maxHeight, m_maxHeight);
+    setMaximumHeight(qMax(160, maxHeight));
+    setFixedWidth(width);
+    // The body's size hint depends on the dialog's width (wrapped texts): measure it again.
+    m_scroll->updateGeometry();
+    adjustSize();
+    // A title wrapped over more lines than the size hint foresaw leaves the body short: grow by
+    // what it lacks while the dialog may still grow, so it scrolls only when it must.
+    layout()->activate();
+    QWidget* content = m_scroll->widget();
+    // Wrapped texts: their height at the body's width, not at their preferred width.
+    const int needed = content->hasHeightForWidth() ? content->heightForWidth(m_scroll->viewport()->width())
+                                                    : content->sizeHint().height();
+    const int shortfall = needed - m_scroll->viewport()->height();
+    if (shortfall > 0 && height() < maximumHeight())
+        resize(width, qMin(maximumHeight(), height() + shortfall));
+    if (hosted)
+        move(area.center() - QPoint(this->width() / 2, height() / 2));
 }
 
 } // namespace tavrin

@@ -3,64 +3,138 @@
 #include "core/theme/kervo_icons.h"
 
 #include <QDialog>
+#include <QMargins>
+#include <QRgb>
 
+#include <optional>
+
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
-class QHBoxLayout;
 
 namespace tavrin {
 
 class ErrorBox;
 
-// The frame of every modal dialog: a header (icon tile, title, optional subtitle, close
-// button), the error box, a scrolling body and a footer for the buttons, all in the dialog
-// look of the theme. A dialog fills body() and footer() and calls showError():
+// The frame of every modal dialog, in the dialog look of the theme:
+//   header  icon tile (optional), title, subtitle that elides, close button (can be left out)
+//   body    the error box, then what the dialog adds to body(); it scrolls when it must
+//   footer  the dialog's buttons: addAction() puts them at the right in their role
+// A dialog derives from it or is one:
 //
-//     KervoDialog dialog(KervoIcon::Print, kTitle, parent);
+//     KervoDialog dialog({.title = kTitle, .icon = KervoIcon::Print}, parent);
 //     dialog.body()->addWidget(...);
-//     dialog.footer()->addWidget(new BusyButton(KervoIcon::Print, kPrint));
+//     QPushButton* print = dialog.addAction(kPrint, "printButton", KervoDialog::ActionRole::Primary);
+//     ... dialog.setBusy(print, true) while the work runs, dialog.showError(message) when it fails.
 //
-// Dialogs with pages of their own (loading, form, summary) build them with the same pieces:
-// header() makes the header row, DialogParts the boxes and labels. In-window sheets are
-// ModalOverlay, not dialogs.
+// setWidthLimit() lets the frame size itself: as wide as the limit allows, `insetFor()` from the
+// window's sides, growing with its body (refit() after the body changed) up to the height limit.
+// Dialogs with several pages (loading, form, summary) put a QStackedWidget into body() and keep
+// the one header. In-window sheets are ModalOverlay, not dialogs.
 class KervoDialog : public QDialog {
     Q_OBJECT
 public:
+    enum class ActionRole { Primary, Outlined, Text, Danger };
+
     struct Header {
+        QString title;
+        std::optional<KervoIcon> icon; // none: no tile
+        QRgb iconColor = 0;            // 0: the theme's brand blue on light blue
+        QRgb tileColor = 0;
+        int tileSize = 36;
+        QString subtitle; // empty: hidden until setSubtitle()
+        bool closable = true;
+    };
+
+    // Where the parts sit; the defaults are those of the back office's dialogs.
+    struct Spacing {
+        QMargins header{22, 16, 14, 6};
+        int headerSpacing = 8;
+        QMargins body{22, 6, 22, 8};
+        int bodySpacing = 12;
+        QMargins footer{22, 10, 22, 18};
+        int footerSpacing = 10;
+    };
+
+    explicit KervoDialog(const Header& header, QWidget* parent = nullptr);
+    KervoDialog(const Header& header, const Spacing& spacing, QWidget* parent);
+
+    // objectNames "dialogTitle", "dialogSubtitle", "closeButton"; the header row is "dialogHeader".
+    QLabel* titleLabel() const { return m_title; }
+    QLabel* subtitleLabel() const { return m_subtitle; }
+    void setSubtitle(const QString& text);
+    QPushButton* closeButton() const { return m_close; }
+    QWidget* headerWidget() const { return m_header; }
+
+    // Shows the whole message in the error box at the top of the body; empty hides it.
+    void showError(const QString& message);
+    QString errorMessage() const;
+    ErrorBox* errorBox() const { return m_error; }
+
+    QVBoxLayout* body() const { return m_body; }
+    // The body's scroll area ("dialogBody").
+    QScrollArea* bodyArea() const { return m_scroll; }
+    // For a body that keeps one size or scrolls by itself (a list, a camera picture): the frame
+    // never scrolls it and gives it its whole height.
+    void setBodyScrolls(bool scrolls);
+
+    QHBoxLayout* footer() const { return m_footer; }
+    // A button at the right of the footer, in the look of its role.
+    QPushButton* addAction(const QString& text, const QString& objectName, ActionRole role);
+    // Disables every footer button and shows a spinner on `button` in place of its text (or its
+    // icon, for a BusyButton); the close button stays.
+    void setBusy(QPushButton* button, bool busy);
+    bool isBusy() const { return m_busy; }
+
+    // The frame sizes itself to the window: at most `maxWidth` wide, insetFor() from its sides.
+    void setWidthLimit(int maxWidth);
+    // The largest height: a share of the window's height, capped at `maxHeight` when given.
+    void setHeightLimit(qreal windowShare, int maxHeight = 0);
+    // After the body changed (a field or an error appeared): grow or shrink to it, within the
+    // limits. Runs by itself when the body's layout changes on a frame with a width limit.
+    void refit();
+
+    // 40 on windows at least 600 wide, 16 on narrower ones.
+    static int insetFor(int windowWidth);
+    // The window a dialog measures itself against: the main window, also from a dialog's dialog.
+    static QRect hostArea(const QWidget* dialog);
+
+protected:
+    // Being retired: dialogs that still lay out their own header with header().
+    explicit KervoDialog(QWidget* parent);
+    struct OwnHeader {
         KervoIcon icon;
         QRgb iconColor;
         QRgb tileColor;
         QString title;
-        QString subtitle; // empty: none
+        QString subtitle;
         bool closable = true;
     };
+    static QHBoxLayout* header(const OwnHeader& header, QDialog* dialog, QWidget* parent);
 
-    explicit KervoDialog(QWidget* parent = nullptr);
-    KervoDialog(const Header& header, QWidget* parent = nullptr);
-
-    QVBoxLayout* body() const { return m_body; }
-    QHBoxLayout* footer() const { return m_footer; }
-    ErrorBox* errorBox() const { return m_error; }
-    QLabel* titleLabel() const { return m_title; }
-    QLabel* subtitleLabel() const { return m_subtitle; }
-
-    // Shows the message in the error box; empty hides it.
-    void showError(const QString& message);
-    QString errorMessage() const;
-
-    // A header row on its own (objectNames "titleLabel", "subtitleLabel", "closeButton"), for
-    // dialogs that lay out their pages themselves; the close button rejects `dialog`.
-    static QHBoxLayout* header(const Header& header, QDialog* dialog, QWidget* parent,
-                               QLabel** title = nullptr, QLabel** subtitle = nullptr);
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QVBoxLayout* m_body = nullptr;
-    QHBoxLayout* m_footer = nullptr;
-    ErrorBox* m_error = nullptr;
+    void buildHeader(const Header& header, const Spacing& spacing);
+    void fitToWindow();
+
+    int m_maxWidth = 0;
+    qreal m_heightShare = 0.9;
+    int m_maxHeight = 0;
+    bool m_busy = false;
+    bool m_refitQueued = false;
+    bool m_actionsAligned = false;
+    QWidget* m_header = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_subtitle = nullptr;
+    QPushButton* m_close = nullptr;
+    ErrorBox* m_error = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QVBoxLayout* m_body = nullptr;
+    QHBoxLayout* m_footer = nullptr;
 };
 
 } // namespace tavrin

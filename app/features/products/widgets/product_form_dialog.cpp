@@ -142,26 +142,27 @@ qint64 ProductFormDialog::stockFromText(const QString& text)
 
 ProductFormDialog::ProductFormDialog(std::optional<Product> product, std::function<void()> onSaved,
                                      QWidget* parent)
-    : TitledDialog(product ? kTitleEdit : kTitleAdd, 600, parent), m_product(std::move(product)),
+    : KervoDialog({.title = product ? kTitleEdit : kTitleAdd}, parent), m_product(std::move(product)),
       m_onSaved(std::move(onSaved))
 {
+    setWidthLimit(600);
     setObjectName(QStringLiteral("productFormDialog"));
     const bool editing = m_product.has_value();
-    QWidget* body = bodyLayout()->parentWidget();
+    QWidget* page = body()->parentWidget();
 
     // Picture row.
     auto* pictureRow = new QHBoxLayout;
     pictureRow->setSpacing(16);
-    auto* pictureBox = new PictureBox(body);
+    auto* pictureBox = new PictureBox(page);
     m_pictureBox = pictureBox;
     pictureRow->addWidget(pictureBox, 0, Qt::AlignTop);
     auto* pictureText = new QVBoxLayout;
     pictureText->setSpacing(4);
-    auto* photoTitle = DialogParts::label(kPhotoTitle, QStringLiteral("section"), body);
+    auto* photoTitle = DialogParts::label(kPhotoTitle, QStringLiteral("section"), page);
     photoTitle->setObjectName(QStringLiteral("photoTitle"));
-    auto* photoHint = DialogParts::label(kPhotoHint, QStringLiteral("caption"), body);
+    auto* photoHint = DialogParts::label(kPhotoHint, QStringLiteral("caption"), page);
     photoHint->setWordWrap(true);
-    m_removeImage = new QPushButton(kRemoveImage, body);
+    m_removeImage = new QPushButton(kRemoveImage, page);
     m_removeImage->setObjectName(QStringLiteral("removeImageButton"));
     m_removeImage->setProperty("dialogRole", QStringLiteral("text"));
     m_removeImage->setStyleSheet(QStringLiteral("QPushButton { color: %1; padding: 2px 0px; text-align: left; }")
@@ -173,16 +174,16 @@ ProductFormDialog::ProductFormDialog(std::optional<Product> product, std::functi
     pictureText->addWidget(m_removeImage, 0, Qt::AlignLeft);
     pictureText->addStretch();
     pictureRow->addLayout(pictureText, 1);
-    bodyLayout()->addLayout(pictureRow);
+    body()->addLayout(pictureRow);
 
     // Fields.
-    m_code = field(QStringLiteral("codeField"), kCodeHint, body);
-    m_name = field(QStringLiteral("nameField"), kNameHint, body);
-    m_category = field(QStringLiteral("categoryField"), kCategoryHint, body);
-    m_stock = field(QStringLiteral("stockField"), kStockHint, body);
+    m_code = field(QStringLiteral("codeField"), kCodeHint, page);
+    m_name = field(QStringLiteral("nameField"), kNameHint, page);
+    m_category = field(QStringLiteral("categoryField"), kCategoryHint, page);
+    m_stock = field(QStringLiteral("stockField"), kStockHint, page);
     m_stock->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    m_capital = field(QStringLiteral("capitalField"), kPriceHint, body);
-    m_selling = field(QStringLiteral("sellingField"), kPriceHint, body);
+    m_capital = field(QStringLiteral("capitalField"), kPriceHint, page);
+    m_selling = field(QStringLiteral("sellingField"), kPriceHint, page);
     for (QLineEdit* e : {m_capital, m_selling})
         e->setInputMethodHints(Qt::ImhFormattedNumbersOnly | Qt::ImhPreferNumbers);
 
@@ -190,18 +191,18 @@ ProductFormDialog::ProductFormDialog(std::optional<Product> product, std::functi
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(12);
     // Code two fifths, name three fifths; the other rows in equal halves.
-    grid->addWidget(labelled(kCodeLabel, m_code, body), 0, 0, 1, 4);
-    grid->addWidget(labelled(kNameLabel, m_name, body), 0, 4, 1, 6);
-    grid->addWidget(labelled(kCategoryLabel, m_category, body), 1, 0, 1, 5);
-    grid->addWidget(labelled(kStockLabel, m_stock, body), 1, 5, 1, 5);
-    grid->addWidget(labelled(kCapitalLabel, m_capital, body), 2, 0, 1, 5);
-    grid->addWidget(labelled(kSellingLabel, m_selling, body), 2, 5, 1, 5);
+    grid->addWidget(labelled(kCodeLabel, m_code, page), 0, 0, 1, 4);
+    grid->addWidget(labelled(kNameLabel, m_name, page), 0, 4, 1, 6);
+    grid->addWidget(labelled(kCategoryLabel, m_category, page), 1, 0, 1, 5);
+    grid->addWidget(labelled(kStockLabel, m_stock, page), 1, 5, 1, 5);
+    grid->addWidget(labelled(kCapitalLabel, m_capital, page), 2, 0, 1, 5);
+    grid->addWidget(labelled(kSellingLabel, m_selling, page), 2, 5, 1, 5);
     for (int c = 0; c < 10; ++c)
         grid->setColumnStretch(c, 1);
-    bodyLayout()->addLayout(grid);
+    body()->addLayout(grid);
 
     // Margin box.
-    m_marginBox = new QFrame(body);
+    m_marginBox = new QFrame(page);
     m_marginBox->setObjectName(QStringLiteral("marginBox"));
     auto* marginRow = new QHBoxLayout(m_marginBox);
     marginRow->setContentsMargins(14, 10, 14, 10);
@@ -213,7 +214,7 @@ ProductFormDialog::ProductFormDialog(std::optional<Product> product, std::functi
     marginRow->addWidget(m_marginCaption);
     marginRow->addStretch(1);
     marginRow->addWidget(m_marginValue);
-    bodyLayout()->addWidget(m_marginBox);
+    body()->addWidget(m_marginBox);
 
     m_cancel = addAction(kCancel, QStringLiteral("cancelButton"), ActionRole::Outlined);
     m_saveButton = addAction(editing ? kSaveEdit : kSaveAdd, QStringLiteral("saveButton"), ActionRole::Primary);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/widgets/titled_dialog.h"
+#include "core/widgets/kervo_dialog.h"
 #include "features/products/models/product.h"
 
 #include <functional>
@@ -17,7 +17,7 @@ namespace tavrin {
 // Adds a product to the catalogue or edits one: proposes a code for a new product, shows the
 // unit margin while prices are typed, takes a picture path from the file picker, validates,
 // and saves through ProductRepository. `onSaved` runs after a successful save, once closed.
-class ProductFormDialog : public TitledDialog {
+class ProductFormDialog : public KervoDialog {
     Q_OBJECT
 public:
     static inline const QString kTitleAdd = QStringLiteral("Add New Product");

@@ -228,13 +228,14 @@ protected:
 AssignProductsDialog::AssignProductsDialog(const Partner& partner, const QList<Product>& products,
                                            const QSet<qint64>& linked, std::function<void()> onSaved,
                                            QWidget* parent)
-    : TitledDialog(kTitlePrefix + partner.name, 488, parent), m_partner(partner), m_onSaved(std::move(onSaved)),
+    : KervoDialog({.title = kTitlePrefix + partner.name}, parent), m_partner(partner), m_onSaved(std::move(onSaved)),
       m_model(new AssignProductsModel(products, linked, this))
 {
+    setWidthLimit(488);
     setObjectName(QStringLiteral("assignProductsDialog"));
-    QWidget* body = bodyLayout()->parentWidget();
+    QWidget* page = body()->parentWidget();
     // A fixed content area, so the dialog does not jump while the list is filtered.
-    auto* content = new QWidget(body);
+    auto* content = new QWidget(page);
     content->setFixedSize(440, 420);
     auto* col = new QVBoxLayout(content);
     col->setContentsMargins(0, 0, 0, 0);
@@ -278,7 +279,7 @@ AssignProductsDialog::AssignProductsDialog(const Partner& partner, const QList<P
     m_stack->addWidget(m_list);
     m_stack->addWidget(empty);
     col->addWidget(m_stack, 1);
-    bodyLayout()->addWidget(content, 0, Qt::AlignHCenter);
+    body()->addWidget(content, 0, Qt::AlignHCenter);
     setBodyScrolls(false);
     m_search->setFocus();
 

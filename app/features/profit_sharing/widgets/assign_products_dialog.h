@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/widgets/titled_dialog.h"
+#include "core/widgets/kervo_dialog.h"
 #include "features/products/models/product.h"
 #include "features/profit_sharing/models/partner.h"
 
@@ -66,7 +66,7 @@ public:
 
 // "Assign Products: <partner>": tick the products that belong to the partner and save them as
 // the partner's links (the whole set is replaced).
-class AssignProductsDialog : public TitledDialog {
+class AssignProductsDialog : public KervoDialog {
     Q_OBJECT
 public:
     static inline const QString kTitlePrefix = QStringLiteral("Assign Products: ");

@@ -46,16 +46,17 @@ QLineEdit* field(const QString& objectName, QWidget* parent)
 // --- Add partner ------------------------------------------------------------------------------
 
 AddPartnerDialog::AddPartnerDialog(std::function<void()> onSaved, QWidget* parent)
-    : TitledDialog(kTitle, 420, parent), m_onSaved(std::move(onSaved))
+    : KervoDialog({.title = kTitle}, parent), m_onSaved(std::move(onSaved))
 {
+    setWidthLimit(420);
     setObjectName(QStringLiteral("addPartnerDialog"));
-    QWidget* body = bodyLayout()->parentWidget();
-    m_name = field(QStringLiteral("partnerNameField"), body);
-    m_contact = field(QStringLiteral("partnerContactField"), body);
-    m_notes = field(QStringLiteral("partnerNotesField"), body);
-    bodyLayout()->addWidget(group(kNameLabel, m_name, body));
-    bodyLayout()->addWidget(group(kContactLabel, m_contact, body));
-    bodyLayout()->addWidget(group(kNotesLabel, m_notes, body));
+    QWidget* page = body()->parentWidget();
+    m_name = field(QStringLiteral("partnerNameField"), page);
+    m_contact = field(QStringLiteral("partnerContactField"), page);
+    m_notes = field(QStringLiteral("partnerNotesField"), page);
+    body()->addWidget(group(kNameLabel, m_name, page));
+    body()->addWidget(group(kContactLabel, m_contact, page));
+    body()->addWidget(group(kNotesLabel, m_notes, page));
     auto* cancel = addAction(kCancel, QStringLiteral("cancelButton"), ActionRole::Outlined);
     m_saveButton = addAction(kSave, QStringLiteral("saveButton"), ActionRole::Primary);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -119,37 +120,38 @@ QString AddRuleDialog::linkedNote(int count)
 AddRuleDialog::AddRuleDialog(const QList<Partner>& partners, const QList<Product>& products,
                              const QStringList& categories, const PartnerProductMap& links,
                              std::function<void()> onSaved, QWidget* parent)
-    : TitledDialog(kTitle, 460, parent), m_partners(partners), m_links(links), m_onSaved(std::move(onSaved))
+    : KervoDialog({.title = kTitle}, parent), m_partners(partners), m_links(links), m_onSaved(std::move(onSaved))
 {
+    setWidthLimit(460);
     setObjectName(QStringLiteral("addRuleDialog"));
-    QWidget* body = bodyLayout()->parentWidget();
+    QWidget* page = body()->parentWidget();
 
-    m_partnerBox = new QComboBox(body);
+    m_partnerBox = new QComboBox(page);
     m_partnerBox->setObjectName(QStringLiteral("partnerBox"));
     for (const Partner& p : partners)
         m_partnerBox->addItem(p.name);
-    bodyLayout()->addWidget(group(kPartnerLabel, m_partnerBox, body));
+    body()->addWidget(group(kPartnerLabel, m_partnerBox, page));
 
-    m_scopeBox = new QComboBox(body);
+    m_scopeBox = new QComboBox(page);
     m_scopeBox->setObjectName(QStringLiteral("scopeBox"));
     for (const auto& [entry, value] : scopeEntries())
         m_scopeBox->addItem(entry, value);
-    bodyLayout()->addWidget(group(kScopeLabel, m_scopeBox, body));
+    body()->addWidget(group(kScopeLabel, m_scopeBox, page));
 
-    m_note = new QLabel(body);
+    m_note = new QLabel(page);
     m_note->setObjectName(QStringLiteral("linkedNote"));
     m_note->setWordWrap(true);
-    bodyLayout()->addWidget(m_note);
+    body()->addWidget(m_note);
 
-    m_categoryBox = new QComboBox(body);
+    m_categoryBox = new QComboBox(page);
     m_categoryBox->setObjectName(QStringLiteral("categoryBox"));
     m_categoryBox->addItems(categories.isEmpty() ? QStringList{QStringLiteral("General")} : categories);
-    m_categoryGroup = group(kCategoryLabel, m_categoryBox, body);
-    bodyLayout()->addWidget(m_categoryGroup);
+    m_categoryGroup = group(kCategoryLabel, m_categoryBox, page);
+    body()->addWidget(m_categoryGroup);
 
     // The catalogue may be large: the drop-down lists names through its model, without a
     // widget per entry, and is searchable by typing the first letters.
-    m_productBox = new QComboBox(body);
+    m_productBox = new QComboBox(page);
     m_productBox->setObjectName(QStringLiteral("productBox"));
     QStringList names;
     names.reserve(products.size());
@@ -160,22 +162,22 @@ AddRuleDialog::AddRuleDialog(const QList<Partner>& partners, const QList<Product
     }
     m_productBox->setModel(new QStringListModel(names, m_productBox));
     static_cast<QListView*>(m_productBox->view())->setUniformItemSizes(true);
-    m_productGroup = group(kProductLabel, m_productBox, body);
-    bodyLayout()->addWidget(m_productGroup);
+    m_productGroup = group(kProductLabel, m_productBox, page);
+    body()->addWidget(m_productGroup);
 
-    m_typeBox = new QComboBox(body);
+    m_typeBox = new QComboBox(page);
     m_typeBox->setObjectName(QStringLiteral("calculationBox"));
     for (const Calculation& c : calculationEntries())
         m_typeBox->addItem(c.entry, c.value);
-    bodyLayout()->addWidget(group(kTypeLabel, m_typeBox, body));
+    body()->addWidget(group(kTypeLabel, m_typeBox, page));
 
-    m_valueLabel = DialogParts::label(QString(), QStringLiteral("section"), body);
+    m_valueLabel = DialogParts::label(QString(), QStringLiteral("section"), page);
     m_valueLabel->setObjectName(QStringLiteral("valueLabel"));
-    m_value = new QLineEdit(kDefaultValue, body);
+    m_value = new QLineEdit(kDefaultValue, page);
     m_value->setObjectName(QStringLiteral("valueField"));
     m_value->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    bodyLayout()->addWidget(m_valueLabel);
-    bodyLayout()->addWidget(m_value);
+    body()->addWidget(m_valueLabel);
+    body()->addWidget(m_value);
 
     auto* cancel = addAction(kCancel, QStringLiteral("cancelButton"), ActionRole::Outlined);
     m_createButton = addAction(kCreate, QStringLiteral("createButton"), ActionRole::Primary);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/widgets/titled_dialog.h"
+#include "core/widgets/kervo_dialog.h"
 #include "features/profit_sharing/models/partner.h"
 #include "features/profit_sharing/services/partner_share_calculator.h"
 
@@ -19,7 +19,7 @@ namespace tavrin {
 struct Product;
 
 // "Add Business Partner / Stakeholder": name, contact and notes. Saving needs a name.
-class AddPartnerDialog : public TitledDialog {
+class AddPartnerDialog : public KervoDialog {
     Q_OBJECT
 public:
     static inline const QString kTitle = QStringLiteral("Add Business Partner / Stakeholder");
@@ -41,7 +41,7 @@ private:
 };
 
 // "Configure Profit Sharing Rule": partner, scope (with its target) and calculation.
-class AddRuleDialog : public TitledDialog {
+class AddRuleDialog : public KervoDialog {
     Q_OBJECT
 public:
     static inline const QString kTitle = QStringLiteral("Configure Profit Sharing Rule");

@@ -65,16 +65,17 @@ QString ProductProfitSharingDialog::describe(const ProfitSharingRule& rule, cons
 
 ProductProfitSharingDialog::ProductProfitSharingDialog(const Product& product, QList<Partner> partners,
                                                        std::function<void()> onChanged, QWidget* parent)
-    : TitledDialog(kTitlePrefix + product.name, 580, parent), m_product(product),
+    : KervoDialog({.title = kTitlePrefix + product.name}, parent), m_product(product),
       m_partners(std::move(partners)), m_onChanged(std::move(onChanged))
 {
+    setWidthLimit(580);
     setObjectName(QStringLiteral("productProfitSharingDialog"));
     setHeightLimit(0.85, 540);
     titleLabel()->setText(twoLines(kTitlePrefix + product.name, titleLabel()->font(), 500));
     setSubtitle(subtitleText(product));
-    QWidget* body = bodyLayout()->parentWidget();
+    QWidget* page = body()->parentWidget();
 
-    m_bar = new QWidget(body);
+    m_bar = new QWidget(page);
     m_bar->setObjectName(QStringLiteral("shareBar"));
     m_barLayout = new QGridLayout(m_bar);
     m_barLayout->setContentsMargins(0, 0, 0, 0);
@@ -89,10 +90,10 @@ ProductProfitSharingDialog::ProductProfitSharingDialog(const Product& product, Q
     m_addButton->setCursor(Qt::PointingHandCursor);
     m_bar->installEventFilter(this);
     placeBar(520);
-    bodyLayout()->addWidget(m_bar);
-    bodyLayout()->addWidget(DialogParts::divider(body));
+    body()->addWidget(m_bar);
+    body()->addWidget(DialogParts::divider(page));
 
-    m_stack = new QStackedWidget(body);
+    m_stack = new QStackedWidget(page);
     m_stack->setObjectName(QStringLiteral("shareBody"));
     auto* spinnerPage = new QWidget;
     auto* sl = new QVBoxLayout(spinnerPage);
@@ -127,8 +128,8 @@ ProductProfitSharingDialog::ProductProfitSharingDialog(const Product& product, Q
     m_stack->addWidget(spinnerPage);
     m_stack->addWidget(emptyPage);
     m_stack->addWidget(m_listPage);
-    bodyLayout()->addWidget(m_stack);
-    bodyLayout()->addStretch(1);
+    body()->addWidget(m_stack);
+    body()->addStretch(1);
     // The actions row stays empty: the close button in the title closes this dialog.
 
     connect(m_addButton, &QPushButton::clicked, this, &ProductProfitSharingDialog::openAddShare);
@@ -139,7 +140,7 @@ bool ProductProfitSharingDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_bar && event->type() == QEvent::Resize)
         placeBar(m_bar->width());
-    return TitledDialog::eventFilter(watched, event);
+    return KervoDialog::eventFilter(watched, event);
 }
 
 void ProductProfitSharingDialog::placeBar(int width)
@@ -273,13 +274,14 @@ QList<std::pair<QString, QString>> AddPartnerShareDialog::calculationEntries()
 
 AddPartnerShareDialog::AddPartnerShareDialog(const Product& product, const QList<Partner>& partners,
                                              std::function<void()> onSaved, QWidget* parent)
-    : TitledDialog(kTitlePrefix + product.name, 460, parent), m_product(product), m_partners(partners),
+    : KervoDialog({.title = kTitlePrefix + product.name}, parent), m_product(product), m_partners(partners),
       m_onSaved(std::move(onSaved))
 {
+    setWidthLimit(460);
     setObjectName(QStringLiteral("addPartnerShareDialog"));
-    QWidget* body = bodyLayout()->parentWidget();
+    QWidget* page = body()->parentWidget();
 
-    auto* figures = DialogParts::box(body);
+    auto* figures = DialogParts::box(page);
     figures->setObjectName(QStringLiteral("shareFigures"));
     // Two lines, so seven-digit amounts still fit the narrow dialog.
     auto* fl = new QGridLayout(figures);
@@ -300,30 +302,30 @@ AddPartnerShareDialog::AddPartnerShareDialog(const Product& product, const QList
     fl->addWidget(cost, 0, 1);
     fl->addWidget(profit, 1, 0, 1, 2);
     fl->setColumnStretch(1, 1);
-    bodyLayout()->addWidget(figures);
+    body()->addWidget(figures);
 
-    bodyLayout()->addWidget(DialogParts::label(kPartnerLabel, QStringLiteral("section"), body));
-    m_partnerBox = new QComboBox(body);
+    body()->addWidget(DialogParts::label(kPartnerLabel, QStringLiteral("section"), page));
+    m_partnerBox = new QComboBox(page);
     m_partnerBox->setObjectName(QStringLiteral("partnerBox"));
     for (const Partner& p : partners)
         m_partnerBox->addItem(p.name);
-    bodyLayout()->addWidget(m_partnerBox);
+    body()->addWidget(m_partnerBox);
 
-    bodyLayout()->addWidget(DialogParts::label(kTypeLabel, QStringLiteral("section"), body));
-    m_typeBox = new QComboBox(body);
+    body()->addWidget(DialogParts::label(kTypeLabel, QStringLiteral("section"), page));
+    m_typeBox = new QComboBox(page);
     m_typeBox->setObjectName(QStringLiteral("calculationBox"));
     for (const auto& [label, value] : calculationEntries())
         m_typeBox->addItem(label, value);
-    bodyLayout()->addWidget(m_typeBox);
+    body()->addWidget(m_typeBox);
 
-    m_valueLabel = DialogParts::label(QString(), QStringLiteral("section"), body);
+    m_valueLabel = DialogParts::label(QString(), QStringLiteral("section"), page);
     m_valueLabel->setObjectName(QStringLiteral("valueLabel"));
-    m_value = new QLineEdit(QStringLiteral("10.00"), body);
+    m_value = new QLineEdit(QStringLiteral("10.00"), page);
     m_value->setObjectName(QStringLiteral("valueField"));
     m_value->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     m_value->addAction(QIcon(), QLineEdit::LeadingPosition)->setObjectName(QStringLiteral("valueIcon"));
-    bodyLayout()->addWidget(m_valueLabel);
-    bodyLayout()->addWidget(m_value);
+    body()->addWidget(m_valueLabel);
+    body()->addWidget(m_value);
 
     auto* cancel = addAction(kCancel, QStringLiteral("cancelButton"), ActionRole::Outlined);
     m_saveButton = addAction(kSave, QStringLiteral("saveButton"), ActionRole::Primary);

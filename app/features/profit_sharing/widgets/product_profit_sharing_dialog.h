@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/widgets/titled_dialog.h"
+#include "core/widgets/kervo_dialog.h"
 #include "features/products/models/product.h"
 #include "features/profit_sharing/models/partner.h"
 #include "features/profit_sharing/models/profit_sharing_rule.h"
@@ -20,7 +20,7 @@ namespace tavrin {
 
 // The partner shares that apply to one product specifically (its PRODUCT rules): listed with
 // what they come to per unit, added and retired here. `onChanged` runs after every change.
-class ProductProfitSharingDialog : public TitledDialog {
+class ProductProfitSharingDialog : public KervoDialog {
     Q_OBJECT
 public:
     static inline const QString kTitlePrefix = QStringLiteral("Profit Sharing: ");
@@ -71,7 +71,7 @@ private:
 
 // The small dialog that adds one PRODUCT rule for the product: partner, calculation (no lump
 // sums here) and a value above 0. `onSaved` runs after the rule is stored and this closed.
-class AddPartnerShareDialog : public TitledDialog {
+class AddPartnerShareDialog : public KervoDialog {
     Q_OBJECT
 public:
     static inline const QString kTitlePrefix = QStringLiteral("Add Partner Share for ");

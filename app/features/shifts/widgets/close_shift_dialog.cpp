@@ -12,7 +12,6 @@
 #include "core/widgets/error_box.h"
 #include "core/texts.h"
 #include "features/reports/repositories/report_repository.h"
-#include "core/widgets/elided_label.h"
 #include "features/shifts/repositories/shift_repository.h"
 
 #include <QCloseEvent>
@@ -72,10 +71,21 @@ QLabel* addRow(QGridLayout* grid, int row, const QString& caption, const QString
 
 CloseShiftDialog::CloseShiftDialog(const Shift& shift, std::function<void()> onShiftClosed,
                                    QWidget* parent)
-    : KervoDialog(parent), m_given(shift), m_fresh(shift), m_onShiftClosed(std::move(onShiftClosed))
+    : KervoDialog({.title = kTitle,
+                   .icon = KervoIcon::Clipboard,
+                   .iconColor = KervoColors::warningText,
+                   .tileColor = KervoColors::warningBackground,
+                   .tileSize = 46,
+                   .subtitle = kCashierPrefix + shift.cashierName,
+                   .closable = false},
+                  {.header = {24, 22, 24, 0},
+                   .headerSpacing = 12,
+                   .body = {24, 12, 24, 0},
+                   .footer = {24, 18, 24, 22}},
+                  parent),
+      m_given(shift), m_fresh(shift), m_onShiftClosed(std::move(onShiftClosed))
 {
     setObjectName(QStringLiteral("closeShiftDialog"));
-    setWindowTitle(kTitle);
     setModal(true);
     buildUi();
 
@@ -99,10 +109,8 @@ CloseShiftDialog::~CloseShiftDialog() = default;
 void CloseShiftDialog::buildUi()
 {
     setFixedWidth(440);
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
     m_pages = new QStackedWidget(this);
-    root->addWidget(m_pages);
+    body()->addWidget(m_pages);
 
     // Page 0: loading.
     auto* loading = new QWidget(m_pages);
@@ -113,17 +121,13 @@ void CloseShiftDialog::buildUi()
     ll->addWidget(spinner, 0, Qt::AlignCenter);
     m_pages->addWidget(loading);
 
-    // Page 1: the form.
+    // Page 1: the form, under the header.
+    subtitleLabel()->setObjectName(QStringLiteral("cashierLabel"));
+    subtitleLabel()->setStyleSheet(QStringLiteral("font-size: 13px;"));
     auto* form = new QWidget(m_pages);
     auto* fl = new QVBoxLayout(form);
-    fl->setContentsMargins(24, 22, 24, 22);
+    fl->setContentsMargins(0, 0, 0, 0);
     fl->setSpacing(12);
-    fl->addLayout(KervoDialog::header({KervoIcon::Clipboard, KervoColors::warningText, KervoColors::warningBackground,
-                                       kTitle, kCashierPrefix + m_given.cashierName, false},
-                                      this, form, nullptr, &m_cashierLabel));
-    m_cashierLabel->setObjectName(QStringLiteral("cashierLabel"));
-    m_cashierLabel->setStyleSheet(QStringLiteral("font-size: 13px;"));
-    m_cashierLabel->setToolTip(m_cashierLabel->text());
 
     auto* info = DialogParts::box(form);
     auto* ig = new QGridLayout(info);
@@ -135,8 +139,9 @@ void CloseShiftDialog::buildUi()
                                    + QStringLiteral("color: %1;").arg(kervoColor(KervoColors::brandBlue).name()));
     fl->addWidget(info);
 
-    m_errorBox = new ErrorBox(form);
-    fl->addWidget(m_errorBox);
+    // The error sits under the figures it is about.
+    body()->removeWidget(errorBox());
+    fl->addWidget(errorBox());
 
     fl->addWidget(DialogParts::label(kActualLabel, QStringLiteral("section"), form));
     m_actualInput = new QLineEdit(form);
@@ -151,26 +156,17 @@ void CloseShiftDialog::buildUi()
     m_notesInput->setObjectName(QStringLiteral("notesInput"));
     m_notesInput->setPlaceholderText(kNotesHint);
     fl->addWidget(m_notesInput);
-    fl->addSpacing(6);
-
-    auto* buttons = new QHBoxLayout();
-    buttons->setSpacing(10);
-    buttons->addStretch(1);
-    m_cancelButton = new QPushButton(kCancel, form);
-    m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    m_cancelButton->setProperty("dialogRole", QStringLiteral("outlined"));
-    m_cancelButton->setAutoDefault(false);
-    m_confirmButton = new BusyButton(KervoIcon::Tick, kConfirm, form);
-    m_confirmButton->setObjectName(QStringLiteral("confirmButton"));
-    buttons->addWidget(m_cancelButton);
-    buttons->addWidget(m_confirmButton);
-    fl->addLayout(buttons);
     m_pages->addWidget(form);
+
+    m_cancelButton = addAction(kCancel, QStringLiteral("cancelButton"), ActionRole::Outlined);
+    m_confirmButton = new BusyButton(KervoIcon::Tick, kConfirm, this);
+    m_confirmButton->setObjectName(QStringLiteral("confirmButton"));
+    footer()->addWidget(m_confirmButton);
 
     // Page 2: the summary after closing.
     auto* summary = new QWidget(m_pages);
     auto* sl = new QVBoxLayout(summary);
-    sl->setContentsMargins(24, 24, 24, 22);
+    sl->setContentsMargins(0, 12, 0, 22);
     sl->setSpacing(12);
     auto* tile = DialogParts::iconTile(KervoIcon::Tick, kervoColor(KervoColors::successText),
                                      kervoColor(KervoColors::successBackground), 56, summary);
@@ -212,7 +208,7 @@ void CloseShiftDialog::buildUi()
     sl->addLayout(summaryButtons);
     m_pages->addWidget(summary);
 
-    for (QPushButton* b : std::initializer_list<QPushButton*>{m_cancelButton, m_confirmButton, m_skipButton, m_printButton})
+    for (QPushButton* b : std::initializer_list<QPushButton*>{m_skipButton, m_printButton})
         b->setCursor(Qt::PointingHandCursor);
 
     connect(m_cancelButton, &QPushButton::clicked, this, &CloseShiftDialog::reject);
@@ -223,7 +219,21 @@ void CloseShiftDialog::buildUi()
     connect(m_skipButton, &QPushButton::clicked, this, &CloseShiftDialog::finish);
     connect(m_printButton, &QPushButton::clicked, this, &CloseShiftDialog::printSlip);
 
-    m_pages->setCurrentIndex(0);
+    showPage(0);
+}
+
+void CloseShiftDialog::showPage(int page)
+{
+    m_pages->setCurrentIndex(page);
+    // Only the form has the header and its buttons; the summary leads with its own tick.
+    headerWidget()->setVisible(page != 2);
+    m_cancelButton->setVisible(page == 1);
+    m_confirmButton->setVisible(page == 1);
+    // The stack is as tall as the page it shows.
+    for (int i = 0; i < m_pages->count(); ++i)
+        m_pages->widget(i)->setSizePolicy(QSizePolicy::Preferred, i == page ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    m_pages->updateGeometry();
+    refit();
 }
 
 void CloseShiftDialog::loaded()
@@ -231,25 +241,22 @@ void CloseShiftDialog::loaded()
     m_loading = false;
     m_startingValue->setText(formatMoney(m_fresh.startingCash));
     m_expectedValue->setText(formatMoney(m_fresh.expectedCash));
-    m_cashierLabel->setText(kCashierPrefix + m_fresh.cashierName);
-    m_cashierLabel->setToolTip(m_cashierLabel->text());
-    m_pages->setCurrentIndex(1);
-    adjustSize();
+    setSubtitle(kCashierPrefix + m_fresh.cashierName);
+    showPage(1);
     m_actualInput->setFocus();
 }
 
 void CloseShiftDialog::setError(const QString& message)
 {
     m_error = message;
-    m_errorBox->setMessage(message);
-    adjustSize();
+    showError(message);
+    refit();
 }
 
 void CloseShiftDialog::setClosing(bool on)
 {
     m_closing = on;
-    m_cancelButton->setEnabled(!on);
-    m_confirmButton->setBusy(on);
+    setBusy(m_confirmButton, on);
     m_actualInput->setReadOnly(on);
     m_notesInput->setReadOnly(on);
 }
@@ -313,7 +320,7 @@ void CloseShiftDialog::confirm()
             m_printButton->setEnabled(false);
             m_error = kReportUnreadable + closed.reportError;
             m_summaryError->setMessage(m_error);
-            adjustSize();
+            refit();
         },
         [this](const QString& error) {
             setClosing(false);
@@ -334,8 +341,7 @@ void CloseShiftDialog::showSummary(const ShiftReportData& report)
                                            .arg(kervoColor(over ? KervoColors::successText
                                                                 : KervoColors::errorText).name()));
     m_summaryDifference->setProperty("positive", over);
-    m_pages->setCurrentIndex(2);
-    adjustSize();
+    showPage(2);
 }
 
 void CloseShiftDialog::finish()
@@ -367,7 +373,7 @@ void CloseShiftDialog::printSlip()
             // The shift is closed either way; the cashier can retry or skip.
             self->m_error = error;
             self->m_summaryError->setMessage(error);
-            self->adjustSize();
+            self->refit();
             return;
         }
         self->finish();

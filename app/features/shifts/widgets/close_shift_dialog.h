@@ -48,6 +48,7 @@ private:
     void confirm();
     void setError(const QString& message);
     void setClosing(bool on);
+    void showPage(int page);
     void showSummary(const ShiftReportData& report);
     void finish();
     void printSlip();
@@ -65,8 +66,6 @@ private:
     QStackedWidget* m_pages = nullptr;
     QLabel* m_startingValue = nullptr;
     QLabel* m_expectedValue = nullptr;
-    QLabel* m_cashierLabel = nullptr;
-    ErrorBox* m_errorBox = nullptr;
     QLineEdit* m_actualInput = nullptr;
     QLineEdit* m_notesInput = nullptr;
     QPushButton* m_cancelButton = nullptr;
