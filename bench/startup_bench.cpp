@@ -1,71 +1,38 @@
-// Start-up to the first window: a fresh process that installs the theme, builds the application
-// frame (its first screen is the splash) in a main window and exits once that frame is painted,
-// against bare_window, a Qt Widgets program linked with Qt Widgets alone that shows one empty
-// widget of the same size. Both run as separate processes, alternating, on the offscreen
-// platform. Run: build/bench/startup_bench
+// Start-up of the real program (build/host/tavrin, a fresh process each round) against
+// bare_window, a Qt Widgets program linked with Qt Widgets alone that shows one empty widget of
+// the same size; both alternate on the offscreen platform.
+//   start-up to the first window    tavrin quits once its window's first frame is painted
+//   start-up to the app's frame     ... once the app module is loaded and its frame (the
+//                                   splash, theme installed) is painted (shown, not judged)
+// Run: build/bench/startup_bench
 #include "support/bench_env.h"
 #include "support/paired_timer.h"
 
-#include "core/widgets/screen_host.h"
-#include "tavrin_app.h"
-
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QEvent>
-#include <QMainWindow>
+#include <QFileInfo>
 #include <QProcess>
-#include <QTimer>
+#include <QProcessEnvironment>
 
 #include <cstdio>
-#include <cstring>
 
-using namespace tavrin;
 using namespace tavrin::bench;
 
 namespace {
 
-// Quits once the watched widget has been painted for the first time.
-class FirstPaint : public QObject {
-public:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && !m_done) {
-            m_done = true;
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    bool m_done = false;
-};
-
-// What the host program does before its first frame: theme, frame, window.
-int runApp(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    TavrinApp tavrinApp;
-    TavrinApp::install(app);
-    QMainWindow window;
-    window.setGeometry(10, 10, 1280, 720);
-    ScreenHost* frame = tavrinApp.createFrame(&window);
-    window.setCentralWidget(frame);
-    FirstPaint watch;
-    if (QWidget* first = frame->current())
-        first->installEventFilter(&watch);
-    else
-        frame->installEventFilter(&watch);
-    window.show();
-    return app.exec();
-}
-
-void spawn(const QString& program, const QStringList& args)
+void spawn(const QString& program, const QByteArray& exitAfter = {})
 {
     QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+    if (!exitAfter.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TAVRIN_EXIT_AFTER"), QString::fromLatin1(exitAfter));
+        p.setProcessEnvironment(env);
+    }
+    p.start(program, {});
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
+        std::exit(1);
+    }
 }
 
 } // namespace
@@ -74,15 +41,17 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (argc > 1 && std::strcmp(argv[1], "--child") == 0)
-        return runApp(argc, argv);
-
     useTemporaryHome();
     QCoreApplication app(argc, argv);
-    const QString self = QCoreApplication::applicationFilePath();
-    const QString bare = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bare_window"));
-    pairedRounds("start-up to the first window", 1.5, 11, [&] { spawn(bare, {}); },
-                 [&] { spawn(self, {QStringLiteral("--child")}); });
+    const QDir here(QCoreApplication::applicationDirPath());
+    const QString bare = here.filePath(QStringLiteral("bare_window"));
+    const QString tavrin = QDir::cleanPath(here.filePath(QStringLiteral("../host/tavrin")));
+    if (!QFileInfo(tavrin).isExecutable()) {
+        std::fprintf(stderr, "build the program first: scripts/build --target tavrin\n");
+        return 1;
+    }
+    pairedRounds("start-up to the first window", 1.5, 11, [&] { spawn(bare); }, [&] { spawn(tavrin, "window"); });
+    pairedRounds("start-up to the app's frame", 0, 11, [&] { spawn(bare); }, [&] { spawn(tavrin, "app"); });
     printRatioSummary();
     return 0;
 }

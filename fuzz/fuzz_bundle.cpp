@@ -16,6 +16,7 @@
 #include <QFile>
 
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 #include <zip.h>
 
 #include <cstdio>
@@ -34,14 +35,33 @@ std::unique_ptr<SqliteDatabase> g_db;
 
 struct Undo {};
 
+// Every row of every table, hashed column by column. Statements are prepared once: this runs
+// once or twice for every input, so it must cost little beside the merge itself.
 QByteArray digest(SqliteDatabase& db)
 {
+    static std::vector<sqlite3_stmt*> statements;
+    if (statements.empty()) {
+        for (const char* table : {"products", "partners", "partner_products", "profit_sharing_rules", "shifts",
+                                  "sales", "sale_items", "profit_sharing_logs", "sqlite_sequence"}) {
+            sqlite3_stmt* stmt = nullptr;
+            const std::string sql = std::string("SELECT * FROM ") + table;
+            if (sqlite3_prepare_v2(db.handle(), sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+                std::abort();
+            statements.push_back(stmt);
+        }
+    }
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    for (const char* table : {"products", "partners", "partner_products", "profit_sharing_rules", "shifts", "sales",
-                              "sale_items", "profit_sharing_logs", "sqlite_sequence"}) {
-        for (const Row& row : db.query(QStringLiteral("SELECT * FROM %1").arg(QLatin1String(table))))
-            for (auto it = row.begin(); it != row.end(); ++it)
-                hash.addData((it.key() + QLatin1Char('=') + it.value().toString() + QLatin1Char(';')).toUtf8());
+    for (sqlite3_stmt* stmt : statements) {
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+                const char type = char('0' + sqlite3_column_type(stmt, c));
+                const auto* text = static_cast<const char*>(sqlite3_column_blob(stmt, c));
+                hash.addData(QByteArrayView(&type, 1));
+                hash.addData(QByteArrayView(text, sqlite3_column_bytes(stmt, c)));
+                hash.addData(QByteArrayView(";", 1));
+            }
+        }
+        sqlite3_reset(stmt);
     }
     return hash.result();
 }
@@ -183,7 +203,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     g_media = g_sandbox + QStringLiteral("/media");
     QDir().mkpath(g_media);
     g_db = DatabaseHelper::openAt(g_sandbox + QStringLiteral("/db/tavrin.db"));
-    g_db->executeScript(QStringLiteral("PRAGMA synchronous = OFF; PRAGMA journal_mode = MEMORY;"));
+    g_db->executeScript(QStringLiteral("PRAGMA synchronous = OFF; PRAGMA journal_mode = MEMORY; PRAGMA locking_mode = EXCLUSIVE;"));
     fillShop(*g_db, g_sandbox + QStringLiteral("/pics"));
     if (const QByteArray seeds = qgetenv("TAVRIN_FUZZ_WRITE_SEEDS"); !seeds.isEmpty()) {
         writeSeeds(QString::fromLocal8Bit(seeds));

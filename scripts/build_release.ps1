@@ -37,10 +37,14 @@ $version = (Select-String -Path (Join-Path $build "CMakeCache.txt") -Pattern '^C
 Remove-Item -Recurse -Force $deploy -ErrorAction SilentlyContinue
 New-Item -ItemType Directory -Force $deploy | Out-Null
 Copy-Item (Join-Path $build "host\tavrin.exe") $deploy
+# The app module the launcher loads after its first frame: windeployqt must see it, since the
+# launcher itself imports Qt Widgets alone.
+Copy-Item (Join-Path $build "host\tavrin_host.dll") $deploy
 Copy-Item (Join-Path $build "app\*.dll") $deploy
 Copy-Item (Join-Path $build "admin\tavrin-admin.exe") $deploy -ErrorAction SilentlyContinue
 Copy-Item "$Vcpkg\installed\x64-windows\bin\*.dll" $deploy
-& "$QtDir\bin\windeployqt.exe" --release --no-translations (Join-Path $deploy "tavrin.exe")
+& "$QtDir\bin\windeployqt.exe" --release --no-translations (Join-Path $deploy "tavrin.exe") `
+    (Join-Path $deploy "tavrin_host.dll")
 if ($LASTEXITCODE -ne 0) { throw "windeployqt failed" }
 
 # 3. The installer.

@@ -111,12 +111,14 @@ bool printRatioSummary()
                 "floor ms", "op ms", "min", "median", "max", "goal");
     for (const auto& [name, p] : pairs()) {
         const double mid = median(p.ratios);
-        const bool met = mid <= p.goal;
+        // A pair without a goal (0) is shown for what it costs and judged by none.
+        const bool met = p.goal <= 0 || mid <= p.goal;
         allMet = allMet && met;
         std::printf("%-40s %6zu %10.3f %10.3f %6.2f %6.2f %6.2f %6.2f %s\n", name.c_str(), p.ratios.size(),
                     median(p.floorSeconds) * 1e3, median(p.opSeconds) * 1e3,
                     *std::min_element(p.ratios.begin(), p.ratios.end()), mid,
-                    *std::max_element(p.ratios.begin(), p.ratios.end()), p.goal, met ? "met" : "MISSED");
+                    *std::max_element(p.ratios.begin(), p.ratios.end()), p.goal,
+                    p.goal <= 0 ? "(no goal)" : met ? "met" : "MISSED");
     }
     std::fflush(stdout);
     return allMet;

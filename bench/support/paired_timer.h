@@ -21,7 +21,8 @@ void pairedRounds(const std::string& name, double goal, int rounds, const std::f
                   const std::function<void()>& op);
 
 // One line per pair: median floor and operation milliseconds, the per-round ratio as
-// min / median / max, the goal, and the verdict, which is taken from the printed median.
+// min / median / max, the goal, and the verdict, which is taken from the printed median (a
+// goal of 0 means none: the pair is shown, not judged).
 // Returns false when some median missed its goal.
 bool printRatioSummary();
 

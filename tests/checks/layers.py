@@ -4,7 +4,8 @@
 The data library does not link Qt Widgets, so `#include <QWidget>` in a repository already fails
 to compile; this catches the rest: Qt UI modules named with their folder (<QtWidgets/QWidget>),
 data files including the app's own UI headers, core including feature code other than records,
-and features reaching into each other's screens or into the shell.
+features reaching into each other's screens or into the shell, and the launcher (host/ outside
+host/module/) including app code beyond the palette.
 The folders of each layer are read from app/CMakeLists.txt, the one place that defines them.
 """
 import pathlib
@@ -52,6 +53,18 @@ for path in sorted(app.rglob("*")):
         other = feature_of.match(target)
         if own_feature and other and other.group(1) != own_feature.group(1) and "/screens/" in target:
             problems.append(f"{where}: a feature includes another feature's screen: {target}")
+
+# The launcher links Qt Widgets alone so that its window comes up at once: outside host/module/
+# it may include the header-only palette and nothing else of the app.
+host = root / "host"
+for path in sorted(host.rglob("*")):
+    rel = path.relative_to(host).as_posix()
+    if path.suffix not in (".h", ".cpp") or rel.startswith("module/"):
+        continue
+    for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
+        m = local_include.search(line)
+        if m and "/" in m.group(1) and not m.group(1).startswith(("core/theme/palette/", "win32/")):
+            problems.append(f"host/{rel}:{number}: the launcher includes app code: {m.group(1)}")
 
 for p in problems:
     print(p)

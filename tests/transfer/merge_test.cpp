@@ -369,6 +369,27 @@ TEST_F(MergeTest, FailureHalfwayThroughTheSalesRollsEverythingBack)
     EXPECT_EQ(tableDigest(*target), before);
 }
 
+TEST_F(MergeTest, ADamagedPictureFailsTheWholeMergeWhileRowsAreApplied)
+{
+    // Pictures are written beside the rows; one that turns out damaged fails the merge whole.
+    addProduct(*target, QStringLiteral("KEEP"));
+    QByteArray picture;
+    quint32 seed = 7;
+    for (int i = 0; i < 200000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        picture.append(char('a' + (seed >> 16) % 26));
+    }
+    QByteArray bundle = makeZip({{"manifest.json", "{}"},
+                                 {"media/a.png", "A"},
+                                 {"media/big.png", picture},
+                                 {"data.json", R"({"products":[{"code":"N1","image_path":"media/a.png"}]})"}});
+    const qsizetype at = bundle.indexOf("media/big.png");
+    ASSERT_GT(at, 0);
+    for (qsizetype i = at + 2000; i < at + 2400; ++i)
+        bundle[i] = char(~bundle[i]);
+    expectRejected(bundle, BundleLimits::kDamagedMessage);
+}
+
 TEST_F(MergeTest, HostileMediaNamesStayInsideTheMediaFolder)
 {
     const std::vector<std::pair<std::string, QByteArray>> media = {

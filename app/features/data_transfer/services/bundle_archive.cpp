@@ -35,6 +35,13 @@ std::unique_ptr<BundleArchive> BundleArchive::fromFile(const QString& path)
     return archive;
 }
 
+std::unique_ptr<BundleArchive> BundleArchive::twin() const
+{
+    std::unique_ptr<BundleArchive> other(new BundleArchive());
+    other->open(m_data, m_size);
+    return other;
+}
+
 BundleArchive::~BundleArchive()
 {
     if (m_zip)
@@ -46,6 +53,8 @@ void BundleArchive::open(const char* data, qint64 size)
     // libzip reads zero bytes as an empty archive; no bundle is empty.
     if (size <= 0)
         throw FormatError(BundleLimits::kNotZipMessage);
+    m_data = data;
+    m_size = size;
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(data, zip_uint64_t(size), 0, &error);

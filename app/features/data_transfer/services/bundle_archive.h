@@ -33,6 +33,9 @@ public:
     static std::unique_ptr<BundleArchive> fromFile(const QString& path);
     ~BundleArchive();
 
+    // A second reader over the same bytes, for another thread (one reader is not thread-safe).
+    std::unique_ptr<BundleArchive> twin() const;
+
     const std::vector<Entry>& entries() const { return m_entries; }
     const Entry* find(const QString& name) const;
 
@@ -70,6 +73,8 @@ private:
     zip_file* openEntry(const Entry& entry);
 
     zip* m_zip = nullptr;
+    const char* m_data = nullptr;
+    qint64 m_size = 0;
     std::unique_ptr<QFile> m_file; // mapped file behind fromFile
     std::vector<Entry> m_entries;
 };

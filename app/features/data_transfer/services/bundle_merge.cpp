@@ -1,4 +1,4 @@
-// The merge import: pictures staged into the media folder, data.json streamed through a SAX
+// The merge import: pictures staged into the media folder (on a thread of their own), data.json streamed through a SAX
 // parser with each row applied as it arrives, inside one transaction; then the settings.
 #include "bundle_archive.h"
 #include "bundle_limits.h"
@@ -20,7 +20,13 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <filesystem>
 #include <istream>
 #include <map>
@@ -309,14 +315,10 @@ private:
 };
 
 // Pictures written under temporary names in the media folder; moved onto their own names just
-// before the commit, deleted if the merge fails first.
+// before the commit, deleted if the merge fails first. Which entries are taken is settled
+// first (plan), so the rows can name the pictures while they are still being written.
 class StagedMedia {
 public:
-    struct File {
-        QString staged;
-        QString target;
-    };
-
     explicit StagedMedia(QString dir) : m_dir(std::move(dir)) {}
     ~StagedMedia()
     {
@@ -325,9 +327,8 @@ public:
                 QFile::remove(f.staged);
     }
 
-    // Stages every safe media entry; returns entry name -> final path.
-    std::unordered_map<std::string, std::string> stage(BundleArchive& archive,
-                                                       const std::function<void(qint64)>& onBytes)
+    // Picks every safe media entry; returns entry name -> final path.
+    std::unordered_map<std::string, std::string> plan(const BundleArchive& archive)
     {
         std::unordered_map<std::string, std::string> map;
         const QString prefix = QString::fromLatin1(kMediaPrefix.data(), qsizetype(kMediaPrefix.size()));
@@ -341,22 +342,36 @@ public:
             // The name is plain, so this only guards against a surprise in path handling.
             if (QFileInfo(target).absolutePath() != m_dir || QDir::cleanPath(target) != target)
                 continue;
+            m_files.push_back({QString(), target, &e});
+            map[e.name.toStdString()] = target.toStdString();
+        }
+        return map;
+    }
+    bool empty() const { return m_files.empty(); }
+
+    // Writes the planned pictures from `archive`, adding to `written` as bytes go out; stops
+    // early (without an error) once `stop` is set.
+    void write(BundleArchive& archive, std::atomic<qint64>& written, const std::atomic<bool>& stop)
+    {
+        for (File& f : m_files) {
+            if (stop)
+                return;
             QTemporaryFile tmp(m_dir + QStringLiteral("/.incoming-XXXXXX"));
             tmp.setAutoRemove(false);
             if (!tmp.open())
                 throw AppError(QStringLiteral("Cannot write in %1: %2").arg(m_dir, tmp.errorString()));
-            m_files.push_back({tmp.fileName(), target});
-            archive.readChunks(e, [&](const char* data, qint64 n) {
+            f.staged = tmp.fileName();
+            archive.readChunks(*f.entry, [&](const char* data, qint64 n) {
+                if (stop)
+                    return;
                 if (tmp.write(data, n) != n)
-                    throw AppError(QStringLiteral("Cannot write %1: %2").arg(target, tmp.errorString()));
-                onBytes(n);
+                    throw AppError(QStringLiteral("Cannot write %1: %2").arg(f.target, tmp.errorString()));
+                written += n;
             });
             if (!tmp.flush())
-                throw AppError(QStringLiteral("Cannot write %1: %2").arg(target, tmp.errorString()));
+                throw AppError(QStringLiteral("Cannot write %1: %2").arg(f.target, tmp.errorString()));
             tmp.close();
-            map[e.name.toStdString()] = target.toStdString();
         }
-        return map;
     }
 
     // Moves every staged picture onto its name (replacing the file there); returns how many.
@@ -377,8 +392,73 @@ public:
     }
 
 private:
+    struct File {
+        QString staged;
+        QString target;
+        const BundleArchive::Entry* entry;
+    };
+
     QString m_dir;
     std::vector<File> m_files;
+};
+
+// Writes the staged pictures on a thread of its own while data.json is read and applied: on a
+// year's bundle the two take seconds each and need different things (the disk, SQLite). The
+// writer reads its own twin of the archive. Destroying it stops and joins the thread.
+class MediaWriter {
+public:
+    MediaWriter(StagedMedia& staged, const BundleArchive& archive)
+    {
+        if (staged.empty()) {
+            m_done = true;
+            return;
+        }
+        m_thread = std::thread([this, &staged, twin = archive.twin()] {
+            try {
+                staged.write(*twin, m_written, m_stop);
+            } catch (...) {
+                m_error = std::current_exception();
+            }
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+            m_changed.notify_all();
+        });
+    }
+    ~MediaWriter()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    qint64 written() const { return m_written; }
+
+    // Waits for the last picture, calling `tick` every 50 ms (progress, cancel); rethrows the
+    // writer's error.
+    void finish(const std::function<void()>& tick)
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_done) {
+            m_changed.wait_for(lock, std::chrono::milliseconds(50));
+            lock.unlock();
+            tick();
+            lock.lock();
+        }
+        lock.unlock();
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_error)
+            std::rethrow_exception(m_error);
+    }
+
+private:
+    std::thread m_thread;
+    std::atomic<qint64> m_written{0};
+    std::atomic<bool> m_stop{false};
+    std::exception_ptr m_error;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_done = false;
 };
 
 QString settingText(const SettingsBlock& block, const char* key, const QString& fallback)
@@ -442,38 +522,45 @@ MergeImportResult mergeArchive(BundleArchive& archive, SqliteDatabase& db, const
         if (e.name.startsWith(QLatin1String("media/")))
             mediaBytes += e.size;
     const qint64 total = mediaBytes + data->size;
-    qint64 mediaDone = 0;
-    // Called at the start and after every chunk read (a quarter megabyte at most).
-    auto report = [&](qint64 done) {
-        if (progress && !progress(done, total))
-            throw StateError(BundleLimits::kCancelledMessage);
-    };
-    report(0);
-
     StagedMedia staged(mediaDir);
-    const auto media = staged.stage(archive, [&](qint64 n) { report(mediaDone += n); });
-
+    const auto media = staged.plan(archive);
     std::optional<SettingsBlock> store;
     std::optional<SettingsBlock> payment;
-    MergeImportResult result = db.transaction([&] {
-        RowApplier applier(db.handle(), media, toIsoLocal(tavrin::now()).toStdString());
-        PassPlan plan;
-        for (int pass = 0; !plan.done(); ++pass) {
-            if (pass > TableCount)
-                throw FormatError(BundleLimits::kDataUnreadableMessage);
-            BundleArchive::EntryStream stream(archive, *data, [&](qint64 consumed) { report(mediaDone + consumed); });
-            std::istream in(&stream);
-            DataJsonHandler handler(applier, plan, pass == 0, store, payment);
-            nlohmann::json::sax_parse(in, &handler);
-            plan.everythingSeen = true;
-            for (int t = 0; t < TableCount; ++t)
-                if (!plan.present[t])
-                    plan.applied[t] = true;
-        }
-        MergeImportResult r = applier.result;
-        r.mediaImported = staged.commit();
-        return r;
-    });
+    MergeImportResult result;
+    {
+        MediaWriter writer(staged, archive);
+        qint64 dataDone = 0;
+        // Called at the start and after every chunk read (a quarter megabyte at most).
+        auto report = [&] {
+            if (progress && !progress(writer.written() + dataDone, total))
+                throw StateError(BundleLimits::kCancelledMessage);
+        };
+        report();
+        result = db.transaction([&] {
+            RowApplier applier(db.handle(), media, toIsoLocal(tavrin::now()).toStdString());
+            PassPlan plan;
+            for (int pass = 0; !plan.done(); ++pass) {
+                if (pass > TableCount)
+                    throw FormatError(BundleLimits::kDataUnreadableMessage);
+                BundleArchive::EntryStream stream(archive, *data, [&](qint64 consumed) {
+                    dataDone = consumed;
+                    report();
+                });
+                std::istream in(&stream);
+                DataJsonHandler handler(applier, plan, pass == 0, store, payment);
+                nlohmann::json::sax_parse(in, &handler);
+                plan.everythingSeen = true;
+                for (int t = 0; t < TableCount; ++t)
+                    if (!plan.present[t])
+                        plan.applied[t] = true;
+            }
+            // Every picture is on disk before the rows that name them are committed.
+            writer.finish(report);
+            MergeImportResult r = applier.result;
+            r.mediaImported = staged.commit();
+            return r;
+        });
+    }
     if (importSettings)
         result.settingsApplied = applySettings(store, payment, media);
     if (progress)

@@ -1,5 +1,5 @@
-// The tavrin program: opens the main window, hosts the app and registers the platform plug-ins.
-#include "host_window.h"
+// The app module's entry point: everything the window shows after its first frame.
+#include "app_module.h"
 #include "plugins/qt_camera_plugin.h"
 #include "plugins/qt_file_picker_plugin.h"
 #include "plugins/qt_print_plugin.h"
@@ -9,12 +9,10 @@
 #include "tavrin_app.h"
 
 #include "core/platform/plugins.h"
+#include "core/widgets/screen_host.h"
 
 #include <QApplication>
-
-#ifdef Q_OS_WIN
-#include "win32/win32_host.h"
-#endif
+#include <QMainWindow>
 
 namespace {
 
@@ -33,23 +31,16 @@ void registerPlugins()
 
 } // namespace
 
-int main(int argc, char** argv)
+extern "C" Q_DECL_EXPORT QWidget* tavrinStartApp(QMainWindow* window, const QStringList* arguments)
 {
-#ifdef Q_OS_WIN
-    tavrin::win32::attachConsole();
-#endif
-    QApplication app(argc, argv);
-    // Handed to the app, which reads none of them.
-    QStringList arguments = QApplication::arguments();
-    if (!arguments.isEmpty())
-        arguments.removeFirst();
-
-    tavrin::TavrinApp tavrinApp(arguments);
-    tavrin::TavrinApp::install(app);
-
-    tavrin::HostWindow window(tavrinApp, registerPlugins);
-    if (!window.create())
-        return 1;
-    window.show();
-    return app.exec(); // 0 when the window closes
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app || !window || !arguments)
+        return nullptr;
+    // Lives as long as the process: the frame keeps using it.
+    static const tavrin::TavrinApp tavrinApp(*arguments);
+    tavrin::TavrinApp::install(*app);
+    QWidget* frame = tavrinApp.createFrame(window);
+    if (frame)
+        registerPlugins();
+    return frame;
 }
