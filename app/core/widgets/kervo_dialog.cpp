@@ -36,7 +36,9 @@ public:
         // Wrapped texts: their height at the dialog's width, not at their preferred width.
         if (widget()->hasHeightForWidth() && window()->width() > 0)
             height = widget()->heightForWidth(window()->width() - verticalScrollBar()->sizeHint().width());
-        return {content.width() + verticalScrollBar()->sizeHint().width(), height + 2};
+        // As wide as the content: a frame that sizes itself by its hint is not widened by a
+        // scroll bar it does not show; a frame with a width limit sets its width itself.
+        return {content.width(), height + 2};
     }
     QSize minimumSizeHint() const override { return {0, 60}; }
 };
