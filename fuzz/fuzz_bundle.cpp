@@ -11,6 +11,7 @@
 #include "core/services/store_settings_service.h"
 #include "features/data_transfer/services/data_bundle_service.h"
 #include "features/data_transfer/services/json_sax_reader.h"
+#include "support/json_event_recorder.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -29,6 +30,7 @@
 #include <vector>
 
 using namespace tavrin;
+using tavrin::test::JsonEventRecorder;
 
 namespace {
 
@@ -183,45 +185,16 @@ void writeSeeds(const QString& dir)
     writeSeed(dir, QStringLiteral("not-zip.tvrn"), QByteArray("PK\x03\x04 not really"));
 }
 
-// Records SAX events, to compare the data.json reader with nlohmann's parser.
-struct Recorder {
-    std::string events;
-    bool null() { return add("n"); }
-    bool boolean(bool v) { return add(v ? "T" : "F"); }
-    bool number_integer(std::int64_t v) { return add("i" + std::to_string(v)); }
-    bool number_unsigned(std::uint64_t v) { return add("u" + std::to_string(v)); }
-    bool number_float(double v, const std::string&)
-    {
-        char text[40];
-        std::snprintf(text, sizeof text, "d%.17g", v);
-        return add(text);
-    }
-    bool string(std::string& v) { return add("s" + v); }
-    bool binary(nlohmann::json::binary_t&) { return add("b"); }
-    bool start_object(std::size_t) { return add("{"); }
-    bool end_object() { return add("}"); }
-    bool start_array(std::size_t) { return add("["); }
-    bool end_array() { return add("]"); }
-    bool key(std::string& k) { return add("k" + k); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
-    bool add(const std::string& e)
-    {
-        events += e;
-        events += '|';
-        return true;
-    }
-};
-
 // The input read as JSON text by both; they must agree on whether it is JSON and on its events.
 void compareJsonReaders(const uint8_t* data, size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
     std::stringbuf in(text);
-    Recorder ours;
+    JsonEventRecorder ours;
     const bool oursOk = bundle::JsonSaxReader(in).read(ours);
     // nlohmann ends its text at a NUL byte; JSON has none outside strings, where it is refused.
     const bool hasNul = text.find('\0') != std::string::npos;
-    Recorder theirs;
+    JsonEventRecorder theirs;
     const bool theirsOk = !hasNul && nlohmann::json::sax_parse(text, &theirs);
     if (theirsOk != oursOk || (oursOk && theirs.events != ours.events)) {
         std::fprintf(stderr, "the data.json reader disagrees with nlohmann (%d vs %d)\n", int(oursOk), int(theirsOk));

@@ -1,46 +1,18 @@
 // The streaming JSON reader of data.json against nlohmann's SAX parser: both must accept the
 // same texts with the same events, and refuse the same texts, whatever the chunk boundaries.
 #include "features/data_transfer/services/json_sax_reader.h"
+#include "support/json_event_recorder.h"
 
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
 #include <random>
-#include <sstream>
 
 using tavrin::bundle::JsonSaxReader;
+using tavrin::test::JsonEventRecorder;
 
 namespace {
-
-struct Recorder {
-    std::string events;
-    bool null() { return add("n"); }
-    bool boolean(bool v) { return add(v ? "T" : "F"); }
-    bool number_integer(std::int64_t v) { return add("i" + std::to_string(v)); }
-    bool number_unsigned(std::uint64_t v) { return add("u" + std::to_string(v)); }
-    bool number_float(double v, const std::string&)
-    {
-        std::ostringstream s;
-        s.precision(17);
-        s << 'd' << v;
-        return add(s.str());
-    }
-    bool string(std::string& v) { return add("s" + v); }
-    bool binary(nlohmann::json::binary_t&) { return add("b"); }
-    bool start_object(std::size_t) { return add("{"); }
-    bool end_object() { return add("}"); }
-    bool start_array(std::size_t) { return add("["); }
-    bool end_array() { return add("]"); }
-    bool key(std::string& k) { return add("k" + k); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
-    bool add(const std::string& e)
-    {
-        events += e;
-        events += '|';
-        return true;
-    }
-};
 
 // Hands out at most `step` bytes per read, so every boundary is crossed somewhere.
 class TrickleBuffer : public std::streambuf {
@@ -69,7 +41,7 @@ struct Outcome {
 
 Outcome nlohmannRead(const std::string& text)
 {
-    Recorder r;
+    JsonEventRecorder r;
     const bool ok = nlohmann::json::sax_parse(text, &r);
     return {ok, ok ? r.events : std::string()};
 }
@@ -77,7 +49,7 @@ Outcome nlohmannRead(const std::string& text)
 Outcome ourRead(const std::string& text, std::size_t step)
 {
     TrickleBuffer in(text, step);
-    Recorder r;
+    JsonEventRecorder r;
     const bool ok = JsonSaxReader(in).read(r);
     return {ok, ok ? r.events : std::string()};
 }
