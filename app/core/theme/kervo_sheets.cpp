@@ -193,7 +193,6 @@ QPushButton[chip="true"]:checked { background: %lightBlue%; color: %accentText%;
 )")},
         // A page laid over the whole window (data transfer): opaque, like a screen of its own.
         {QStringLiteral("fullPage"), QStringLiteral("QWidget[kervoRole=\"fullPage\"] { background: %screenBackground%; }")},
-        {QStringLiteral("checkoutBody"), QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: %surface%; }")},
         {QStringLiteral("checkoutQrFrame"), QStringLiteral("background: %surface%; border: 1px solid %border%; border-radius: 10px;")},
     };
     return table;

@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -79,37 +80,6 @@ KervoDialog::KervoDialog(const Header& head, const Spacing& spacing, QWidget* pa
     root->addLayout(m_footer);
 }
 
-KervoDialog::KervoDialog(QWidget* parent) : QDialog(parent)
-{
-    KervoTheme::setRole(this, QStringLiteral("dialog"));
-}
-
-QHBoxLayout* KervoDialog::header(const OwnHeader& head, QDialog* dialog, QWidget* parent)
-{
-    auto* row = new QHBoxLayout();
-    row->setSpacing(12);
-    row->addWidget(DialogParts::iconTile(head.icon, kervoColor(head.iconColor), kervoColor(head.tileColor), 46,
-                                         parent));
-    auto* titles = new QVBoxLayout();
-    titles->setSpacing(2);
-    auto* titleLabel = DialogParts::label(head.title, QStringLiteral("title"), parent);
-    titleLabel->setObjectName(QStringLiteral("titleLabel"));
-    titles->addWidget(titleLabel);
-    if (!head.subtitle.isEmpty()) {
-        auto* subtitleLabel = new ElidedLabel(head.subtitle, parent);
-        subtitleLabel->setProperty("dialogRole", QStringLiteral("caption"));
-        subtitleLabel->setObjectName(QStringLiteral("subtitleLabel"));
-        titles->addWidget(subtitleLabel);
-    }
-    row->addLayout(titles, 1);
-    if (head.closable) {
-        QPushButton* close = DialogParts::closeButton(parent);
-        QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
-        row->addWidget(close, 0, Qt::AlignTop);
-    }
-    return row;
-}
-
 void KervoDialog::buildHeader(const Header& head, const Spacing& spacing)
 {
     m_header = new QWidget(this);
@@ -172,11 +142,9 @@ void KervoDialog::setBodyScrolls(bool scrolls)
 
 QPushButton* KervoDialog::addAction(const QString& text, const QString& objectName, ActionRole role)
 {
-    // The buttons sit at the right; a dialog that fills the footer itself keeps its own order.
-    if (!m_actionsAligned) {
+    // The buttons sit at the right, unless the dialog put something of its own first.
+    if (m_footer->count() == 0)
         m_footer->addStretch(1);
-        m_actionsAligned = true;
-    }
     auto* button = new QPushButton(text, this);
     button->setObjectName(objectName);
     button->setAutoDefault(false);
@@ -247,15 +215,17 @@ int KervoDialog::insetFor(int windowWidth)
     return windowWidth < 600 ? 16 : 40;
 }
 
-QRect KervoDialog::hostArea(const QWidget* dialog)
+QRect KervoDialog::windowArea(const QWidget* parent)
 {
     // A dialog opened from a dialog still measures itself against the main window.
-    QWidget* host = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    QWidget* host = parent ? parent->window() : nullptr;
     while (host && qobject_cast<QDialog*>(host) && host->parentWidget())
         host = host->parentWidget()->window();
     QRect area = host ? host->geometry() : QRect();
-    if (area.isEmpty())
-        area = dialog->screen() ? dialog->screen()->availableGeometry() : QRect(0, 0, 1280, 800);
+    if (area.isEmpty()) {
+        const QScreen* screen = host ? host->screen() : QGuiApplication::primaryScreen();
+        area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+    }
     return area;
 }
 
@@ -306,7 +276,7 @@ void KervoDialog::refit()
 
 void KervoDialog::fitToWindow()
 {
-    const QRect area = hostArea(this);
+    const QRect area = windowArea(parentWidget());
     const bool hosted = parentWidget() != nullptr;
     const int inset = insetFor(area.width());
     const int width = qMax(200, qMin(m_maxWidth, area.width() - 2 * inset));

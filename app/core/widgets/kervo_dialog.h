@@ -98,22 +98,11 @@ public:
 
     // 40 on windows at least 600 wide, 16 on narrower ones.
     static int insetFor(int windowWidth);
-    // The window a dialog measures itself against: the main window, also from a dialog's dialog.
-    static QRect hostArea(const QWidget* dialog);
+    // The area a dialog opened over `parent` measures itself against: the main window's, also
+    // from a dialog's dialog; the screen's without a parent.
+    static QRect windowArea(const QWidget* parent);
 
 protected:
-    // Being retired: dialogs that still lay out their own header with header().
-    explicit KervoDialog(QWidget* parent);
-    struct OwnHeader {
-        KervoIcon icon;
-        QRgb iconColor;
-        QRgb tileColor;
-        QString title;
-        QString subtitle;
-        bool closable = true;
-    };
-    static QHBoxLayout* header(const OwnHeader& header, QDialog* dialog, QWidget* parent);
-
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -126,7 +115,6 @@ private:
     int m_maxHeight = 0;
     bool m_busy = false;
     bool m_refitQueued = false;
-    bool m_actionsAligned = false;
     QWidget* m_header = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_subtitle = nullptr;

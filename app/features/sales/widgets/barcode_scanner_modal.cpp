@@ -9,7 +9,6 @@
 #include "core/theme/kervo_theme.h"
 #include "core/widgets/busy_spinner.h"
 #include "core/widgets/dialog_parts.h"
-#include "core/widgets/error_box.h"
 #include "core/texts.h"
 #include "features/products/repositories/product_repository.h"
 
@@ -110,10 +109,12 @@ protected:
 const QString& BarcodeScannerModal::scannerStillActiveText() { return kScannerStillActive; }
 
 BarcodeScannerModal::BarcodeScannerModal(std::function<void(const Product&)> onProduct, QWidget* parent)
-    : KervoDialog(parent), m_onProduct(std::move(onProduct))
+    : KervoDialog({.title = kTitle, .icon = KervoIcon::Scanner},
+                  {.header = {20, 16, 14, 0}, .headerSpacing = 10, .body = {20, 12, 20, 0}, .footer = {20, 12, 20, 18}},
+                  parent),
+      m_onProduct(std::move(onProduct))
 {
     setObjectName(QStringLiteral("barcodeScannerModal"));
-    setWindowTitle(kTitle);
     // Not window-modal: a blocked window never reports its clicks, and a click outside this
     // dialog must act as Cancel. The event filter keeps everything else inert meanwhile.
     setModal(false);
@@ -154,27 +155,8 @@ int BarcodeScannerModal::framesProcessed() const
 void BarcodeScannerModal::buildUi()
 {
     setFixedWidth(480);
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(20, 16, 14, 18);
-    root->setSpacing(12);
-
-    auto* header = new QHBoxLayout();
-    header->setSpacing(10);
-    header->addWidget(DialogParts::iconTile(KervoIcon::Scanner, kervoColor(KervoColors::brandBlue), kervoColor(KervoColors::lightBlue), 36, this));
-    auto* title = new QLabel(kTitle, this);
-    title->setObjectName(QStringLiteral("titleLabel"));
-    title->setProperty("dialogRole", QStringLiteral("title"));
-    title->setStyleSheet(QStringLiteral("font-size: 17px;"));
-    header->addWidget(title, 1);
-    auto* close = DialogParts::closeButton(this);
-    connect(close, &QPushButton::clicked, this, &BarcodeScannerModal::reject);
-    header->addWidget(close);
-    root->addLayout(header);
-
-    auto* body = new QVBoxLayout();
-    body->setContentsMargins(0, 0, 6, 0);
-    body->setSpacing(12);
-    root->addLayout(body);
+    titleLabel()->setStyleSheet(QStringLiteral("font-size: 17px;"));
+    QVBoxLayout* body = KervoDialog::body();
 
     auto* area = new CameraArea(this);
     auto* areaLayout = new QVBoxLayout(area);
@@ -222,10 +204,8 @@ void BarcodeScannerModal::buildUi()
     auto* pl = new QVBoxLayout(m_previewHolder);
     pl->setContentsMargins(0, 0, 0, 0);
     m_cameraStack->addWidget(m_previewHolder);
-    body->addWidget(area);
-
-    m_errorBox = new ErrorBox(this);
-    body->addWidget(m_errorBox);
+    // The error reads under the picture.
+    body->insertWidget(0, area);
 
     auto* inputRow = new QWidget(this);
     auto* il = new QHBoxLayout(inputRow);
@@ -252,8 +232,7 @@ void BarcodeScannerModal::buildUi()
     m_handlingSpinner->hide();
     body->addWidget(inputRow);
 
-    auto* footer = new QHBoxLayout();
-    footer->setSpacing(10);
+    QHBoxLayout* footer = KervoDialog::footer();
     auto* hint = new QLabel(kFooterHint, this);
     hint->setProperty("dialogRole", QStringLiteral("caption"));
     hint->setWordWrap(true);
@@ -269,7 +248,6 @@ void BarcodeScannerModal::buildUi()
     m_addButton->setCursor(Qt::PointingHandCursor);
     footer->addWidget(cancel);
     footer->addWidget(m_addButton);
-    body->addLayout(footer);
 
     connect(cancel, &QPushButton::clicked, this, &BarcodeScannerModal::reject);
     auto submit = [this] { handleCode(m_codeInput->text()); };
@@ -280,7 +258,7 @@ void BarcodeScannerModal::buildUi()
 
 void BarcodeScannerModal::showEvent(QShowEvent* event)
 {
-    QDialog::showEvent(event);
+    KervoDialog::showEvent(event);
     if (!m_watchingOutside && !m_closed) {
         qApp->installEventFilter(this);
         m_watchingOutside = true;
@@ -416,7 +394,7 @@ void BarcodeScannerModal::lookUp(const QString& rawCode, bool resumeScanning)
 void BarcodeScannerModal::setError(const QString& message)
 {
     m_error = message;
-    m_errorBox->setMessage(message);
+    showError(message);
 }
 
 void BarcodeScannerModal::setHandling(bool on)
@@ -445,14 +423,14 @@ bool BarcodeScannerModal::eventFilter(QObject* watched, QEvent* event)
     case QEvent::ShortcutOverride:
         break;
     default:
-        return QDialog::eventFilter(watched, event);
+        return KervoDialog::eventFilter(watched, event);
     }
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || m_closed || !isVisible())
-        return QDialog::eventFilter(watched, event);
+        return KervoDialog::eventFilter(watched, event);
     QWidget* top = widget->window();
     if (top == this || (top->windowType() == Qt::Popup) || top->windowType() == Qt::ToolTip)
-        return QDialog::eventFilter(watched, event);
+        return KervoDialog::eventFilter(watched, event);
     // Input meant for another window: a press there is a Cancel, the rest goes nowhere.
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::TouchBegin)
         QTimer::singleShot(0, this, [this] {

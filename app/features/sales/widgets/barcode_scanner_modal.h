@@ -17,7 +17,6 @@ class QWidget;
 
 namespace tavrin {
 
-class ErrorBox;
 
 class CameraQrScanner;
 
@@ -80,7 +79,6 @@ private:
     QWidget* m_previewHolder = nullptr;
     QWidget* m_preview = nullptr;
     QLabel* m_cameraMessageLabel = nullptr;
-    ErrorBox* m_errorBox = nullptr;
     QLineEdit* m_codeInput = nullptr;
     QPushButton* m_arrowButton = nullptr;
     QWidget* m_handlingSpinner = nullptr;

@@ -43,7 +43,10 @@ QLabel* line(const QString& text, const QString& name, QWidget* parent)
 
 CheckoutCompleteDialog::CheckoutCompleteDialog(const Sale& sale, const QString& cashierName,
                                                std::function<void()> onCompleted, QWidget* parent)
-    : KervoDialog(parent), m_sale(sale), m_cashierName(cashierName),
+    // No header: the tick and the title lead, centred, and the way out is Skip or Print.
+    : KervoDialog({.closable = false}, {.body = {28, 26, 28, 0}, .bodySpacing = 8, .footer = {28, 18, 28, 22}},
+                  parent),
+      m_sale(sale), m_cashierName(cashierName),
       m_onCompleted(std::move(onCompleted))
 {
     setObjectName(QStringLiteral("checkoutCompleteDialog"));
@@ -52,9 +55,7 @@ CheckoutCompleteDialog::CheckoutCompleteDialog(const Sale& sale, const QString& 
     setMinimumWidth(360);
     setMaximumWidth(420);
 
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(28, 26, 28, 22);
-    root->setSpacing(8);
+    QVBoxLayout* root = body();
 
     auto* badge = DialogParts::iconTile(KervoIcon::Tick, kervoColor(KervoColors::successText),
                                       kervoColor(KervoColors::successBackground), 60, this);
@@ -101,10 +102,8 @@ CheckoutCompleteDialog::CheckoutCompleteDialog(const Sale& sale, const QString& 
     question->setProperty("dialogRole", QStringLiteral("caption"));
     question->setStyleSheet(QStringLiteral("font-size: 13px;"));
     root->addWidget(question);
-    root->addSpacing(10);
 
-    auto* buttons = new QHBoxLayout();
-    buttons->setSpacing(10);
+    QHBoxLayout* buttons = footer();
     auto* skipButton = new QPushButton(kSkip, this);
     skipButton->setObjectName(QStringLiteral("skipButton"));
     skipButton->setProperty("dialogRole", QStringLiteral("outlined"));
@@ -117,7 +116,6 @@ CheckoutCompleteDialog::CheckoutCompleteDialog(const Sale& sale, const QString& 
     printButton->setCursor(Qt::PointingHandCursor);
     buttons->addWidget(skipButton, 2);
     buttons->addWidget(printButton, 3);
-    root->addLayout(buttons);
 
     connect(skipButton, &QPushButton::clicked, this, &CheckoutCompleteDialog::skip);
     connect(printButton, &QPushButton::clicked, this, &CheckoutCompleteDialog::print);

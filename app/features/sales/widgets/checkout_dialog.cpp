@@ -14,6 +14,7 @@
 #include "features/sales/services/payment_qr_payload.h"
 #include "features/sales/widgets/payment_qr_view.h"
 
+#include <QScrollArea>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -65,12 +66,18 @@ double numberOrZero(const QString& text)
 CheckoutDialog::CheckoutDialog(const QList<SaleItem>& items, qint64 shiftId,
                                const QString& cashierName, std::function<void()> onCompleted,
                                QWidget* parent)
-    : KervoDialog(parent), m_items(items), m_shiftId(shiftId), m_cashierName(cashierName),
+    : CheckoutDialog(items, shiftId, cashierName, std::move(onCompleted), metricsFor(parent), parent)
+{
+}
+
+CheckoutDialog::CheckoutDialog(const QList<SaleItem>& items, qint64 shiftId, const QString& cashierName,
+                               std::function<void()> onCompleted, const Metrics& m, QWidget* parent)
+    : KervoDialog(header(m), spacing(m), parent), m_items(items), m_shiftId(shiftId), m_cashierName(cashierName),
       m_onCompleted(std::move(onCompleted)), m_paymentMethod(PaymentMethod::kCash)
 {
     setObjectName(QStringLiteral("checkoutDialog"));
     setModal(true);
-    buildUi();
+    buildUi(m);
     m_tenderedInput->setText(formatAmount(totalPayable()));
     refresh();
 
@@ -195,14 +202,15 @@ void CheckoutDialog::refresh()
 void CheckoutDialog::fitToContent()
 {
     // The body scrolls only when the window is too short for it.
-    m_body->layout()->activate();
-    const int chrome = m_headerLayout->sizeHint().height() + m_footerLayout->sizeHint().height();
+    QWidget* content = bodyArea()->widget();
+    content->layout()->activate();
+    const int chrome = headerWidget()->sizeHint().height() + footer()->sizeHint().height();
     // Wrapped texts (merchant name, scan note) make the body's height depend on its width.
-    int wanted = qMax(m_body->sizeHint().height(), m_body->minimumSizeHint().height());
-    if (m_body->layout()->hasHeightForWidth() && m_body->width() > 0)
-        wanted = qMax(wanted, m_body->layout()->totalHeightForWidth(m_body->width()));
+    int wanted = qMax(content->sizeHint().height(), content->minimumSizeHint().height());
+    if (content->layout()->hasHeightForWidth() && content->width() > 0)
+        wanted = qMax(wanted, content->layout()->totalHeightForWidth(content->width()));
     wanted += 2;
-    m_scroll->setMinimumHeight(qMax(120, qMin(wanted, m_maxHeight - chrome)));
+    bodyArea()->setMinimumHeight(qMax(120, qMin(wanted, m_maxHeight - chrome)));
     if (isVisible())
         adjustSize();
 }
@@ -210,7 +218,7 @@ void CheckoutDialog::fitToContent()
 void CheckoutDialog::setError(const QString& message)
 {
     m_error = message;
-    m_errorBox->setMessage(message);
+    showError(message);
     fitToContent();
 }
 
@@ -235,8 +243,7 @@ void CheckoutDialog::setProcessing(bool on)
     m_tenderedInput->setReadOnly(on);
     m_customerInput->setReadOnly(on);
     m_prioritySwitch->setEnabled(!on);
-    if (auto* close = findChild<QPushButton*>(QStringLiteral("closeButton")))
-        close->setEnabled(!on);
+    closeButton()->setEnabled(!on);
 }
 
 void CheckoutDialog::confirm()

@@ -21,7 +21,6 @@ class QWidget;
 
 namespace tavrin {
 
-class ErrorBox;
 
 class PaymentQrView;
 
@@ -72,15 +71,20 @@ private:
         int gap = 12;
         int pad = 22;
         int boxMargin = 10;
+        QRect area;
     };
-    void buildUi();
-    QLayout* buildHeader(const Metrics& m);
+    CheckoutDialog(const QList<SaleItem>& items, qint64 shiftId, const QString& cashierName,
+                   std::function<void()> onCompleted, const Metrics& m, QWidget* parent);
+    static Metrics metricsFor(QWidget* parent);
+    static Header header(const Metrics& m);
+    static Spacing spacing(const Metrics& m);
+    void buildUi(const Metrics& m);
     QWidget* buildCustomerBox(const Metrics& m, QWidget* parent);
     QWidget* buildBillBox(const Metrics& m, QWidget* parent);
     QLayout* buildMethodButtons(QWidget* parent);
     QWidget* buildCashPage(const Metrics& m);
     QWidget* buildWalletPage(const Metrics& m);
-    QLayout* buildFooter(const Metrics& m);
+    void buildFooter(const Metrics& m);
     void refresh();
     void fitToContent();
     void setError(const QString& message);
@@ -99,12 +103,7 @@ private:
     bool m_processing = false;
     QString m_error;
 
-    QLayout* m_headerLayout = nullptr;
-    QLayout* m_footerLayout = nullptr;
-    QWidget* m_scroll = nullptr;
-    QWidget* m_body = nullptr;
     int m_maxHeight = 0;
-    ErrorBox* m_errorBox = nullptr;
     QLineEdit* m_customerInput = nullptr;
     QAbstractButton* m_prioritySwitch = nullptr;
     QLabel* m_subtotalLabel = nullptr;

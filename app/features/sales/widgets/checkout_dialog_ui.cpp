@@ -4,7 +4,6 @@
 #include "core/theme/kervo_theme.h"
 #include "core/widgets/busy_spinner.h"
 #include "core/widgets/dialog_parts.h"
-#include "core/widgets/error_box.h"
 #include "core/widgets/toggle_switch.h"
 #include "features/sales/models/sale.h"
 #include "features/sales/widgets/payment_qr_view.h"
@@ -15,7 +14,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -45,48 +43,43 @@ QValidator* decimalValidator(QObject* parent)
 
 } // namespace
 
-void CheckoutDialog::buildUi()
+CheckoutDialog::Metrics CheckoutDialog::metricsFor(QWidget* parent)
 {
-    QWidget* host = parentWidget() ? parentWidget()->window() : nullptr;
-    const QRect area = host ? host->geometry()
-                            : (screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 800));
     Metrics m;
-    m.narrow = area.width() < 600;
+    m.area = windowArea(parent);
+    m.narrow = m.area.width() < 600;
     // Below this height the cashier would scroll to see the change or the QR: tighten up.
-    m.compact = m.narrow || area.height() < kRoomyHeight;
+    m.compact = m.narrow || m.area.height() < kRoomyHeight;
     m.gap = m.compact ? 6 : 12;
     m.pad = m.narrow ? 14 : (m.compact ? 18 : 22);
     m.boxMargin = m.compact ? 6 : 10;
+    return m;
+}
 
-    setWindowTitle(kTitle);
+KervoDialog::Header CheckoutDialog::header(const Metrics& m)
+{
+    return {.title = kTitle, .icon = KervoIcon::Receipt, .tileSize = m.compact ? 32 : 36};
+}
+
+KervoDialog::Spacing CheckoutDialog::spacing(const Metrics& m)
+{
+    return {.header = {m.pad, m.compact ? 8 : m.pad - 6, m.pad - 8, m.compact ? 2 : 4},
+            .headerSpacing = 8,
+            .body = {m.pad, 2, m.pad, 4},
+            .bodySpacing = m.gap,
+            .footer = {m.pad, m.compact ? 6 : 10, m.pad, m.compact ? 8 : m.pad - 4}};
+}
+
+void CheckoutDialog::buildUi(const Metrics& m)
+{
     setMaximumWidth(520);
-    setMinimumWidth(qMin(460, area.width() - 20));
-    setMaximumHeight(int(area.height() * 0.9));
-    m_maxHeight = int(area.height() * 0.9);
+    setMinimumWidth(qMin(460, m.area.width() - 20));
+    setMaximumHeight(int(m.area.height() * 0.9));
+    m_maxHeight = int(m.area.height() * 0.9);
 
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    m_headerLayout = buildHeader(m);
-    root->addLayout(m_headerLayout);
-
-    // Scrolling body: it scrolls only on windows too short for everything.
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    KervoTheme::setRole(scroll, QStringLiteral("checkoutBody"));
-    auto* body = new QWidget(scroll);
-    auto* col = new QVBoxLayout(body);
-    col->setContentsMargins(m.pad, 2, m.pad, 4);
-    col->setSpacing(m.gap);
-    scroll->setWidget(body);
-    root->addWidget(scroll, 1);
-    m_scroll = scroll;
-    m_body = body;
-
-    m_errorBox = new ErrorBox(body);
-    col->addWidget(m_errorBox);
+    // The body scrolls only on windows too short for everything.
+    QWidget* body = bodyArea()->widget();
+    QVBoxLayout* col = KervoDialog::body();
     col->addWidget(buildCustomerBox(m, body));
     col->addWidget(buildBillBox(m, body));
     col->addWidget(DialogParts::label(kPaymentMethod, QStringLiteral("section"), body));
@@ -99,27 +92,10 @@ void CheckoutDialog::buildUi()
     col->addWidget(m_methodPages);
     col->addStretch(1);
 
-    m_footerLayout = buildFooter(m);
-    root->addLayout(m_footerLayout);
+    buildFooter(m);
 
     connect(m_discountInput, &QLineEdit::textChanged, this, &CheckoutDialog::refresh);
     connect(m_tenderedInput, &QLineEdit::textChanged, this, &CheckoutDialog::refresh);
-}
-
-QLayout* CheckoutDialog::buildHeader(const Metrics& m)
-{
-    auto* header = new QHBoxLayout();
-    header->setContentsMargins(m.pad, m.compact ? 8 : m.pad - 6, m.pad - 8, m.compact ? 2 : 4);
-    auto* title = DialogParts::label(kTitle, QStringLiteral("title"), this);
-    title->setObjectName(QStringLiteral("titleLabel"));
-    header->addWidget(DialogParts::iconTile(KervoIcon::Receipt, kervoColor(KervoColors::brandBlue),
-                                          kervoColor(KervoColors::lightBlue), m.compact ? 32 : 36, this));
-    header->addSpacing(8);
-    header->addWidget(title, 1);
-    auto* close = DialogParts::closeButton(this);
-    header->addWidget(close);
-    connect(close, &QPushButton::clicked, this, &CheckoutDialog::reject);
-    return header;
 }
 
 QWidget* CheckoutDialog::buildCustomerBox(const Metrics& m, QWidget* parent)
@@ -293,10 +269,8 @@ QWidget* CheckoutDialog::buildWalletPage(const Metrics& m)
     return walletPage;
 }
 
-QLayout* CheckoutDialog::buildFooter(const Metrics& m)
+void CheckoutDialog::buildFooter(const Metrics& m)
 {
-    auto* footer = new QHBoxLayout();
-    footer->setContentsMargins(m.pad, m.compact ? 6 : 10, m.pad, m.compact ? 8 : m.pad - 4);
     m_confirmButton = new QPushButton(this);
     m_confirmButton->setObjectName(QStringLiteral("confirmButton"));
     m_confirmButton->setAutoDefault(false);
@@ -308,9 +282,8 @@ QLayout* CheckoutDialog::buildFooter(const Metrics& m)
     m_confirmSpinner = new BusySpinner(18, kervoColor(KervoColors::onAccent), m_confirmButton);
     m_confirmSpinner->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_confirmSpinner->hide();
-    footer->addWidget(m_confirmButton);
+    footer()->addWidget(m_confirmButton);
     connect(m_confirmButton, &QPushButton::clicked, this, &CheckoutDialog::confirm);
-    return footer;
 }
 
 } // namespace tavrin
