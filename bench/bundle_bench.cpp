@@ -333,6 +333,13 @@ int main(int argc, char** argv)
     g_bundle = g_home + QStringLiteral("/year.tvrn");
     DataBundleService(sourceDb(), g_home + QStringLiteral("/media-source"))
         .exportBundleToFile(g_bundle, TransferScope::full, false);
+    // --keep_bundle=PATH: a copy of the year's bundle, to profile a merge on its own
+    // (tavrin-admin merge PATH --db NEW.db).
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--keep_bundle=", 14) == 0) {
+            QFile::remove(QString::fromLocal8Bit(argv[i] + 14));
+            check(QFile::copy(g_bundle, QString::fromLocal8Bit(argv[i] + 14)), "keep bundle");
+        }
     {
         int err = 0;
         zip_t* za = zip_open(QFile::encodeName(g_bundle).constData(), ZIP_RDONLY, &err);

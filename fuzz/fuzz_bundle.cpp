@@ -1,4 +1,5 @@
-// Feeds arbitrary bytes to inspectBundle and then mergeImportBundle (into a small shop in a
+// Reads arbitrary bytes as JSON with both the data.json reader and nlohmann (they must agree),
+// then feeds them to inspectBundle and then mergeImportBundle (into a small shop in a
 // temporary database and media folder). A failing merge must leave every table as it was,
 // and nothing may appear outside the media folder. Every merge is undone afterwards, so each
 // input meets the same shop.
@@ -9,6 +10,8 @@
 #include "core/services/payment_settings_service.h"
 #include "core/services/store_settings_service.h"
 #include "features/data_transfer/services/data_bundle_service.h"
+#include "features/data_transfer/services/json_sax_reader.h"
+#include "support/json_event_recorder.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -22,10 +25,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 using namespace tavrin;
+using tavrin::test::JsonEventRecorder;
 
 namespace {
 
@@ -173,7 +178,28 @@ void writeSeeds(const QString& dir)
                                      R"("sales":[{"id":1,"invoice_number":"R","shift_id":1}],"shifts":[{"id":1}],)"
                                      R"("products":[{"id":1,"code":"R1"}],"products":null})"}}));
     writeSeed(dir, QStringLiteral("no-data.tvrn"), makeZip({{"manifest.json", manifest}}));
+    // Plain JSON, for the comparison of the two JSON readers.
+    writeSeed(dir, QStringLiteral("data.json"), data);
+    writeSeed(dir, QStringLiteral("numbers.json"),
+              "[0,-0,1.5e300,-9223372036854775809,18446744073709551616,1e-400,\"\\ud83d\\ude00\\u00e9\"]");
     writeSeed(dir, QStringLiteral("not-zip.tvrn"), QByteArray("PK\x03\x04 not really"));
+}
+
+// The input read as JSON text by both; they must agree on whether it is JSON and on its events.
+void compareJsonReaders(const uint8_t* data, size_t size)
+{
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    std::stringbuf in(text);
+    JsonEventRecorder ours;
+    const bool oursOk = bundle::JsonSaxReader(in).read(ours);
+    // nlohmann ends its text at a NUL byte; JSON has none outside strings, where it is refused.
+    const bool hasNul = text.find('\0') != std::string::npos;
+    JsonEventRecorder theirs;
+    const bool theirsOk = !hasNul && nlohmann::json::sax_parse(text, &theirs);
+    if (theirsOk != oursOk || (oursOk && theirs.events != ours.events)) {
+        std::fprintf(stderr, "the data.json reader disagrees with nlohmann (%d vs %d)\n", int(oursOk), int(theirsOk));
+        std::abort();
+    }
 }
 
 void wipeMedia()
@@ -217,6 +243,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    compareJsonReaders(data, size);
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     DataBundleService svc(*g_db, g_media);
     try {

@@ -1,4 +1,5 @@
 #include "bundle_fixture.h"
+#include "features/data_transfer/services/bundle_row_applier.h"
 
 namespace tavrin::test {
 namespace {
@@ -449,3 +450,25 @@ TEST_F(MergeTest, MissingAndNullListsAreEmpty)
 
 } // namespace
 } // namespace tavrin::test
+
+TEST(IdMapTest, DenseAndSparseIdsBothMapAndTheLastWins)
+{
+    tavrin::bundle_merge_detail::IdMap map;
+    for (std::int64_t id = 1; id <= 5000; ++id)
+        map.set(id, id * 10);
+    // Far beyond the others, negative, zero, the largest: kept aside, memory stays small.
+    for (std::int64_t id : {std::int64_t(1) << 40, std::int64_t(-7), std::int64_t(0),
+                            std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()})
+        map.set(id, 3);
+    map.set(42, 99); // a repeated id: the last one counts
+    EXPECT_EQ(map.find(1), 10);
+    EXPECT_EQ(map.find(5000), 50000);
+    EXPECT_EQ(map.find(42), 99);
+    EXPECT_EQ(map.find(std::int64_t(1) << 40), 3);
+    EXPECT_EQ(map.find(-7), 3);
+    EXPECT_EQ(map.find(0), 3);
+    EXPECT_EQ(map.find(std::numeric_limits<std::int64_t>::max()), 3);
+    EXPECT_EQ(map.find(std::numeric_limits<std::int64_t>::min()), 3);
+    EXPECT_EQ(map.find(5001), std::nullopt);
+    EXPECT_EQ(map.find(-1), std::nullopt);
+}

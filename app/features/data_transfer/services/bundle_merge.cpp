@@ -1,5 +1,6 @@
-// The merge import: pictures staged into the media folder (on a thread of their own), data.json streamed through a SAX
-// parser with each row applied as it arrives, inside one transaction; then the settings.
+// The merge import: pictures staged into the media folder (on a thread of their own), data.json
+// streamed through a SAX reader with each row applied as it arrives, inside one transaction;
+// then the settings.
 #include "bundle_archive.h"
 #include "bundle_limits.h"
 #include "bundle_row_applier.h"
@@ -11,13 +12,13 @@
 #include "core/services/payment_settings_service.h"
 #include "core/services/store_settings_service.h"
 #include "data_bundle_service.h"
+#include "json_sax_reader.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
-#include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
 #include <atomic>
@@ -28,7 +29,6 @@
 #include <mutex>
 #include <thread>
 #include <filesystem>
-#include <istream>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -71,8 +71,6 @@ using SettingsBlock = std::map<std::string, Val>;
 // else is skipped; a value of the wrong kind where a list or row is expected is refused.
 class DataJsonHandler {
 public:
-    using json = nlohmann::json;
-
     DataJsonHandler(RowApplier& applier, PassPlan& plan, bool captureSettings,
                     std::optional<SettingsBlock>& store, std::optional<SettingsBlock>& payment)
         : m_applier(applier), m_plan(plan), m_capture(captureSettings), m_store(store), m_payment(payment)
@@ -85,38 +83,37 @@ public:
         m_val.b = v;
         return scalar(Val::Bool);
     }
-    bool number_integer(json::number_integer_t v)
+    bool number_integer(std::int64_t v)
     {
         m_val.i = v;
         return scalar(Val::Int);
     }
-    bool number_unsigned(json::number_unsigned_t v)
+    bool number_unsigned(std::uint64_t v)
     {
-        if (v <= json::number_unsigned_t(std::numeric_limits<std::int64_t>::max())) {
+        if (v <= std::uint64_t(std::numeric_limits<std::int64_t>::max())) {
             m_val.i = std::int64_t(v);
             return scalar(Val::Int);
         }
         m_val.d = double(v);
         return scalar(Val::Float);
     }
-    bool number_float(json::number_float_t v, const json::string_t&)
+    bool number_float(double v, const std::string&)
     {
         m_val.d = v;
         return scalar(Val::Float);
     }
-    bool string(json::string_t& v)
+    bool string(std::string& v)
     {
         m_val.s.swap(v);
         return scalar(Val::Str);
     }
-    bool binary(json::binary_t&) { return scalar(Val::Null); }
 
     bool start_object(std::size_t) { return open(true); }
     bool start_array(std::size_t) { return open(false); }
     bool end_object() { return close(); }
     bool end_array() { return close(); }
 
-    bool key(json::string_t& k)
+    bool key(std::string& k)
     {
         if (m_skip)
             return true;
@@ -151,11 +148,6 @@ public:
                 m_lastColumn = m_column;
         }
         return true;
-    }
-
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&)
-    {
-        throw FormatError(BundleLimits::kDataUnreadableMessage);
     }
 
 private:
@@ -546,9 +538,9 @@ MergeImportResult mergeArchive(BundleArchive& archive, SqliteDatabase& db, const
                     dataDone = consumed;
                     report();
                 });
-                std::istream in(&stream);
                 DataJsonHandler handler(applier, plan, pass == 0, store, payment);
-                nlohmann::json::sax_parse(in, &handler);
+                if (!JsonSaxReader(stream).read(handler))
+                    throw FormatError(BundleLimits::kDataUnreadableMessage);
                 plan.everythingSeen = true;
                 for (int t = 0; t < TableCount; ++t)
                     if (!plan.present[t])

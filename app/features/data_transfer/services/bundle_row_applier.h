@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <algorithm>
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -226,14 +228,45 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
-using IdMap = std::unordered_map<std::int64_t, std::int64_t>;
+// Bundle ids to local ids. A real bundle's ids run densely from 1, so they are kept in a vector
+// indexed by id (a year has half a million of them); an id far beyond the others, as a hostile
+// or sparse bundle may hold, goes to a hash map, so the vector never exceeds twice the entries.
+class IdMap {
+public:
+    void set(std::int64_t key, std::int64_t value)
+    {
+        ++m_count;
+        if (key >= 0) {
+            const auto k = std::uint64_t(key);
+            const std::uint64_t bound = 2 * m_count + 1024;
+            if (k >= m_dense.size() && k < bound)
+                m_dense.resize(std::size_t(std::min(bound, std::max<std::uint64_t>(k + 1, 2 * m_dense.size()))), kNone);
+            if (k < m_dense.size()) {
+                m_dense[std::size_t(k)] = value;
+                return;
+            }
+        }
+        m_sparse[key] = value;
+    }
+    std::optional<std::int64_t> find(std::int64_t key) const
+    {
+        if (key >= 0 && std::uint64_t(key) < m_dense.size() && m_dense[std::size_t(key)] != kNone)
+            return m_dense[std::size_t(key)];
+        const auto it = m_sparse.find(key);
+        return it == m_sparse.end() ? std::nullopt : std::optional(it->second);
+    }
+
+private:
+    // Local ids are row ids, which are never this.
+    static constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::min();
+    std::vector<std::int64_t> m_dense;
+    std::unordered_map<std::int64_t, std::int64_t> m_sparse;
+    std::uint64_t m_count = 0;
+};
 
 inline std::optional<std::int64_t> translate(const IdMap& map, std::optional<std::int64_t> id)
 {
-    if (!id)
-        return std::nullopt;
-    const auto it = map.find(*id);
-    return it == map.end() ? std::nullopt : std::optional(it->second);
+    return id ? map.find(*id) : std::nullopt;
 }
 
 // Whether a query of the form SELECT EXISTS (...) says no.
@@ -357,7 +390,7 @@ private:
                 m_addedCodes.emplace(code, localId);
         }
         if (id)
-            m_products[*id] = localId;
+            m_products.set(*id, localId);
     }
 
     void partner(const Val* r)
@@ -396,7 +429,7 @@ private:
         }
         m_partnersMatched.insert(localId);
         if (id)
-            m_partners[*id] = localId;
+            m_partners.set(*id, localId);
     }
 
     void link(const Val* r)
@@ -478,7 +511,7 @@ private:
             ++result.shiftsAdded;
         }
         if (id)
-            m_shifts[*id] = localId;
+            m_shifts.set(*id, localId);
     }
 
     void sale(const Val* r)
@@ -521,8 +554,12 @@ private:
         if (m_salesWereEmpty)
             m_addedInvoices.insert(invoice);
         // Lines follow in "sale_items"; they attach to every sale inserted under this id.
-        if (id)
-            m_sales[*id].push_back(localId);
+        if (id) {
+            if (m_sales.find(*id))
+                m_moreSales[*id].push_back(localId);
+            else
+                m_sales.set(*id, localId);
+        }
     }
 
     void line(const Val* r)
@@ -532,9 +569,10 @@ private:
         const auto saleId = intOf(r[1], SaleItems, 1);
         if (!saleId)
             return;
-        const auto sales = m_sales.find(*saleId);
-        if (sales == m_sales.end())
+        const auto firstSale = m_sales.find(*saleId);
+        if (!firstSale)
             return;
+        const auto more = m_moreSales.find(*saleId);
         const auto id = intOf(r[0], SaleItems, 0);
         const auto product = translate(m_products, intOf(r[2], SaleItems, 2));
         const double unitCapital = realOf(r[5], SaleItems, 5);
@@ -543,7 +581,9 @@ private:
         const double subtotal = realOf(r[8], SaleItems, 8);
         const double cost = realOf(r[9], SaleItems, 9);
         const double profit = realOf(r[10], SaleItems, 10);
-        for (const std::int64_t localSale : sales->second) {
+        const std::size_t extra = more == m_moreSales.end() ? 0 : more->second.size();
+        for (std::size_t n = 0; n <= extra; ++n) {
+            const std::int64_t localSale = n == 0 ? *firstSale : more->second[n - 1];
             insertLine.integer(1, localSale);
             insertLine.optionalInteger(2, product);
             insertLine.copy(3, r[3], "");
@@ -556,7 +596,7 @@ private:
             insertLine.real(10, profit);
             const std::int64_t localId = insertLine.insert();
             if (id)
-                m_lines[*id] = localId;
+                m_lines.set(*id, localId);
         }
     }
 
@@ -584,7 +624,9 @@ private:
     // bundle row only, so two rules of one partner and scope that differ only in their
     // calculation stay two rules.
     std::unordered_set<std::int64_t> m_partnersMatched, m_rulesMatched;
-    std::unordered_map<std::int64_t, std::vector<std::int64_t>> m_sales;
+    // The first local sale made under each bundle id, and any later ones (an id repeated).
+    IdMap m_sales;
+    std::unordered_map<std::int64_t, std::vector<std::int64_t>> m_moreSales;
 
     Statement findProduct, insertProduct, updateProduct;
     Statement findPartner, insertPartner, updatePartner;
