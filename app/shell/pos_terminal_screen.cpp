@@ -3,6 +3,7 @@
 #include "core/format.h"
 #include "core/theme/kervo_icons.h"
 #include "core/theme/kervo_theme.h"
+#include "core/widgets/confirm_dialog.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/modal_overlay.h"
 #include "features/sales/models/register_state.h"
@@ -11,7 +12,6 @@
 #include "shell/section_table.h"
 
 #include <QHBoxLayout>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QLabel>
@@ -55,21 +55,20 @@ void PosTerminalScreen::askToDiscardOrder()
 {
     if (m_discardQuestion)
         return;
-    auto* box = new QMessageBox(QMessageBox::Question, kDiscardOrderTitle, kDiscardOrderQuestion,
-                                QMessageBox::NoButton, this);
+    auto* box = new ConfirmDialog({.title = kDiscardOrderTitle,
+                                   .text = kDiscardOrderQuestion,
+                                   .cancelText = kKeepOrderButton,
+                                   .confirmText = kDiscardOrderButton,
+                                   .destructive = true},
+                                  this);
     box->setObjectName(QStringLiteral("discardOrderDialog"));
-    box->setTextFormat(Qt::PlainText);
-    auto* discard = box->addButton(kDiscardOrderButton, QMessageBox::DestructiveRole);
-    discard->setObjectName(QStringLiteral("discardOrderButton"));
-    auto* keep = box->addButton(kKeepOrderButton, QMessageBox::RejectRole);
-    keep->setObjectName(QStringLiteral("keepOrderButton"));
-    box->setDefaultButton(keep);
-    box->setEscapeButton(keep);
+    box->confirmButton()->setObjectName(QStringLiteral("discardOrderButton"));
+    box->cancelButton()->setObjectName(QStringLiteral("keepOrderButton"));
+    // Enter and Esc keep the order; only the button discards it.
+    box->cancelButton()->setDefault(true);
     box->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<QWidget> window = m_watchedWindow;
-    connect(box, &QMessageBox::buttonClicked, this, [this, discard, window](QAbstractButton* clicked) {
-        if (clicked != discard)
-            return;
+    connect(box, &QDialog::accepted, this, [this, window] {
         m_discardConfirmed = true;
         // After the question has gone, so the window closes with nothing modal open.
         QTimer::singleShot(0, window, [window] {

@@ -1,5 +1,6 @@
 #include "register_view_fixture.h"
 
+#include "core/widgets/confirm_dialog.h"
 #include "core/widgets/screen_host.h"
 
 #include <QPalette>
@@ -121,17 +122,17 @@ TEST_F(RegisterViewTest, ClosingTheWindowWithAFilledCartAsksFirst)
 {
     tapTile("BEV-001");
     frame->close();
-    QPointer<QMessageBox> question = frame->findChild<QMessageBox*>(QStringLiteral("discardOrderDialog"));
+    QPointer<ConfirmDialog> question = frame->findChild<ConfirmDialog*>(QStringLiteral("discardOrderDialog"));
     ASSERT_TRUE(question);
     EXPECT_TRUE(frame->isVisible());
-    EXPECT_EQ(question->text(), "Discard the current order?");
+    EXPECT_EQ(question->findChild<QLabel*>(QStringLiteral("confirmText"))->text(), "Discard the current order?");
     QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("keepOrderButton")), Qt::LeftButton);
     EXPECT_TRUE(waitGone(question));
     EXPECT_TRUE(frame->isVisible());
     EXPECT_EQ(state()->cart().size(), 1);
 
     frame->close();
-    question = frame->findChild<QMessageBox*>(QStringLiteral("discardOrderDialog"));
+    question = frame->findChild<ConfirmDialog*>(QStringLiteral("discardOrderDialog"));
     ASSERT_TRUE(question);
     QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("discardOrderButton")), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return !frame->isVisible(); }));
@@ -141,7 +142,7 @@ TEST_F(RegisterViewTest, ClosingTheWindowWithAnEmptyCartDoesNotAsk)
 {
     frame->close();
     EXPECT_FALSE(frame->isVisible());
-    EXPECT_EQ(frame->findChild<QMessageBox*>(QStringLiteral("discardOrderDialog")), nullptr);
+    EXPECT_EQ(frame->findChild<ConfirmDialog*>(QStringLiteral("discardOrderDialog")), nullptr);
 }
 
 TEST_F(RegisterFixture, TheFrameHasItsWideLayoutFromItsFirstFrame)

@@ -10,7 +10,7 @@ namespace {
 const QHash<QString, QString>& templates()
 {
     static const QHash<QString, QString> table = {
-        // The small modal dialogs (payment, scanner, close shift), with or without the application theme.
+        // Every modal dialog (KervoDialog), with or without the application theme.
         {QStringLiteral("dialog"), QStringLiteral(R"(
 QDialog { background: %surface%; }
 QLabel { color: %primaryText%; background: transparent; }

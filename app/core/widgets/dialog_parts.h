@@ -12,8 +12,8 @@ class QWidget;
 
 namespace tavrin {
 
-// Pieces of the small modal dialogs (payment, scanner, close shift): their stylesheet and the
-// widgets it styles through the "dialogRole" property.
+// Pieces inside a KervoDialog: the frame's stylesheet and the widgets it styles through the
+// "dialogRole" property.
 class DialogParts {
 public:
     // The stylesheet every one of these dialogs carries, so it looks the same with or without

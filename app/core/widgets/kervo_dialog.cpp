@@ -40,7 +40,8 @@ public:
         }
         // As wide as the content: a frame that sizes itself by its hint is not widened by a
         // scroll bar it does not show; a frame with a width limit sets its width itself.
-        return {content.width(), height + 2};
+        // Never under what the content needs at the least, or it would scroll.
+        return {content.width(), qMax(height, widget()->minimumSizeHint().height()) + 2};
     }
     // Squeezed to the window's height, it keeps a few lines; otherwise a short body keeps its
     // own height.
@@ -148,7 +149,7 @@ QString KervoDialog::errorMessage() const
 void KervoDialog::setBodyScrolls(bool scrolls)
 {
     m_scroll->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-    m_scroll->setMinimumHeight(scrolls ? 0 : m_scroll->widget()->sizeHint().height());
+    m_scroll->setMinimumHeight(scrolls ? 0 : m_scroll->widget()->minimumSizeHint().height());
 }
 
 QPushButton* KervoDialog::addAction(const QString& text, const QString& objectName, ActionRole role)
@@ -282,10 +283,28 @@ void KervoDialog::refit()
     // The scroll area does not hear of its content's new size by itself.
     m_scroll->widget()->updateGeometry();
     m_scroll->updateGeometry();
-    if (m_maxWidth <= 0)
-        adjustSize();
-    else if (isVisible()) // else showing fits it
-        fitToWindow();
+    if (m_maxWidth > 0) {
+        if (isVisible()) // else showing fits it
+            fitToWindow();
+        return;
+    }
+    adjustSize();
+    growToBody();
+}
+
+void KervoDialog::growToBody()
+{
+    // Wrapped texts (a title over more lines than the size hint foresaw, an error) leave the
+    // body short: grow by what it lacks while the dialog may still grow, so it scrolls only
+    // when it must.
+    layout()->activate();
+    // The scroll area's own size (it has no frame): its viewport is only resized once shown.
+    QWidget* content = m_scroll->widget();
+    const int needed = content->hasHeightForWidth() ? content->heightForWidth(m_scroll->width())
+                                                    : content->sizeHint().height();
+    const int shortfall = qMax(needed, content->minimumSizeHint().height()) - m_scroll->height();
+    if (shortfall > 0 && height() < maximumHeight())
+        resize(width(), qMin(maximumHeight(), height() + shortfall));
 }
 
 void KervoDialog::fitToWindow()
@@ -302,16 +321,7 @@ void KervoDialog::fitToWindow()
     // The body's size hint depends on the dialog's width (wrapped texts): measure it again.
     m_scroll->updateGeometry();
     adjustSize();
-    // A title wrapped over more lines than the size hint foresaw leaves the body short: grow by
-    // what it lacks while the dialog may still grow, so it scrolls only when it must.
-    layout()->activate();
-    QWidget* content = m_scroll->widget();
-    // Wrapped texts: their height at the body's width, not at their preferred width.
-    const int needed = content->hasHeightForWidth() ? content->heightForWidth(m_scroll->viewport()->width())
-                                                    : content->sizeHint().height();
-    const int shortfall = needed - m_scroll->viewport()->height();
-    if (shortfall > 0 && height() < maximumHeight())
-        resize(width, qMin(maximumHeight(), height() + shortfall));
+    growToBody();
     if (hosted)
         move(area.center() - QPoint(this->width() / 2, height() / 2));
 }

@@ -78,8 +78,8 @@ public:
     QVBoxLayout* body() const { return m_body; }
     // The body's scroll area ("dialogBody").
     QScrollArea* bodyArea() const { return m_scroll; }
-    // For a body that keeps one size or scrolls by itself (a list, a camera picture): the frame
-    // never scrolls it and gives it its whole height.
+    // For a body that keeps one size or scrolls by itself (a list, a PDF preview): the frame
+    // never scrolls it and never makes it smaller than its minimum.
     void setBodyScrolls(bool scrolls);
 
     QHBoxLayout* footer() const { return m_footer; }
@@ -112,6 +112,7 @@ protected:
 private:
     void buildHeader(const Header& header, const Spacing& spacing);
     void fitToWindow();
+    void growToBody();
 
     int m_maxWidth = 0;
     qreal m_heightShare = 0.9;

@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -274,7 +273,7 @@ ProductCatalogPrintModal::ProductCatalogPrintModal(QList<Product> selectedProduc
     resize(catalogSize(parent));
     const bool narrow = width() < 600;
     // The preview scrolls its pages itself.
-    bodyArea()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setBodyScrolls(false);
     QVBoxLayout* layout = body();
 
     QLabel* title = titleLabel();

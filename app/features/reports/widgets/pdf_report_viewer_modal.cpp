@@ -6,7 +6,6 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace tavrin {
@@ -21,7 +20,7 @@ ReportPreviewDialog::ReportPreviewDialog(const QString& title, const QString& fi
     titleLabel()->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 17px;"));
     closeButton()->setObjectName(QStringLiteral("reportPreviewCloseButton"));
     // The preview scrolls its pages itself.
-    bodyArea()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setBodyScrolls(false);
     // The documents are A4 whatever format the panel starts with.
     m_preview = new PdfPreviewPanel(
         PdfPreviewPanel::ProgressProducer(

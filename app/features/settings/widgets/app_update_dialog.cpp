@@ -335,6 +335,8 @@ void AppUpdateDialog::rebuildBody()
     }
     }
     refit();
+    // Rows added to a shown dialog show on the next event round: fit to them then too.
+    QMetaObject::invokeMethod(this, &KervoDialog::refit, Qt::QueuedConnection);
 }
 
 void AppUpdateDialog::keyPressEvent(QKeyEvent* event)
