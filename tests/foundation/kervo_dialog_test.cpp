@@ -210,3 +210,23 @@ TEST(KervoDialog, HeaderShowsIconTitleAndAnElidedSubtitleKeepingItsWholeText)
 }
 
 } // namespace
+
+namespace {
+
+TEST(KervoDialog, AFooterTakesRoomOnlyOnceSomethingIsInIt)
+{
+    Framed bare({1280, 800});
+    bare.dialog->body()->addWidget(new QLabel("Scan the code"));
+    bare.open();
+    auto* footer = bare.dialog->findChild<QWidget*>("dialogFooter");
+    ASSERT_NE(footer, nullptr);
+    EXPECT_FALSE(footer->isVisible());
+    EXPECT_EQ(bare.dialog->bodyArea()->geometry().bottom(), bare.dialog->height() - 1);
+
+    Framed withButton({1280, 800});
+    withButton.dialog->footer()->addWidget(new QPushButton("Done"));
+    withButton.open();
+    EXPECT_TRUE(withButton.dialog->findChild<QWidget*>("dialogFooter")->isVisible());
+}
+
+} // namespace

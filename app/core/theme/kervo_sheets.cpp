@@ -87,8 +87,6 @@ QLabel#sectionTitle { font-size: 24px; font-weight: 700; color: %primaryText%; }
         {QStringLiteral("productQrDialog"), QStringLiteral(R"(
 QDialog#productQrDialog { background: %surface%; }
 QLabel#qrTitle { font-size: 18px; font-weight: 700; color: %primaryText%; }
-QToolButton#qrCloseIcon { border: none; background: transparent; border-radius: 16px; }
-QToolButton#qrCloseIcon:hover { background: %closeIconHover%; }
 QFrame#qrFrame { background: %surface%; border: 1px solid %border%; border-radius: 16px; }
 QLabel#qrProductName { font-size: 16px; font-weight: 700; color: %primaryText%; }
 QLabel#qrProductCode { font-size: 12px; font-weight: 700; color: %accentText%; background: %lightBlue%;
@@ -97,7 +95,6 @@ QLabel#qrSellingPrice { font-size: 14px; color: %secondaryText%; }
 QLabel#qrError { color: %errorText%; font-size: 12px; }
 QPushButton#qrCloseButton { min-height: 42px; border-radius: 12px; font-weight: 600; }
 )")},
-        {QStringLiteral("productQrCloseIcon"), QStringLiteral("font-size: 22px; color: %secondaryText%;")},
         // Quantity and price sheets over the register.
         {QStringLiteral("cartLineSheet"), QStringLiteral(R"(
 QLabel#dialogTitle { font-size: 18px; font-weight: 700; color: %primaryText%; }

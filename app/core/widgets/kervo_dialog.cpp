@@ -34,11 +34,18 @@ public:
         const QSize content = widget()->sizeHint();
         int height = content.height();
         // Wrapped texts: their height at the dialog's width, not at their preferred width.
-        if (widget()->hasHeightForWidth() && window()->width() > 0)
-            height = widget()->heightForWidth(window()->width() - verticalScrollBar()->sizeHint().width());
-        return {content.width() + verticalScrollBar()->sizeHint().width(), height + 2};
+        if (widget()->hasHeightForWidth() && window()->width() > 0) {
+            const bool bar = verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+            height = widget()->heightForWidth(window()->width() - (bar ? verticalScrollBar()->sizeHint().width() : 0));
+        }
+        // As wide as the content: a frame that sizes itself by its hint is not widened by a
+        // scroll bar it does not show; a frame with a width limit sets its width itself.
+        return {content.width(), height + 2};
     }
-    QSize minimumSizeHint() const override { return {0, 60}; }
+    // Squeezed to the window's height, it keeps a few lines; otherwise a short body keeps its
+    // own height.
+    QSize minimumSizeHint() const override { return {0, fitsWindow ? 60 : qMin(60, sizeHint().height())}; }
+    bool fitsWindow = false;
 };
 
 } // namespace
@@ -73,11 +80,15 @@ KervoDialog::KervoDialog(const Header& head, const Spacing& spacing, QWidget* pa
     // An error box or a field shown later asks the body's layout again: fit to it then.
     content->installEventFilter(this);
 
-    // Empty until the dialog adds its buttons; an empty row takes no room.
-    m_footer = new QHBoxLayout;
+    // Empty until the dialog adds its buttons; without any it takes no room.
+    m_footerBox = new QWidget(this);
+    m_footerBox->setObjectName(QStringLiteral("dialogFooter"));
+    m_footer = new QHBoxLayout(m_footerBox);
     m_footer->setContentsMargins(spacing.footer);
     m_footer->setSpacing(spacing.footerSpacing);
-    root->addLayout(m_footer);
+    root->addWidget(m_footerBox);
+    m_footerBox->hide();
+    m_footerBox->installEventFilter(this);
 }
 
 void KervoDialog::buildHeader(const Header& head, const Spacing& spacing)
@@ -92,7 +103,7 @@ void KervoDialog::buildHeader(const Header& head, const Spacing& spacing)
         const QColor tile = kervoColor(head.tileColor ? head.tileColor : KervoColors::lightBlue);
         row->addWidget(DialogParts::iconTile(*head.icon, color, tile, head.tileSize, m_header));
     }
-    auto* titles = new QVBoxLayout;
+    auto* titles = m_titles = new QVBoxLayout;
     titles->setSpacing(2);
     m_title = DialogParts::label(head.title, QStringLiteral("title"), m_header);
     m_title->setObjectName(QStringLiteral("dialogTitle"));
@@ -202,6 +213,7 @@ void KervoDialog::setBusy(QPushButton* button, bool busy)
 void KervoDialog::setWidthLimit(int maxWidth)
 {
     m_maxWidth = maxWidth;
+    static_cast<FitScrollArea*>(m_scroll)->fitsWindow = maxWidth > 0;
 }
 
 void KervoDialog::setHeightLimit(qreal windowShare, int maxHeight)
@@ -247,6 +259,10 @@ void KervoDialog::showEvent(QShowEvent* event)
 
 bool KervoDialog::eventFilter(QObject* watched, QEvent* event)
 {
+    // The footer shows once something is put in it.
+    if (watched == m_footerBox && event->type() == QEvent::ChildAdded
+        && static_cast<QChildEvent*>(event)->child()->isWidgetType())
+        m_footerBox->show();
     if (m_maxWidth > 0 && watched == m_scroll->widget() && event->type() == QEvent::LayoutRequest
         && !m_refitQueued && isVisible()) {
         m_refitQueued = true;
@@ -263,15 +279,13 @@ bool KervoDialog::eventFilter(QObject* watched, QEvent* event)
 
 void KervoDialog::refit()
 {
-    if (!isVisible())
-        return;
     // The scroll area does not hear of its content's new size by itself.
     m_scroll->widget()->updateGeometry();
     m_scroll->updateGeometry();
-    if (m_maxWidth > 0)
-        fitToWindow();
-    else
+    if (m_maxWidth <= 0)
         adjustSize();
+    else if (isVisible()) // else showing fits it
+        fitToWindow();
 }
 
 void KervoDialog::fitToWindow()

@@ -67,6 +67,8 @@ public:
     void setSubtitle(const QString& text);
     QPushButton* closeButton() const { return m_close; }
     QWidget* headerWidget() const { return m_header; }
+    // The column of the title and the subtitle, for lines of the header a dialog adds itself.
+    QVBoxLayout* titleColumn() const { return m_titles; }
 
     // Shows the whole message in the error box at the top of the body; empty hides it.
     void showError(const QString& message);
@@ -93,7 +95,8 @@ public:
     // The largest height: a share of the window's height, capped at `maxHeight` when given.
     void setHeightLimit(qreal windowShare, int maxHeight = 0);
     // After the body changed (a field or an error appeared): grow or shrink to it, within the
-    // limits. Runs by itself when the body's layout changes on a frame with a width limit.
+    // limits. Runs by itself when the body's layout changes on a frame with a width limit;
+    // a frame without one simply takes its size hint.
     void refit();
 
     // 40 on windows at least 600 wide, 16 on narrower ones.
@@ -118,10 +121,12 @@ private:
     QWidget* m_header = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_subtitle = nullptr;
+    QVBoxLayout* m_titles = nullptr;
     QPushButton* m_close = nullptr;
     ErrorBox* m_error = nullptr;
     QScrollArea* m_scroll = nullptr;
     QVBoxLayout* m_body = nullptr;
+    QWidget* m_footerBox = nullptr;
     QHBoxLayout* m_footer = nullptr;
 };
 

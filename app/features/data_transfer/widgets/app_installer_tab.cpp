@@ -7,6 +7,7 @@
 #include "core/theme/kervo_theme.h"
 #include "core/widgets/busy_spinner.h"
 #include "core/widgets/dialog_parts.h"
+#include "core/widgets/kervo_dialog.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/snack_bar.h"
 #include "features/data_transfer/services/bluetooth_transfer_service.h"
@@ -64,16 +65,13 @@ QString describe(std::exception_ptr e)
 // "Install Offline Update": true only for "Download & Install".
 bool confirmInstall(QWidget* parent, const AppVersion& current, const InstallerManifest& m)
 {
-    QDialog dialog(parent);
+    KervoDialog dialog({.title = QStringLiteral("Install Offline Update"), .closable = false},
+                       {.header = {24, 20, 24, 0}, .body = {24, 12, 24, 0}, .footer = {24, 12, 24, 20}, .footerSpacing = 12},
+                       parent);
     dialog.setObjectName(QStringLiteral("installOfflineUpdateDialog"));
-    dialog.setWindowTitle(QStringLiteral("Install Offline Update"));
-    dialog.setStyleSheet(DialogParts::styleSheet());
     dialog.setMinimumWidth(380);
-    auto* root = new QVBoxLayout(&dialog);
-    root->setContentsMargins(24, 20, 24, 20);
-    root->setSpacing(12);
-    root->addWidget(textLabel(QStringLiteral("Install Offline Update"), QStringLiteral("title"),
-                              QStringLiteral("installTitle"), &dialog));
+    dialog.titleLabel()->setObjectName(QStringLiteral("installTitle"));
+    QVBoxLayout* root = dialog.body();
     auto* box = DialogParts::box(&dialog);
     auto* rows = new QFormLayout(box);
     const std::pair<const char*, QString> values[] = {
@@ -92,16 +90,11 @@ bool confirmInstall(QWidget* parent, const AppVersion& current, const InstallerM
     root->addWidget(textLabel(QStringLiteral("The installer will be downloaded, verified with SHA-256, and "
                                              "launched. Your local database will remain intact."),
                               QStringLiteral("caption"), QStringLiteral("installNote"), &dialog));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), &dialog);
-    cancel->setObjectName(QStringLiteral("installCancelButton"));
-    cancel->setProperty("dialogRole", QStringLiteral("outlined")); // the dialog sheet styles by role
-    auto* go = new QPushButton(QStringLiteral("Download && Install"), &dialog); // "&&" shows one "&"
-    go->setObjectName(QStringLiteral("installConfirmButton"));
-    buttons->addWidget(cancel);
-    buttons->addWidget(go);
-    root->addLayout(buttons);
+    auto* cancel = dialog.addAction(QStringLiteral("Cancel"), QStringLiteral("installCancelButton"),
+                                    KervoDialog::ActionRole::Outlined);
+    // "&&" shows one "&".
+    auto* go = dialog.addAction(QStringLiteral("Download && Install"), QStringLiteral("installConfirmButton"),
+                                KervoDialog::ActionRole::Primary);
     QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
     QObject::connect(go, &QPushButton::clicked, &dialog, &QDialog::accept);
     return dialog.exec() == QDialog::Accepted;

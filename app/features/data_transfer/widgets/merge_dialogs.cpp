@@ -47,33 +47,19 @@ QFrame* rowBox(const QList<QPair<QString, QString>>& rows, const QString& prefix
     return box;
 }
 
-QHBoxLayout* header(QWidget* dialog, KervoIcon icon, const QColor& colour, const QColor& background,
-                    const QString& text)
-{
-    auto* row = new QHBoxLayout();
-    row->setSpacing(10);
-    row->addWidget(DialogParts::iconTile(icon, colour, background, 36, dialog));
-    auto* title = DialogParts::label(text, QStringLiteral("title"), dialog);
-    title->setObjectName(QStringLiteral("titleLabel"));
-    row->addWidget(title, 1);
-    return row;
-}
-
 } // namespace
 
 MergeConfirmDialog::MergeConfirmDialog(const TransferManifest& manifest, const QString& source, QWidget* parent)
-    : QDialog(parent), m_includesSettings(manifest.includesSettings)
+    : KervoDialog({.title = kTitle, .icon = KervoIcon::Info, .closable = false},
+                  {.header = {22, 18, 22, 0}, .headerSpacing = 10, .body = {22, 12, 22, 0}, .footer = {22, 12, 22, 18},
+                   .footerSpacing = 12},
+                  parent),
+      m_includesSettings(manifest.includesSettings)
 {
     setObjectName(QStringLiteral("mergeConfirmDialog"));
-    setWindowTitle(kTitle);
-    setStyleSheet(DialogParts::styleSheet());
     setMinimumWidth(420);
     setMaximumWidth(520);
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(22, 18, 22, 18);
-    root->setSpacing(12);
-    root->addLayout(header(this, KervoIcon::Info, kervoColor(KervoColors::brandBlue),
-                           kervoColor(KervoColors::lightBlue), kTitle));
+    QVBoxLayout* root = body();
     auto* intro = plainLabel(kIntro, this, QStringLiteral("introLabel"));
     intro->setWordWrap(true);
     root->addWidget(intro);
@@ -113,18 +99,8 @@ MergeConfirmDialog::MergeConfirmDialog(const TransferManifest& manifest, const Q
         root->addWidget(m_settings);
     }
 
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(kCancel, this);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    cancel->setProperty("dialogRole", QStringLiteral("outlined"));
-    cancel->setAutoDefault(false);
-    auto* merge = new QPushButton(kMerge, this);
-    merge->setObjectName(QStringLiteral("mergeButton"));
-    merge->setAutoDefault(false);
-    buttons->addWidget(cancel);
-    buttons->addWidget(merge);
-    root->addLayout(buttons);
+    auto* cancel = addAction(kCancel, QStringLiteral("cancelButton"), ActionRole::Outlined);
+    auto* merge = addAction(kMerge, QStringLiteral("mergeButton"), ActionRole::Primary);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(merge, &QPushButton::clicked, this, &QDialog::accept);
 }
@@ -154,25 +130,20 @@ QList<QPair<QString, QString>> MergeSummaryDialog::rows(const MergeImportResult&
     return mergeSummaryRows(result);
 }
 
-MergeSummaryDialog::MergeSummaryDialog(const MergeImportResult& result, QWidget* parent) : QDialog(parent)
+MergeSummaryDialog::MergeSummaryDialog(const MergeImportResult& result, QWidget* parent)
+    : KervoDialog({.title = kTitle,
+                   .icon = KervoIcon::Check,
+                   .iconColor = KervoColors::success,
+                   .tileColor = KervoColors::successBackground,
+                   .closable = false},
+                  {.header = {22, 18, 22, 0}, .headerSpacing = 10, .body = {22, 14, 22, 0}, .footer = {22, 14, 22, 18},
+                   .footerSpacing = 14},
+                  parent)
 {
     setObjectName(QStringLiteral("mergeSummaryDialog"));
-    setWindowTitle(kTitle);
-    setStyleSheet(DialogParts::styleSheet());
     setMinimumWidth(380);
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(22, 18, 22, 18);
-    root->setSpacing(14);
-    root->addLayout(header(this, KervoIcon::Check, kervoColor(KervoColors::success),
-                           kervoColor(KervoColors::successBackground), kTitle));
-    root->addWidget(rowBox(rows(result), QStringLiteral("summaryValue"), this));
-    auto* done = new QPushButton(kDone, this);
-    done->setObjectName(QStringLiteral("doneButton"));
-    done->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    buttons->addWidget(done);
-    root->addLayout(buttons);
+    body()->addWidget(rowBox(rows(result), QStringLiteral("summaryValue"), this));
+    auto* done = addAction(kDone, QStringLiteral("doneButton"), ActionRole::Primary);
     connect(done, &QPushButton::clicked, this, &QDialog::accept);
 }
 

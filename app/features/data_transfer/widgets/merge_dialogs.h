@@ -3,7 +3,7 @@
 #include "features/data_transfer/models/merge_import_result.h"
 #include "features/data_transfer/models/transfer_manifest.h"
 
-#include <QDialog>
+#include "core/widgets/kervo_dialog.h"
 
 #include <functional>
 #include <optional>
@@ -14,7 +14,7 @@ namespace tavrin {
 
 // Shows an incoming bundle's manifest and asks whether to merge it. The answer is the settings
 // choice (false when the bundle carries no settings), or nothing when cancelled or dismissed.
-class MergeConfirmDialog : public QDialog {
+class MergeConfirmDialog : public KervoDialog {
     Q_OBJECT
 public:
     static inline const QString kTitle = QStringLiteral("Confirm Merge Import");
@@ -41,7 +41,7 @@ private:
 };
 
 // "Merge Complete": the counts of a finished merge.
-class MergeSummaryDialog : public QDialog {
+class MergeSummaryDialog : public KervoDialog {
     Q_OBJECT
 public:
     static inline const QString kTitle = QStringLiteral("Merge Complete");

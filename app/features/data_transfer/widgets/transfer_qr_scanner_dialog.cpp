@@ -69,14 +69,14 @@ protected:
 } // namespace
 
 TransferQrScannerDialog::TransferQrScannerDialog(Accepts accepts, QWidget* parent)
-    : QDialog(parent), m_accepts(std::move(accepts))
+    : KervoDialog({.title = kTitle, .icon = KervoIcon::Scanner},
+                  {.header = {20, 16, 14, 0}, .headerSpacing = 10, .body = {20, 12, 14, 18}}, parent),
+      m_accepts(std::move(accepts))
 {
     if (!m_accepts)
         m_accepts = [](const QString& text) { return TransferConnectionInfo::tryParseQr(text).has_value(); };
     setObjectName(QStringLiteral("transferQrScannerDialog"));
-    setWindowTitle(kTitle);
     setModal(true);
-    setStyleSheet(DialogParts::styleSheet());
     m_timer = new QTimer(this);
     m_timer->setInterval(kScanIntervalMs);
     connect(m_timer, &QTimer::timeout, this, &TransferQrScannerDialog::scanStep);
@@ -112,21 +112,7 @@ void TransferQrScannerDialog::buildUi()
 {
     setMaximumSize(460, 540);
     setMinimumWidth(380);
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(20, 16, 14, 18);
-    root->setSpacing(12);
-
-    auto* header = new QHBoxLayout();
-    header->setSpacing(10);
-    header->addWidget(DialogParts::iconTile(KervoIcon::Scanner, kervoColor(KervoColors::brandBlue),
-                                            kervoColor(KervoColors::lightBlue), 36, this));
-    auto* title = DialogParts::label(kTitle, QStringLiteral("title"), this);
-    title->setObjectName(QStringLiteral("titleLabel"));
-    header->addWidget(title, 1);
-    auto* close = DialogParts::closeButton(this);
-    connect(close, &QPushButton::clicked, this, &TransferQrScannerDialog::reject);
-    header->addWidget(close);
-    root->addLayout(header);
+    QVBoxLayout* root = body();
 
     auto* viewport = new Viewport(this);
     auto* vl = new QVBoxLayout(viewport);

@@ -3,7 +3,7 @@
 #include "core/platform/plugins.h"
 #include "features/data_transfer/models/transfer_connection_info.h"
 
-#include <QDialog>
+#include "core/widgets/kervo_dialog.h"
 #include <QPointer>
 
 #include <functional>
@@ -19,7 +19,7 @@ namespace tavrin {
 // Reads the QR code a sending device shows with the camera and returns the text once the
 // dialog's parser accepts it. Stills are taken at a fixed pace, one at a time, and decoded off
 // the user-interface thread.
-class TransferQrScannerDialog : public QDialog {
+class TransferQrScannerDialog : public KervoDialog {
     Q_OBJECT
 public:
     static constexpr int kScanIntervalMs = 550;

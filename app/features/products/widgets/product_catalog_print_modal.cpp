@@ -12,9 +12,9 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
-#include <QStyle>
-#include <QToolButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -244,37 +244,44 @@ QList<Product> ProductCatalogPrintModal::selectTicked(const QList<Product>& list
     return out;
 }
 
+namespace {
+
+QSize catalogSize(const QWidget* parent)
+{
+    const QScreen* screen = parent && parent->screen() ? parent->screen() : QApplication::primaryScreen();
+    const QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+    return {std::min(1050, avail.width() - 40), std::min(780, avail.height() - 40)};
+}
+
+KervoDialog::Spacing catalogSpacing(bool narrow)
+{
+    const int side = narrow ? 10 : 20;
+    const int end = narrow ? 10 : 16;
+    const int gap = narrow ? 6 : 12;
+    return {.header = {side, end, side, 0}, .body = {side, gap, side, end}, .bodySpacing = gap};
+}
+
+} // namespace
+
 ProductCatalogPrintModal::ProductCatalogPrintModal(QList<Product> selectedProducts, QWidget* parent)
-    : QDialog(parent), m_products(std::move(selectedProducts))
+    : KervoDialog({.title = QStringLiteral("Print Product Catalog & QR Menu (%1)").arg(selectedProducts.size()),
+                   .icon = KervoIcon::Print,
+                   .tileSize = catalogSize(parent).width() < 600 ? 28 : 36},
+                  catalogSpacing(catalogSize(parent).width() < 600), parent),
+      m_products(std::move(selectedProducts))
 {
     setObjectName(QStringLiteral("productCatalogPrintModal"));
-    setStyleSheet(QStringLiteral("QDialog#productCatalogPrintModal { background: white; }"));
-    QScreen* screen = parent && parent->screen() ? parent->screen() : QApplication::primaryScreen();
-    const QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
-    resize(std::min(1050, avail.width() - 40), std::min(780, avail.height() - 40));
+    resize(catalogSize(parent));
     const bool narrow = width() < 600;
+    // The preview scrolls its pages itself.
+    bodyArea()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QVBoxLayout* layout = body();
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(narrow ? 10 : 20, narrow ? 10 : 16, narrow ? 10 : 20, narrow ? 10 : 16);
-    layout->setSpacing(narrow ? 6 : 12);
-
-    auto* titleRow = new QHBoxLayout;
-    auto* icon = new QLabel(this);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_FileDialogDetailedView).pixmap(24, 24));
-    titleRow->addWidget(icon);
-    auto* title = new QLabel(QStringLiteral("Print Product Catalog & QR Menu (%1)").arg(m_products.size()), this);
+    QLabel* title = titleLabel();
     title->setObjectName(QStringLiteral("catalogTitle"));
-    title->setWordWrap(true);
     title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 * (narrow ? 1.1 : 1.4) + 4);
     title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: %1px;").arg(narrow ? 15 : 19));
-    titleRow->addWidget(title, 1);
-    auto* close = new QToolButton(this);
-    close->setObjectName(QStringLiteral("catalogCloseButton"));
-    close->setText(QStringLiteral("✕"));
-    close->setToolTip(CommonTexts::kClose);
-    connect(close, &QToolButton::clicked, this, &QDialog::reject);
-    titleRow->addWidget(close);
-    layout->addLayout(titleRow);
+    closeButton()->setObjectName(QStringLiteral("catalogCloseButton"));
 
     auto* options = new QHBoxLayout;
     options->addWidget(new QLabel(QStringLiteral("Paper Size:"), this));

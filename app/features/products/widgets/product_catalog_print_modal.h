@@ -4,7 +4,7 @@
 #include "features/products/models/product.h"
 
 #include <QByteArray>
-#include <QDialog>
+#include "core/widgets/kervo_dialog.h"
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -17,7 +17,7 @@ namespace tavrin {
 class PdfPreviewPanel;
 
 // Printable product catalogue and QR menu of the chosen products, with a live preview.
-class ProductCatalogPrintModal : public QDialog {
+class ProductCatalogPrintModal : public KervoDialog {
     Q_OBJECT
 public:
     static inline const QString kPaperA4 = QStringLiteral("A4");

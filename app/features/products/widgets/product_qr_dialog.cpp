@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tavrin {
@@ -38,29 +37,16 @@ QImage ProductQrDialog::renderQr(const QString& code, qreal devicePixelRatio)
 }
 
 ProductQrDialog::ProductQrDialog(const Product& product, QWidget* parent)
-    : QDialog(parent), m_product(product)
+    : KervoDialog({.title = kProductQrTitle},
+                  {.header = {24, 18, 24, 0}, .body = {24, 12, 24, 0}, .footer = {24, 12, 24, 20}}, parent),
+      m_product(product)
 {
     setObjectName(QStringLiteral("productQrDialog"));
-    setWindowTitle(ProductQrDialog::kProductQrTitle);
-    KervoTheme::setRole(this, QStringLiteral("productQrDialog"));
+    // The frame's look with the QR card's own parts.
+    setStyleSheet(styleSheet() + KervoTheme::sheet(QStringLiteral("productQrDialog")));
     setMaximumWidth(380);
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(24, 18, 24, 20);
-    root->setSpacing(12);
-
-    auto* header = new QHBoxLayout;
-    auto* title = new QLabel(ProductQrDialog::kProductQrTitle);
-    title->setObjectName(QStringLiteral("qrTitle"));
-    auto* closeIcon = new QToolButton;
-    closeIcon->setObjectName(QStringLiteral("qrCloseIcon"));
-    closeIcon->setText(QStringLiteral("\u00D7"));
-    KervoTheme::setRole(closeIcon, QStringLiteral("productQrCloseIcon"));
-    closeIcon->setFixedSize(32, 32);
-    closeIcon->setCursor(Qt::PointingHandCursor);
-    header->addWidget(title);
-    header->addStretch();
-    header->addWidget(closeIcon);
-    root->addLayout(header);
+    titleLabel()->setObjectName(QStringLiteral("qrTitle"));
+    QVBoxLayout* root = body();
 
     auto* frame = new QFrame;
     frame->setObjectName(QStringLiteral("qrFrame"));
@@ -107,9 +93,8 @@ ProductQrDialog::ProductQrDialog(const Product& product, QWidget* parent)
     close->setObjectName(QStringLiteral("qrCloseButton"));
     close->setAutoDefault(false);
     close->setCursor(Qt::PointingHandCursor);
-    root->addWidget(close);
+    footer()->addWidget(close);
 
-    connect(closeIcon, &QToolButton::clicked, this, &QDialog::reject);
     connect(close, &QPushButton::clicked, this, [this] {
         // The snack bar belongs to the window below, which stays after this dialog closes.
         QWidget* anchor = parentWidget() ? parentWidget() : this;

@@ -3,7 +3,7 @@
 #include "features/products/models/product.h"
 #include "core/texts.h"
 
-#include <QDialog>
+#include "core/widgets/kervo_dialog.h"
 #include <QImage>
 
 class QLabel;
@@ -15,7 +15,7 @@ QString qrLabelReadyText(const QString& code);
 
 // The on-screen QR label of one product: its code as a QR symbol (level L, near-black modules,
 // dark-blue finder patterns, a 10 px quiet zone inside 200 px), name, code and selling price.
-class ProductQrDialog : public QDialog {
+class ProductQrDialog : public KervoDialog {
     Q_OBJECT
 public:
     static inline const QString kProductQrTitle = QStringLiteral("Product QR Code");

@@ -278,17 +278,14 @@ void DateRangeCalendar::keyPressEvent(QKeyEvent* event)
 
 DateRangePickerDialog::DateRangePickerDialog(const QDate& firstDate, const QDate& lastDate, const QDate& start,
                                              const QDate& end, QWidget* parent)
-    : QDialog(parent), m_calendar(new DateRangeCalendar(firstDate, lastDate, this))
+    : KervoDialog({.title = kTitle, .closable = false},
+                  {.header = {22, 18, 22, 0}, .body = {22, 12, 22, 0}, .footer = {22, 12, 22, 18}, .footerSpacing = 12},
+                  parent),
+      m_calendar(new DateRangeCalendar(firstDate, lastDate, this))
 {
     setObjectName(QStringLiteral("dateRangePicker"));
-    setWindowTitle(kTitle);
     setModal(true);
-    setStyleSheet(DialogParts::styleSheet());
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(22, 18, 22, 18);
-    root->setSpacing(12);
-    auto* title = DialogParts::label(kTitle, QStringLiteral("title"), this);
-    root->addWidget(title);
+    QVBoxLayout* root = body();
     m_summary = DialogParts::label(QString(), QStringLiteral("caption"), this);
     m_summary->setObjectName(QStringLiteral("dateRangeSummary"));
     root->addWidget(m_summary);
@@ -316,18 +313,8 @@ DateRangePickerDialog::DateRangePickerDialog(const QDate& firstDate, const QDate
         QStringLiteral("Arrows move the day, Page Up / Page Down the month, Enter or Space picks it."),
         QStringLiteral("caption"), this);
     root->addWidget(hint);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(kCancel, this);
-    cancel->setObjectName(QStringLiteral("dateRangeCancelButton"));
-    cancel->setProperty("dialogRole", QStringLiteral("outlined"));
-    cancel->setAutoDefault(false);
-    m_apply = new QPushButton(kApply, this);
-    m_apply->setObjectName(QStringLiteral("dateRangeApplyButton"));
-    m_apply->setAutoDefault(false);
-    buttons->addWidget(cancel);
-    buttons->addWidget(m_apply);
-    root->addLayout(buttons);
+    auto* cancel = addAction(kCancel, QStringLiteral("dateRangeCancelButton"), ActionRole::Outlined);
+    m_apply = addAction(kApply, QStringLiteral("dateRangeApplyButton"), ActionRole::Primary);
 
     connect(m_back, &QPushButton::clicked, this, [this] { m_calendar->showMonths(m_calendar->leftMonth().addMonths(-1)); });
     connect(m_forward, &QPushButton::clicked, this, [this] { m_calendar->showMonths(m_calendar->leftMonth().addMonths(1)); });

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "core/widgets/kervo_dialog.h"
+
 #include <QDate>
-#include <QDialog>
 #include <QWidget>
 
 #include <functional>
@@ -66,7 +67,7 @@ private:
 
 // The range picker dialog: "Cancel" keeps the old range, "Apply" returns the chosen one (a single
 // chosen day is a one-day range).
-class DateRangePickerDialog : public QDialog {
+class DateRangePickerDialog : public KervoDialog {
     Q_OBJECT
 public:
     static inline const QString kTitle = QStringLiteral("Select Date Range");

@@ -4,48 +4,33 @@
 #include "core/widgets/pdf_preview_panel.h"
 #include "features/reports/services/report_pdf_builder.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QStyle>
-#include <QToolButton>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace tavrin {
 
 ReportPreviewDialog::ReportPreviewDialog(const QString& title, const QString& fileName,
                                          Producer producer, QWidget* parent)
-    : QDialog(parent)
+    : KervoDialog({.title = title, .icon = KervoIcon::Notes},
+                  {.header = {12, 12, 12, 0}, .body = {12, 8, 12, 12}}, parent)
 {
     resize(900, 750);
-    setWindowTitle(title);
-    auto* layout = new QVBoxLayout(this);
-    auto* head = new QHBoxLayout;
-    auto* icon = new QLabel(this);
-    icon->setObjectName(QStringLiteral("reportPdfIcon"));
-    icon->setPixmap(style()->standardIcon(QStyle::SP_FileIcon).pixmap(24, 24));
-    head->addWidget(icon);
-    m_title = new QLabel(this);
-    m_title->setTextFormat(Qt::PlainText);
-    m_title->setText(title);
-    m_title->setObjectName(QStringLiteral("reportPreviewTitle"));
-    m_title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 17px;"));
-    head->addWidget(m_title, 1);
-    auto* close = new QToolButton(this);
-    close->setObjectName(QStringLiteral("reportPreviewCloseButton"));
-    close->setText(QStringLiteral("✕"));
-    close->setToolTip(QStringLiteral("Close"));
-    connect(close, &QToolButton::clicked, this, &QDialog::reject);
-    head->addWidget(close);
-    layout->addLayout(head);
+    titleLabel()->setObjectName(QStringLiteral("reportPreviewTitle"));
+    titleLabel()->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 17px;"));
+    closeButton()->setObjectName(QStringLiteral("reportPreviewCloseButton"));
+    // The preview scrolls its pages itself.
+    bodyArea()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The documents are A4 whatever format the panel starts with.
     m_preview = new PdfPreviewPanel(
         PdfPreviewPanel::ProgressProducer(
             [producer](const PageFormat&, const PdfPreviewPanel::Progress& progress) { return producer(progress); }),
         page_formats::previewA4(), fileName, std::nullopt, this);
-    layout->addWidget(m_preview, 1);
+    body()->addWidget(m_preview, 1);
 }
 
-QString ReportPreviewDialog::titleText() const { return m_title->text(); }
+QString ReportPreviewDialog::titleText() const { return titleLabel()->text(); }
 
 PdfReportViewerModal::PdfReportViewerModal(const OverallReportData& report, QWidget* parent)
     : ReportPreviewDialog(QStringLiteral("PDF Report Preview"), salesReportFileName(),

@@ -2,7 +2,8 @@
 
 #include "features/reports/models/report_data.h"
 
-#include <QDialog>
+#include "core/widgets/kervo_dialog.h"
+
 #include <functional>
 #include <QString>
 
@@ -13,7 +14,7 @@ namespace tavrin {
 class PdfPreviewPanel;
 
 // Preview of a report PDF with print and share; the base of both report previews.
-class ReportPreviewDialog : public QDialog {
+class ReportPreviewDialog : public KervoDialog {
     Q_OBJECT
 public:
     PdfPreviewPanel* previewPanel() const { return m_preview; }
@@ -26,7 +27,6 @@ protected:
 
 private:
     PdfPreviewPanel* m_preview = nullptr;
-    QLabel* m_title = nullptr;
 };
 
 // "PDF Report Preview" of a period report ("Sales_Report.pdf").

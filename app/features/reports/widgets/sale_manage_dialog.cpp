@@ -69,12 +69,15 @@ QLabel* amountRow(QGridLayout* grid, const QString& caption, const QString& valu
 
 } // namespace
 
-SaleManageDialog::SaleManageDialog(qint64 saleId, QWidget* parent) : QDialog(parent), m_saleId(saleId)
+SaleManageDialog::SaleManageDialog(qint64 saleId, QWidget* parent)
+    : KervoDialog({}, {.header = {kMargin, 20, kMargin, 0}, .headerSpacing = 10, .body = {kMargin, 10, kMargin, 0},
+                       .bodySpacing = 10, .footer = {kMargin, 10, kMargin, 20}},
+                  parent),
+      m_saleId(saleId)
 {
     setObjectName(QStringLiteral("saleManageDialog"));
     setWindowTitle(QStringLiteral("Sale"));
     setModal(true);
-    setStyleSheet(DialogParts::styleSheet());
     setFixedWidth(kWidth);
     buildUi();
     load();
@@ -96,10 +99,39 @@ SaleManageDialog* SaleManageDialog::openForSale(QWidget* parent, qint64 saleId, 
 
 void SaleManageDialog::buildUi()
 {
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
+    // The header: the invoice with its queue badge, then when and by whom, and the customer.
+    m_invoice = titleLabel();
+    m_invoice->setObjectName(QStringLiteral("saleInvoiceLabel"));
+    m_invoice->setWordWrap(false);
+    m_queueBadge = plain(QString(), this);
+    m_queueBadge->setObjectName(QStringLiteral("saleQueueBadge"));
+    KervoTheme::setRole(m_queueBadge, QStringLiteral("badge"));
+    m_queueBadge->hide();
+    titleColumn()->setSpacing(4);
+    titleColumn()->removeWidget(m_invoice);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(10);
+    titleRow->addWidget(m_invoice);
+    titleRow->addWidget(m_queueBadge);
+    titleRow->addStretch(1);
+    titleColumn()->insertLayout(0, titleRow);
+    m_meta = plain(QString(), this, QStringLiteral("caption"));
+    m_meta->setObjectName(QStringLiteral("saleMetaLabel"));
+    m_meta->setWordWrap(true);
+    m_customer = plain(QString(), this, QStringLiteral("caption"));
+    m_customer->setObjectName(QStringLiteral("saleCustomerLabel"));
+    m_customer->setWordWrap(true);
+    m_customer->hide();
+    titleColumn()->addWidget(m_meta);
+    titleColumn()->addWidget(m_customer);
+    closeButton()->setObjectName(QStringLiteral("saleCloseButton"));
+    disconnect(closeButton(), nullptr, this, nullptr);
+    connect(closeButton(), &QPushButton::clicked, this, [this] { finishWith(false); });
+    // The pages scroll their body themselves.
+    bodyArea()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
     m_pages = new QStackedWidget(this);
-    root->addWidget(m_pages);
+    body()->addWidget(m_pages);
 
     auto* loading = new QWidget(m_pages);
     auto* ll = new QVBoxLayout(loading);
@@ -111,7 +143,7 @@ void SaleManageDialog::buildUi()
 
     auto* missing = new QWidget(m_pages);
     auto* ml = new QVBoxLayout(missing);
-    ml->setContentsMargins(24, 40, 24, 40);
+    ml->setContentsMargins(0, 40, 0, 40);
     auto* missingText = plain(kNotFound, missing, QStringLiteral("title"));
     missingText->setObjectName(QStringLiteral("saleNotFoundText"));
     missingText->setAlignment(Qt::AlignCenter);
@@ -120,36 +152,8 @@ void SaleManageDialog::buildUi()
 
     auto* main = new QWidget(m_pages);
     auto* v = new QVBoxLayout(main);
-    v->setContentsMargins(kMargin, 20, kMargin, 20);
+    v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(10);
-    auto* header = new QHBoxLayout;
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(4);
-    auto* titleRow = new QHBoxLayout;
-    titleRow->setSpacing(10);
-    m_invoice = plain(QString(), main, QStringLiteral("title"));
-    m_invoice->setObjectName(QStringLiteral("saleInvoiceLabel"));
-    m_queueBadge = plain(QString(), main);
-    m_queueBadge->setObjectName(QStringLiteral("saleQueueBadge"));
-    KervoTheme::setRole(m_queueBadge, QStringLiteral("badge"));
-    titleRow->addWidget(m_invoice);
-    titleRow->addWidget(m_queueBadge);
-    titleRow->addStretch(1);
-    m_meta = plain(QString(), main, QStringLiteral("caption"));
-    m_meta->setObjectName(QStringLiteral("saleMetaLabel"));
-    m_meta->setWordWrap(true);
-    m_customer = plain(QString(), main, QStringLiteral("caption"));
-    m_customer->setObjectName(QStringLiteral("saleCustomerLabel"));
-    m_customer->setWordWrap(true);
-    titles->addLayout(titleRow);
-    titles->addWidget(m_meta);
-    titles->addWidget(m_customer);
-    header->addLayout(titles, 1);
-    auto* close = DialogParts::closeButton(main);
-    close->setObjectName(QStringLiteral("saleCloseButton"));
-    connect(close, &QPushButton::clicked, this, [this] { finishWith(false); });
-    header->addWidget(close, 0, Qt::AlignTop);
-    v->addLayout(header);
     v->addWidget(DialogParts::divider(main));
 
     auto* scroll = new QScrollArea(main);
@@ -172,8 +176,7 @@ void SaleManageDialog::buildUi()
     m_errorLabel->hide();
     v->addWidget(m_errorLabel);
 
-    auto* footer = new QHBoxLayout;
-    footer->setSpacing(10);
+    QHBoxLayout* footer = KervoDialog::footer();
     m_voidedLabel = plain(kVoidedText, main, QStringLiteral("caption"));
     m_voidedLabel->setObjectName(QStringLiteral("saleVoidedText"));
     m_voidedLabel->setWordWrap(true);
@@ -199,7 +202,6 @@ void SaleManageDialog::buildUi()
     footer->addWidget(m_editButton);
     footer->addWidget(m_cancelButton);
     footer->addWidget(m_saveButton);
-    v->addLayout(footer);
     m_pages->addWidget(main);
 
     connect(m_voidButton, &QPushButton::clicked, this, &SaleManageDialog::askVoid);
@@ -213,6 +215,7 @@ void SaleManageDialog::load()
 {
     m_loading = true;
     m_pages->setCurrentIndex(0);
+    refreshFooter();
     const qint64 id = m_saleId;
     QPointer<SaleManageDialog> self(this);
     async::run(Lane::Database, this, [id] { return SaleRepository().getSaleWithShiftInfo(id); },
@@ -247,6 +250,7 @@ void SaleManageDialog::loaded(std::optional<Sale> sale, const QString& cashier)
     m_loading = false;
     if (!m_sale) {
         m_pages->setCurrentIndex(1);
+        refreshFooter();
         return;
     }
     const Sale& s = *m_sale;
@@ -405,7 +409,10 @@ void SaleManageDialog::fitToBody()
     const int bodyWidth = kWidth - 2 * kMargin - m_scroll->verticalScrollBar()->sizeHint().width();
     const int wanted = m_body->hasHeightForWidth() ? m_body->heightForWidth(bodyWidth) : m_body->sizeHint().height();
     m_scroll->setFixedHeight(qMin(wanted, room));
-    adjustSize();
+    // The page and the stack hear of the new height only on the next event round: tell them now.
+    m_pages->currentWidget()->updateGeometry();
+    m_pages->updateGeometry();
+    refit();
     // A header wrapped over more lines than its size hint said: take the height it needs at
     // this width, so the body never runs under the buttons.
     if (layout()->hasHeightForWidth()) {
@@ -445,13 +452,15 @@ void SaleManageDialog::refreshNewTotal()
 
 void SaleManageDialog::refreshFooter()
 {
+    // The buttons act on a shown sale: none while loading or when it is not found.
+    const bool shown = m_pages->currentIndex() == 2;
     const bool voided = m_sale && m_sale->status == SaleStatus::kVoided;
-    m_voidedLabel->setVisible(voided);
-    m_voidButton->setVisible(!voided);
-    m_printButton->setVisible(!voided);
-    m_editButton->setVisible(!voided && !m_editing);
-    m_cancelButton->setVisible(!voided && m_editing);
-    m_saveButton->setVisible(!voided && m_editing);
+    m_voidedLabel->setVisible(shown && voided);
+    m_voidButton->setVisible(shown && !voided);
+    m_printButton->setVisible(shown && !voided);
+    m_editButton->setVisible(shown && !voided && !m_editing);
+    m_cancelButton->setVisible(shown && !voided && m_editing);
+    m_saveButton->setVisible(shown && !voided && m_editing);
     m_voidButton->setEnabled(!m_busy);
     m_cancelButton->setEnabled(!m_busy);
     m_saveButton->setEnabled(!m_busy);

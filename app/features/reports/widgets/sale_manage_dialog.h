@@ -2,7 +2,7 @@
 
 #include "features/sales/models/sale.h"
 
-#include <QDialog>
+#include "core/widgets/kervo_dialog.h"
 #include <QList>
 #include <QString>
 
@@ -22,7 +22,7 @@ namespace tavrin {
 // Shows one stored sale, reprints its receipt, corrects it or voids it. Closes with Accepted
 // (the answer true) after a saved correction or a void, so the opener reloads; the close button
 // answers false.
-class SaleManageDialog : public QDialog {
+class SaleManageDialog : public KervoDialog {
     Q_OBJECT
 public:
     static inline const QString kNotFound = QStringLiteral("Sale not found");

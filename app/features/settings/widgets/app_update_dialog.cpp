@@ -51,37 +51,30 @@ QLabel* iconLabel(KervoIcon icon, QRgb color, QWidget* parent)
 } // namespace
 
 AppUpdateDialog::AppUpdateDialog(QWidget* parent, AppUpdateService::Options options)
-    : QDialog(parent), m_service(new AppUpdateService(std::move(options), this))
+    : KervoDialog({.title = kTitle, .icon = KervoIcon::SystemUpdate, .closable = false},
+                  {.header = {24, 20, 24, 0}, .headerSpacing = 10, .body = {24, 14, 24, 0}, .bodySpacing = 14,
+                   .footer = {24, 14, 24, 20}},
+                  parent),
+      m_service(new AppUpdateService(std::move(options), this))
 {
     setObjectName(QStringLiteral("appUpdateDialog"));
-    setWindowTitle(kTitle);
-    setStyleSheet(DialogParts::styleSheet());
     setFixedWidth(420);
     setModal(true);
-
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(24, 20, 24, 20);
-    root->setSpacing(14);
-    auto* header = new QHBoxLayout;
-    header->setSpacing(10);
-    header->addWidget(DialogParts::iconTile(KervoIcon::SystemUpdate, kervoColor(KervoColors::brandBlue),
-                                            kervoColor(KervoColors::lightBlue), 36, this));
-    header->addWidget(plain(kTitle, QStringLiteral("updateTitle"), this, QStringLiteral("title")), 1);
-    root->addLayout(header);
+    titleLabel()->setObjectName(QStringLiteral("updateTitle"));
 
     m_body = new QWidget(this);
     m_body->setObjectName(QStringLiteral("updateBody"));
     m_bodyLayout = new QVBoxLayout(m_body);
     m_bodyLayout->setContentsMargins(0, 0, 0, 0);
     m_bodyLayout->setSpacing(10);
-    root->addWidget(m_body);
+    body()->addWidget(m_body);
 
     m_buttons = new QWidget(this);
     m_buttons->setObjectName(QStringLiteral("updateButtons"));
     auto* buttons = new QHBoxLayout(m_buttons);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->addStretch();
-    root->addWidget(m_buttons);
+    footer()->addWidget(m_buttons);
 
     check();
 }
@@ -341,7 +334,7 @@ void AppUpdateDialog::rebuildBody()
         break;
     }
     }
-    adjustSize();
+    refit();
 }
 
 void AppUpdateDialog::keyPressEvent(QKeyEvent* event)

@@ -2,7 +2,7 @@
 
 #include "core/services/app_update_service.h"
 
-#include <QDialog>
+#include "core/widgets/kervo_dialog.h"
 
 #include <exception>
 #include <memory>
@@ -17,7 +17,7 @@ namespace tavrin {
 
 // "In-App Update": checks the release manifest on opening, offers a newer release, downloads
 // and starts it with a progress bar, and turns every failure into one readable sentence.
-class AppUpdateDialog : public QDialog {
+class AppUpdateDialog : public KervoDialog {
     Q_OBJECT
 public:
     enum class UpdatePhase { checking, upToDate, available, downloading, installerLaunched, error };

@@ -12,25 +12,22 @@
 
 namespace tavrin {
 
-ResetTransactionDialog::ResetTransactionDialog(QWidget* parent) : QDialog(parent)
+ResetTransactionDialog::ResetTransactionDialog(QWidget* parent)
+    : KervoDialog({.title = kTitle,
+                   .icon = KervoIcon::Error,
+                   .iconColor = KervoColors::danger,
+                   .tileColor = KervoColors::errorBackground,
+                   .tileSize = 42,
+                   .closable = false},
+                  {.header = {24, 22, 24, 0}, .headerSpacing = 12, .body = {24, 12, 24, 0}, .footer = {24, 12, 24, 20},
+                   .footerSpacing = 12},
+                  parent)
 {
     setObjectName(QStringLiteral("resetTransactionDialog"));
-    setWindowTitle(kTitle);
     setModal(true);
-    setStyleSheet(DialogParts::styleSheet());
     setFixedWidth(480);
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(24, 22, 24, 20);
-    root->setSpacing(12);
-    auto* head = new QHBoxLayout;
-    head->setSpacing(12);
-    head->addWidget(DialogParts::iconTile(KervoIcon::Error, kervoColor(KervoColors::danger),
-                                          kervoColor(KervoColors::errorBackground), 42, this));
-    auto* title = DialogParts::label(kTitle, QStringLiteral("title"), this);
-    title->setObjectName(QStringLiteral("resetTitle"));
-    title->setWordWrap(true);
-    head->addWidget(title, 1);
-    root->addLayout(head);
+    titleLabel()->setObjectName(QStringLiteral("resetTitle"));
+    QVBoxLayout* root = body();
     auto* intro = DialogParts::label(kIntro, QString(), this);
     intro->setWordWrap(true);
     root->addWidget(intro);
@@ -56,20 +53,9 @@ ResetTransactionDialog::ResetTransactionDialog(QWidget* parent) : QDialog(parent
     m_input->setObjectName(QStringLiteral("resetConfirmInput"));
     m_input->setPlaceholderText(kWord);
     root->addWidget(m_input);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(kCancel, this);
-    cancel->setObjectName(QStringLiteral("resetCancelButton"));
-    cancel->setProperty("dialogRole", QStringLiteral("outlined"));
-    cancel->setAutoDefault(false);
-    m_confirm = new QPushButton(kConfirm, this);
-    m_confirm->setObjectName(QStringLiteral("resetConfirmButton"));
-    m_confirm->setProperty("dialogRole", QStringLiteral("danger"));
-    m_confirm->setAutoDefault(false);
+    auto* cancel = addAction(kCancel, QStringLiteral("resetCancelButton"), ActionRole::Outlined);
+    m_confirm = addAction(kConfirm, QStringLiteral("resetConfirmButton"), ActionRole::Danger);
     m_confirm->setEnabled(false);
-    buttons->addWidget(cancel);
-    buttons->addWidget(m_confirm);
-    root->addLayout(buttons);
 
     connect(m_input, &QLineEdit::textChanged, this, [this](const QString& t) { m_confirm->setEnabled(matches(t)); });
     connect(m_input, &QLineEdit::returnPressed, this, [this] {

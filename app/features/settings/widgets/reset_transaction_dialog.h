@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "core/widgets/kervo_dialog.h"
 #include <QString>
 
 #include <functional>
@@ -12,7 +12,7 @@ namespace tavrin {
 
 // Asks for the word RESET before all transaction data is deleted. The confirm button (and Enter
 // in the field) works only while the typed text, trimmed and upper-cased, is exactly that word.
-class ResetTransactionDialog : public QDialog {
+class ResetTransactionDialog : public KervoDialog {
     Q_OBJECT
 public:
     static inline const QString kTitle = QStringLiteral("Reset All Transaction Data?");
