@@ -3,6 +3,7 @@
 #include "core/format.h"
 #include "core/theme/kervo_icons.h"
 #include "core/theme/kervo_theme.h"
+#include "core/widgets/confirm_dialog.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/modal_overlay.h"
 #include "features/sales/models/register_state.h"
@@ -11,7 +12,6 @@
 #include "shell/section_table.h"
 
 #include <QHBoxLayout>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QLabel>
@@ -55,30 +55,28 @@ void PosTerminalScreen::askToDiscardOrder()
 {
     if (m_discardQuestion)
         return;
-    auto* box = new QMessageBox(QMessageBox::Question, kDiscardOrderTitle, kDiscardOrderQuestion,
-                                QMessageBox::NoButton, this);
-    box->setObjectName(QStringLiteral("discardOrderDialog"));
-    box->setTextFormat(Qt::PlainText);
-    auto* discard = box->addButton(kDiscardOrderButton, QMessageBox::DestructiveRole);
-    discard->setObjectName(QStringLiteral("discardOrderButton"));
-    auto* keep = box->addButton(kKeepOrderButton, QMessageBox::RejectRole);
-    keep->setObjectName(QStringLiteral("keepOrderButton"));
-    box->setDefaultButton(keep);
-    box->setEscapeButton(keep);
-    box->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<QWidget> window = m_watchedWindow;
-    connect(box, &QMessageBox::buttonClicked, this, [this, discard, window](QAbstractButton* clicked) {
-        if (clicked != discard)
-            return;
-        m_discardConfirmed = true;
-        // After the question has gone, so the window closes with nothing modal open.
-        QTimer::singleShot(0, window, [window] {
-            if (window)
-                window->close();
+    QPointer<PosTerminalScreen> self(this);
+    auto* question = ConfirmDialog::ask(
+        this,
+        {.title = kDiscardOrderTitle, .text = kDiscardOrderQuestion, .cancelText = kKeepOrderButton,
+         .confirmText = kDiscardOrderButton, .destructive = true},
+        [self, window](bool discard) {
+            if (!discard || !self)
+                return;
+            self->m_discardConfirmed = true;
+            // After the question has gone, so the window closes with nothing modal open.
+            QTimer::singleShot(0, window, [window] {
+                if (window)
+                    window->close();
+            });
         });
-    });
-    m_discardQuestion = box;
-    box->open();
+    question->setObjectName(QStringLiteral("discardOrderDialog"));
+    question->confirmButton()->setObjectName(QStringLiteral("discardOrderButton"));
+    question->cancelButton()->setObjectName(QStringLiteral("keepOrderButton"));
+    // Enter keeps the order: discarding it takes a deliberate tap.
+    question->cancelButton()->setDefault(true);
+    m_discardQuestion = question;
 }
 
 PosTerminalScreen::PosTerminalScreen(const Shift& shift, QWidget* parent)

@@ -2,6 +2,8 @@
 
 #include "core/widgets/screen_host.h"
 
+#include "core/widgets/confirm_dialog.h"
+
 #include <QPalette>
 
 // The keyboard and the handheld scanner at the register, the tiles' layout, and closing.
@@ -121,17 +123,20 @@ TEST_F(RegisterViewTest, ClosingTheWindowWithAFilledCartAsksFirst)
 {
     tapTile("BEV-001");
     frame->close();
-    QPointer<QMessageBox> question = frame->findChild<QMessageBox*>(QStringLiteral("discardOrderDialog"));
+    QPointer<ConfirmDialog> question = frame->findChild<ConfirmDialog*>(QStringLiteral("discardOrderDialog"));
     ASSERT_TRUE(question);
     EXPECT_TRUE(frame->isVisible());
-    EXPECT_EQ(question->text(), "Discard the current order?");
+    EXPECT_EQ(question->titleLabel()->text(), "Discard Order");
+    EXPECT_EQ(question->findChild<QLabel*>(QStringLiteral("confirmText"))->text(), "Discard the current order?");
+    EXPECT_EQ(question->findChild<QPushButton*>(QStringLiteral("discardOrderButton"))->text(), "Discard Order");
+    EXPECT_EQ(question->findChild<QPushButton*>(QStringLiteral("keepOrderButton"))->text(), "Keep Order");
     QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("keepOrderButton")), Qt::LeftButton);
     EXPECT_TRUE(waitGone(question));
     EXPECT_TRUE(frame->isVisible());
     EXPECT_EQ(state()->cart().size(), 1);
 
     frame->close();
-    question = frame->findChild<QMessageBox*>(QStringLiteral("discardOrderDialog"));
+    question = frame->findChild<ConfirmDialog*>(QStringLiteral("discardOrderDialog"));
     ASSERT_TRUE(question);
     QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("discardOrderButton")), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return !frame->isVisible(); }));
@@ -141,7 +146,7 @@ TEST_F(RegisterViewTest, ClosingTheWindowWithAnEmptyCartDoesNotAsk)
 {
     frame->close();
     EXPECT_FALSE(frame->isVisible());
-    EXPECT_EQ(frame->findChild<QMessageBox*>(QStringLiteral("discardOrderDialog")), nullptr);
+    EXPECT_EQ(frame->findChild<ConfirmDialog*>(QStringLiteral("discardOrderDialog")), nullptr);
 }
 
 TEST_F(RegisterFixture, TheFrameHasItsWideLayoutFromItsFirstFrame)
