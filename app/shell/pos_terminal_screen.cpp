@@ -55,29 +55,28 @@ void PosTerminalScreen::askToDiscardOrder()
 {
     if (m_discardQuestion)
         return;
-    auto* box = new ConfirmDialog({.title = kDiscardOrderTitle,
-                                   .text = kDiscardOrderQuestion,
-                                   .cancelText = kKeepOrderButton,
-                                   .confirmText = kDiscardOrderButton,
-                                   .destructive = true},
-                                  this);
-    box->setObjectName(QStringLiteral("discardOrderDialog"));
-    box->confirmButton()->setObjectName(QStringLiteral("discardOrderButton"));
-    box->cancelButton()->setObjectName(QStringLiteral("keepOrderButton"));
-    // Enter and Esc keep the order; only the button discards it.
-    box->cancelButton()->setDefault(true);
-    box->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<QWidget> window = m_watchedWindow;
-    connect(box, &QDialog::accepted, this, [this, window] {
-        m_discardConfirmed = true;
-        // After the question has gone, so the window closes with nothing modal open.
-        QTimer::singleShot(0, window, [window] {
-            if (window)
-                window->close();
+    QPointer<PosTerminalScreen> self(this);
+    auto* question = ConfirmDialog::ask(
+        this,
+        {.title = kDiscardOrderTitle, .text = kDiscardOrderQuestion, .cancelText = kKeepOrderButton,
+         .confirmText = kDiscardOrderButton, .destructive = true},
+        [self, window](bool discard) {
+            if (!discard || !self)
+                return;
+            self->m_discardConfirmed = true;
+            // After the question has gone, so the window closes with nothing modal open.
+            QTimer::singleShot(0, window, [window] {
+                if (window)
+                    window->close();
+            });
         });
-    });
-    m_discardQuestion = box;
-    box->open();
+    question->setObjectName(QStringLiteral("discardOrderDialog"));
+    question->confirmButton()->setObjectName(QStringLiteral("discardOrderButton"));
+    question->cancelButton()->setObjectName(QStringLiteral("keepOrderButton"));
+    // Enter keeps the order: discarding it takes a deliberate tap.
+    question->cancelButton()->setDefault(true);
+    m_discardQuestion = question;
 }
 
 PosTerminalScreen::PosTerminalScreen(const Shift& shift, QWidget* parent)

@@ -1,7 +1,8 @@
 #include "register_view_fixture.h"
 
-#include "core/widgets/confirm_dialog.h"
 #include "core/widgets/screen_host.h"
+
+#include "core/widgets/confirm_dialog.h"
 
 #include <QPalette>
 
@@ -125,7 +126,10 @@ TEST_F(RegisterViewTest, ClosingTheWindowWithAFilledCartAsksFirst)
     QPointer<ConfirmDialog> question = frame->findChild<ConfirmDialog*>(QStringLiteral("discardOrderDialog"));
     ASSERT_TRUE(question);
     EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(question->titleLabel()->text(), "Discard Order");
     EXPECT_EQ(question->findChild<QLabel*>(QStringLiteral("confirmText"))->text(), "Discard the current order?");
+    EXPECT_EQ(question->findChild<QPushButton*>(QStringLiteral("discardOrderButton"))->text(), "Discard Order");
+    EXPECT_EQ(question->findChild<QPushButton*>(QStringLiteral("keepOrderButton"))->text(), "Keep Order");
     QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("keepOrderButton")), Qt::LeftButton);
     EXPECT_TRUE(waitGone(question));
     EXPECT_TRUE(frame->isVisible());
