@@ -19,11 +19,6 @@ QFrame* roleFrame(const char* role, QWidget* parent)
 
 } // namespace
 
-QString DialogParts::styleSheet()
-{
-    return KervoTheme::sheet(QStringLiteral("dialog"));
-}
-
 QPushButton* DialogParts::closeButton(QWidget* parent)
 {
     auto* button = new QPushButton(parent);

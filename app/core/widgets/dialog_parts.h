@@ -16,10 +16,6 @@ namespace tavrin {
 // "dialogRole" property.
 class DialogParts {
 public:
-    // The stylesheet every one of these dialogs carries, so it looks the same with or without
-    // the application theme.
-    static QString styleSheet();
-
     // Close (x) button for a dialog header; objectName "closeButton".
     static QPushButton* closeButton(QWidget* parent);
     // The icon centred on a rounded square of `background`.
