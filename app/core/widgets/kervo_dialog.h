@@ -39,12 +39,12 @@ public:
     enum class ActionRole { Primary, Outlined, Text, Danger };
 
     struct Header {
-        QString title;
-        std::optional<KervoIcon> icon; // none: no tile
+        QString title = {};
+        std::optional<KervoIcon> icon = {}; // none: no tile
         QRgb iconColor = 0;            // 0: the theme's brand blue on light blue
         QRgb tileColor = 0;
         int tileSize = 36;
-        QString subtitle; // empty: hidden until setSubtitle()
+        QString subtitle = {}; // empty: hidden until setSubtitle()
         bool closable = true;
     };
 
