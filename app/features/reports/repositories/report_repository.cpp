@@ -191,6 +191,23 @@ bool denseEnough(qint64 span, qint64 wanted)
     return span <= 2 * wanted + 4096;
 }
 
+// The answer of a "SELECT COUNT(*), MIN(id), MAX(id) ..." span query.
+struct IdSpan {
+    qint64 count = 0;
+    qint64 first = 0;
+    qint64 last = -1;
+};
+
+IdSpan readIdSpan(SqliteDatabase& d, const QString& sql, const QVariantList& args)
+{
+    IdSpan span;
+    d.read(sql, args, [&](Cursor& c) {
+        if (c.next() && !c.isNull(1))
+            span = {c.integer(0), c.integer(1), c.integer(2)};
+    });
+    return span;
+}
+
 // The share lines of the given completed sales (ids in the order the period met them), in
 // that order and, within a sale, in line order. Sales recorded together have their lines
 // together, so the lines are read as one run of line ids, which costs far less than finding
@@ -206,13 +223,10 @@ std::vector<ShareLine> readShareLines(SqliteDatabase& d, const std::vector<qint6
     qint64 lineCount = 0, firstLine = 0, lastLine = -1;
     bool dense = denseEnough(lastSale - firstSale + 1, qint64(saleIds.size()));
     if (dense) {
-        d.read(kLineSpan, {firstSale, lastSale}, [&](Cursor& c) {
-            if (c.next() && !c.isNull(1)) {
-                lineCount = c.integer(0);
-                firstLine = c.integer(1);
-                lastLine = c.integer(2);
-            }
-        });
+        const IdSpan span = readIdSpan(d, kLineSpan, {firstSale, lastSale});
+        lineCount = span.count;
+        firstLine = span.first;
+        lastLine = span.last;
         if (lineCount == 0)
             return lines;
         dense = denseEnough(lastLine - firstLine + 1, lineCount);
@@ -348,14 +362,7 @@ void readRangeSales(SqliteDatabase& d, const QString& from, const QString& to, O
         sales.push_back(Sale{c.isNull(13) ? 0 : c.integer(13), c.real(11), c.real(12), !c.isNull(13)});
     };
 
-    qint64 count = 0, first = 0, last = -1;
-    d.read(kRangeSaleSpan, {from, to}, [&](Cursor& c) {
-        if (c.next() && !c.isNull(1)) {
-            count = c.integer(0);
-            first = c.integer(1);
-            last = c.integer(2);
-        }
-    });
+    const auto [count, first, last] = readIdSpan(d, kRangeSaleSpan, {from, to});
     if (count == 0)
         return;
     const bool byId = denseEnough(last - first + 1, count);
@@ -496,14 +503,7 @@ QList<ShiftReportData> ReportRepository::getShiftReportsList(const QDateTime& st
     if (reports.isEmpty())
         return reports;
     qint64 firstShift = reports.last().id, lastShift = reports.first().id;
-    qint64 count = 0, first = 0, last = -1;
-    d.read(kShiftsSaleSpan, {firstShift, lastShift}, [&](Cursor& c) {
-        if (c.next() && !c.isNull(1)) {
-            count = c.integer(0);
-            first = c.integer(1);
-            last = c.integer(2);
-        }
-    });
+    const auto [count, first, last] = readIdSpan(d, kShiftsSaleSpan, {firstShift, lastShift});
     if (count > 0 && denseEnough(last - first + 1, count)) {
         // The shifts' sales lie together: one run of sale ids, lowest first, each put with its
         // shift, then every shift's list turned to highest id first.
