@@ -57,7 +57,7 @@ TEST_F(ProductFormTest, ProposesTheNextCodeOnlyIntoAnEmptyField)
     delete dialog.data();
 
     // Typing before the proposal arrives wins.
-    addProduct(catalogueProduct("PRD-0042", "Hand typed", 1, 2));
+    addProduct(makeProduct("PRD-0042", "Hand typed", 1, 2));
     open();
     edit("codeField")->setText(QStringLiteral("MY-1")); // before the proposal is in
     settle();
@@ -159,12 +159,12 @@ TEST_F(ProductFormTest, MarginBoxFollowsThePrices)
 
 TEST_F(ProductFormTest, ARetiredProductsCodeFailsWithTheDatabaseText)
 {
-    Product old = addProduct(catalogueProduct("PRD-1001", "Old", 1, 2));
+    Product old = addProduct(makeProduct("PRD-1001", "Old", 1, 2));
     ProductRepository().deleteProduct(*old.id);
     // The text the store gives for the same insert, whatever it is, follows the prefix whole.
     QString storeText;
     try {
-        ProductRepository().insertProduct(catalogueProduct("PRD-1001", "Again", 1, 2));
+        ProductRepository().insertProduct(makeProduct("PRD-1001", "Again", 1, 2));
     } catch (const std::exception& e) {
         storeText = errorText(e);
     }

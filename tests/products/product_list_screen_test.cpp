@@ -31,9 +31,9 @@ protected:
     void SetUp() override
     {
         BackOfficeFixture::SetUp();
-        cola = addProduct(catalogueProduct("BEV-001", "Coke Mismo", 15, 20, 24, "Beverages"));
-        water = addProduct(catalogueProduct("BEV-002", "Nature Spring 500ml", 9, 12, 5, "Beverages"));
-        chips = addProduct(catalogueProduct("SNK-001", "Piattos Cheese", 14, 18.5, 6, "Snacks"));
+        cola = addProduct(makeProduct("BEV-001", "Coke Mismo", 15, 20, 24, "Beverages"));
+        water = addProduct(makeProduct("BEV-002", "Nature Spring 500ml", 9, 12, 5, "Beverages"));
+        chips = addProduct(makeProduct("SNK-001", "Piattos Cheese", 14, 18.5, 6, "Snacks"));
     }
     void TearDown() override
     {
@@ -142,7 +142,7 @@ TEST_F(ProductListScreenTest, EmptyListShowsTheEmptyStateAndDisablesItsButtons)
 TEST_F(ProductListScreenTest, ABurstOfKeystrokesYieldsOneAnswerForTheLastText)
 {
     for (int i = 0; i < 40; ++i)
-        addProduct(catalogueProduct(QStringLiteral("X-%1").arg(i), QStringLiteral("Extra %1").arg(i), 1, 2));
+        addProduct(makeProduct(QStringLiteral("X-%1").arg(i), QStringLiteral("Extra %1").arg(i), 1, 2));
     open();
     const int appliedBefore = screen->appliedLoads();
     // Hold the database lane so every keystroke's load is still queued when the next comes.
@@ -224,7 +224,7 @@ int pixelsOf(ProductListView* view, int row, QRgb rgb)
 
 TEST_F(ProductListScreenTest, StockOfFiveIsRedAndSixIsNot)
 {
-    addProduct(catalogueProduct("NEG-001", "Negative Stock", 1, 2, -3));
+    addProduct(makeProduct("NEG-001", "Negative Stock", 1, 2, -3));
     for (int width : {1100, 600}) {
         open(width, 1400); // every row on screen
         ProductListView* view = screen->listView();
@@ -295,7 +295,7 @@ TEST_F(ProductListScreenTest, RowButtonsOpenTheirDialogs)
 
 TEST_F(ProductListScreenTest, HoveringARowShowsItsWholeNameAsText)
 {
-    addProduct(catalogueProduct("TAG-1", "<b>Sari-Sari</b> & Sons Extra Long Name Family Pack 5 L", 1, 2));
+    addProduct(makeProduct("TAG-1", "<b>Sari-Sari</b> & Sons Extra Long Name Family Pack 5 L", 1, 2));
     open();
     const int row = rowOf(QStringLiteral("TAG-1"));
     ProductListView* view = screen->listView();

@@ -21,8 +21,8 @@ protected:
     void SetUp() override
     {
         BackOfficeFixture::SetUp();
-        product = addProduct(catalogueProduct("ICE-01", "Tube Ice 5kg", 60, 100, 10, "Ice"));
-        other = addProduct(catalogueProduct("BEV-01", "Cola", 15, 20, 10, "Beverages"));
+        product = addProduct(makeProduct("ICE-01", "Tube Ice 5kg", 60, 100, 10, "Ice"));
+        other = addProduct(makeProduct("BEV-01", "Cola", 15, 20, 10, "Beverages"));
         Partner a;
         a.name = QStringLiteral("Ana");
         a.id = repo.insertPartner(a);

@@ -146,10 +146,10 @@ TEST(PartnerSubtitle, ContactAndLinkedCount)
 
 TEST_F(ProfitSharingScreenTest, AssignmentSelectsTheFilteredListAndClearsEverything)
 {
-    const Product ice = addProduct(catalogueProduct("ICE-01", "Tube Ice 5kg", 30, 45, 10, "Ice"));
-    const Product block = addProduct(catalogueProduct("ICE-02", "Block ice", 50, 80, 10, "ICE"));
-    const Product cola = addProduct(catalogueProduct("BEV-01", "Cola", 15, 20, 10, "Beverages"));
-    const Product retired = addProduct(catalogueProduct("OLD-01", "Old stock", 1, 2));
+    const Product ice = addProduct(makeProduct("ICE-01", "Tube Ice 5kg", 30, 45, 10, "Ice"));
+    const Product block = addProduct(makeProduct("ICE-02", "Block ice", 50, 80, 10, "ICE"));
+    const Product cola = addProduct(makeProduct("BEV-01", "Cola", 15, 20, 10, "Beverages"));
+    const Product retired = addProduct(makeProduct("OLD-01", "Old stock", 1, 2));
     ProductRepository().deleteProduct(*retired.id);
     const qint64 partnerId = repo.insertPartner(partnerNamed("Ana", "0917"));
     repo.setPartnerProducts(partnerId, {*retired.id, *cola.id});
@@ -202,8 +202,8 @@ TEST_F(ProfitSharingScreenTest, AssignmentSelectsTheFilteredListAndClearsEveryth
 
 TEST_F(ProfitSharingScreenTest, AddRuleDialogStoresEachScope)
 {
-    const Product ice = addProduct(catalogueProduct("ICE-01", "Tube Ice", 30, 45, 10, "Ice"));
-    addProduct(catalogueProduct("BEV-01", "Cola", 15, 20, 10, "Beverages"));
+    const Product ice = addProduct(makeProduct("ICE-01", "Tube Ice", 30, 45, 10, "Ice"));
+    addProduct(makeProduct("BEV-01", "Cola", 15, 20, 10, "Beverages"));
     const qint64 ana = repo.insertPartner(partnerNamed("Ana"));
     const qint64 ben = repo.insertPartner(partnerNamed("Ben"));
     repo.setPartnerProducts(ben, {*ice.id});

@@ -3,10 +3,10 @@
 #include "core/database/database_helper.h"
 #include "core/platform/async.h"
 #include "core/platform/plugins.h"
-#include "features/products/models/product.h"
 #include "features/products/repositories/product_repository.h"
 #include "support/fake_file_picker.h"
 #include "support/test_env.h"
+#include "support/test_products.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -15,19 +15,6 @@
 #include <gtest/gtest.h>
 
 namespace tavrin::test {
-
-inline Product catalogueProduct(const QString& code, const QString& name, double capital, double price,
-                                qint64 stock = 10, const QString& category = QStringLiteral("General"))
-{
-    Product p;
-    p.code = code;
-    p.name = name;
-    p.capitalPrice = capital;
-    p.sellingPrice = price;
-    p.stockQuantity = stock;
-    p.category = category;
-    return p;
-}
 
 inline Product addProduct(Product p)
 {

@@ -2,26 +2,13 @@
 
 #include "core/database/database_helper.h"
 #include "core/platform/async.h"
-#include "features/products/models/product.h"
 #include "features/shifts/models/shift.h"
 #include "support/test_env.h"
+#include "support/test_products.h"
 
 #include <gtest/gtest.h>
 
 namespace tavrin::test {
-
-inline Product makeProduct(const QString& code, const QString& name, double capital, double price,
-                           qint64 stock = 10, const QString& category = QStringLiteral("General"))
-{
-    Product p;
-    p.code = code;
-    p.name = name;
-    p.capitalPrice = capital;
-    p.sellingPrice = price;
-    p.stockQuantity = stock;
-    p.category = category;
-    return p;
-}
 
 // Inserts the product and returns it with its new id.
 inline Product storeProduct(Product p)

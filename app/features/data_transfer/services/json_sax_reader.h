@@ -274,6 +274,19 @@ private:
         return h.number_float(d, m_number);
     }
 
+    // A member's key and its colon.
+    template <class Handler>
+    bool memberKey(Handler& h)
+    {
+        if (skipSpace() != '"')
+            return false;
+        ++m_pos;
+        if (!string(m_text) || !h.key(m_text) || skipSpace() != ':')
+            return false;
+        ++m_pos;
+        return true;
+    }
+
     std::streambuf& m_in;
     std::vector<char> m_buf = std::vector<char>(kBufferBytes);
     std::size_t m_pos = 0;
@@ -308,9 +321,8 @@ bool JsonSaxReader::read(Handler& h)
                 break;
             }
             open.push_back(true);
-            if (take() != '"' || !string(m_text) || !h.key(m_text) || skipSpace() != ':')
+            if (!memberKey(h))
                 return false;
-            ++m_pos;
             continue;
         case '[':
             if (!h.start_array(std::size_t(-1)))
@@ -347,14 +359,8 @@ bool JsonSaxReader::read(Handler& h)
             c = skipSpace();
             ++m_pos;
             if (c == ',') {
-                if (open.back()) {
-                    if (skipSpace() != '"')
-                        return false;
-                    ++m_pos;
-                    if (!string(m_text) || !h.key(m_text) || skipSpace() != ':')
-                        return false;
-                    ++m_pos;
-                }
+                if (open.back() && !memberKey(h))
+                    return false;
                 break;
             }
             if (c == (open.back() ? '}' : ']')) {
