@@ -91,12 +91,17 @@ TEST(LayoutTest, LongTableKeepsEveryRowOnceInOrderAndReportsProgress)
     for (int i = 0; i < rows; ++i)
         table->addRow(pdf::Table::TableRow{{{QStringLiteral("r%1.").arg(i)},
                                             {i % 7 == 0 ? QStringLiteral("long words ").repeated(12) : QStringLiteral("x")}}});
-    auto section = std::make_shared<pdf::Column>(QList<ElementPtr>{text("Title", TextStyle{13, true}), spacer(8), table});
+    auto title = text("Title", TextStyle{13, true});
+    auto section = std::make_shared<pdf::Column>(QList<ElementPtr>{title, spacer(8), table});
     section->keepHeadThrough(2);
     PdfDocumentBuilder builder;
     QList<std::pair<qint64, qint64>> reports;
     builder.setProgress([&](qint64 done, qint64 total) { reports.append({done, total}); });
-    builder.addFlow(page_formats::reportA4(), {spacer(700), section});
+    // The first page has room for the title and its space, not for the table's header too.
+    const PageFormat a4 = page_formats::reportA4();
+    const qreal room = a4.sizePt.height() - a4.marginsPt.top() - a4.marginsPt.bottom();
+    const qreal titleHeight = title->measure(a4.sizePt.width() - a4.marginsPt.left() - a4.marginsPt.right());
+    builder.addFlow(a4, {spacer(room - titleHeight - 8 - 1), section});
     const QByteArray pdf = builder.save();
 
     const int pages = tavrin::test::pdfPageCount(pdf);

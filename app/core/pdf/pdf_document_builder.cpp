@@ -3,11 +3,9 @@
 #include "core/errors.h"
 #include "core/texts.h"
 
-#include <QBuffer>
-#include <QPageLayout>
-#include <QPageSize>
+#include "core/pdf/pdf_paint_engine.h"
+
 #include <QPainter>
-#include <QPdfWriter>
 
 #include <algorithm>
 #include <cmath>
@@ -96,102 +94,59 @@ QByteArray PdfDocumentBuilder::save()
     if (m_progress)
         m_progress(done, total);
 
-    QByteArray bytes;
-    QList<QSizeF> sizes;
     m_layouts.clear();
-    {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
-        writer.setResolution(int(kDeviceDpi));
-        writer.setCreator(CommonTexts::kProductName);
-        auto applySize = [&](const QSizeF& size) {
-            writer.setPageLayout(QPageLayout(QPageSize(size, QPageSize::Point, QString(), QPageSize::ExactMatch),
-                                             QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
-        };
-        applySize(m_parts.first().page.size);
-        QPainter painter;
-        bool started = false;
-        auto write = [&](const PlannedPage& page) {
-            if (!started) {
-                if (!painter.begin(&writer))
-                    throw AppError(QStringLiteral("The PDF document could not be created"));
-                started = true;
-            } else {
-                applySize(page.size);
-                writer.newPage();
-            }
-            const QMarginsF& m = page.format.marginsPt;
-            const QRectF content(m.left(), m.top(), page.size.width() - m.left() - m.right(),
-                                 page.size.height() - m.top() - m.bottom());
-            painter.save();
-            painter.scale(kDeviceScale, kDeviceScale);
-            painter.setClipRect(content);
-            qreal y = content.top();
-            for (const ElementPtr& block : page.blocks) {
-                const qreal h = block->measure(content.width());
-                block->paint(painter, QRectF(content.left(), y, content.width(), h));
-                y += h;
-                done += block->workUnits();
-            }
-            painter.restore();
-            m_layouts.append(PageLayout{page.size, content, y - content.top()});
-            sizes.append(page.size);
-            if (m_progress)
-                m_progress(std::min(done, total), total);
-        };
-        for (Part& part : m_parts) {
-            if (!part.flow) {
-                write(part.page);
-                continue;
-            }
-            // Each page is written as soon as it is planned, then its layouts are let go.
-            QList<ElementPtr> blocks = std::move(part.page.blocks);
-            part.page.blocks.clear();
-            do {
-                write(nextFlowPage(part.page.format, blocks));
-            } while (!blocks.isEmpty());
+    PdfPaintDevice device(kDeviceDpi);
+    device.setCreator(CommonTexts::kProductName);
+    device.setPageSize(m_parts.first().page.size);
+    QPainter painter;
+    bool started = false;
+    auto write = [&](const PlannedPage& page) {
+        if (!started) {
+            if (!painter.begin(&device))
+                throw AppError(QStringLiteral("The PDF document could not be created"));
+            started = true;
+        } else {
+            device.setPageSize(page.size);
+            device.newPage();
         }
-        painter.end();
+        const QMarginsF& m = page.format.marginsPt;
+        const QRectF content(m.left(), m.top(), page.size.width() - m.left() - m.right(),
+                             page.size.height() - m.top() - m.bottom());
+        painter.save();
+        painter.scale(kDeviceScale, kDeviceScale);
+        painter.setClipRect(content);
+        qreal y = content.top();
+        for (const ElementPtr& block : page.blocks) {
+            const qreal h = block->measure(content.width());
+            block->paint(painter, QRectF(content.left(), y, content.width(), h));
+            y += h;
+            done += block->workUnits();
+        }
+        painter.restore();
+        m_layouts.append(PageLayout{page.size, content, y - content.top()});
+        if (m_progress)
+            m_progress(std::min(done, total), total);
+    };
+    for (Part& part : m_parts) {
+        if (!part.flow) {
+            write(part.page);
+            continue;
+        }
+        // Each page is written as soon as it is planned, then its layouts are let go.
+        QList<ElementPtr> blocks = std::move(part.page.blocks);
+        part.page.blocks.clear();
+        do {
+            write(nextFlowPage(part.page.format, blocks));
+        } while (!blocks.isEmpty());
     }
+    painter.end();
+    QByteArray bytes = device.data();
+    if (bytes.isEmpty())
+        throw AppError(QStringLiteral("The PDF document could not be created"));
     m_parts.clear();
     if (m_progress)
         m_progress(total, total);
-    return fixMediaBoxes(bytes, sizes);
-}
-
-QByteArray fixMediaBoxes(const QByteArray& pdf, const QList<QSizeF>& sizes)
-{
-    QByteArray out = pdf;
-    static const QByteArray key = "/MediaBox [";
-    qsizetype from = 0;
-    for (const QSizeF& size : sizes) {
-        const qsizetype start = out.indexOf(key, from);
-        if (start < 0)
-            break;
-        const qsizetype inner = start + key.size();
-        const qsizetype end = out.indexOf(']', inner);
-        if (end < 0)
-            break;
-        from = end;
-        const QList<QByteArray> parts = out.mid(inner, end - inner).simplified().split(' ');
-        if (parts.size() != 4)
-            continue;
-        // The writer drew from the top at its rounded height; keep that top and move the bottom.
-        const double top = parts[3].toDouble();
-        const qsizetype room = end - inner;
-        for (int decimals = 4; decimals >= 2; --decimals) {
-            QByteArray box = "0 " + QByteArray::number(top - size.height(), 'f', decimals) + ' '
-                + QByteArray::number(size.width(), 'f', decimals) + ' '
-                + QByteArray::number(top, 'f', 0);
-            if (box.size() <= room) {
-                box.append(QByteArray(room - box.size(), ' ')); // same length keeps the xref valid
-                out.replace(inner, room, box);
-                break;
-            }
-        }
-    }
-    return out;
+    return bytes;
 }
 
 } // namespace tavrin::pdf

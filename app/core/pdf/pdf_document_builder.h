@@ -55,8 +55,4 @@ private:
     Progress m_progress;
 };
 
-// Rewrites the page boxes that the writer rounds to whole points so that every page has its
-// exact size (Qt writes "/MediaBox [0 0 W H]" with integer W and H and draws from the top H).
-QByteArray fixMediaBoxes(const QByteArray& pdf, const QList<QSizeF>& sizes);
-
 } // namespace tavrin::pdf

@@ -1,5 +1,6 @@
 #include "pdf_elements.h"
 
+#include "core/pdf/pdf_paint_engine.h"
 #include "core/qr/qr_encoder.h"
 
 #include "core/theme/palette/kervo_colors.h"
@@ -44,10 +45,11 @@ std::pair<ElementPtr, ElementPtr> Element::split(qreal, qreal)
 
 QFont pdfFont(qreal sizePt, bool bold)
 {
-    // A compact sans-serif (Arial metrics) so that a 48 mm roll holds its columns; the
+    // A compact sans-serif (Arial metrics) so that a 48 mm roll holds its columns. TrueType
+    // faces first: they are embedded as text; other outlines are drawn as shapes. The
     // platform's default font is the last resort.
-    static const QStringList families{QStringLiteral("Arial"), QStringLiteral("Helvetica"),
-                                      QStringLiteral("Nimbus Sans"), QStringLiteral("Liberation Sans")};
+    static const QStringList families{QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                                      QStringLiteral("Helvetica"), QStringLiteral("Nimbus Sans")};
     QFont f;
     f.setFamilies(families);
     f.setPointSizeF(sizePt);
@@ -147,8 +149,7 @@ void Text::paint(QPainter& painter, const QRectF& rect)
     painter.translate(rect.topLeft());
     painter.scale(1 / kDeviceScale, 1 / kDeviceScale);
     painter.setPen(m_style.color);
-    for (int i = 0; i < m_visibleLines && i < m_layout->lineCount(); ++i)
-        m_layout->lineAt(i).draw(&painter, QPointF(0, 0));
+    drawLines(painter, QPointF(0, 0));
     painter.restore();
 }
 
@@ -156,9 +157,17 @@ void Text::paintInDeviceUnits(QPainter& painter, const QRectF& rect)
 {
     if (!m_layout || !qFuzzyCompare(m_width + 1, rect.width() + 1))
         measure(rect.width());
-    const QPointF at = rect.topLeft() * kDeviceScale;
-    for (int i = 0; i < m_visibleLines && i < m_layout->lineCount(); ++i)
-        m_layout->lineAt(i).draw(&painter, at);
+    drawLines(painter, rect.topLeft() * kDeviceScale);
+}
+
+void Text::drawLines(QPainter& painter, const QPointF& at)
+{
+    for (int i = 0; i < m_visibleLines && i < m_layout->lineCount(); ++i) {
+        const QTextLine line = m_layout->lineAt(i);
+        // A PDF keeps the layout's own glyphs; other devices draw the line themselves.
+        if (!drawGlyphRuns(painter, at, line.glyphRuns()))
+            line.draw(&painter, at);
+    }
 }
 
 // --- Column ----------------------------------------------------------------------------------

@@ -92,6 +92,7 @@ public:
 private:
     // Lays `shown` out in lines of `lineWidth` device units up to the line limit; the height.
     qreal layOut(const QString& shown, const QFont& font, qreal lineWidth);
+    void drawLines(QPainter& painter, const QPointF& at);
 
     QString m_text;
     QString m_shown;
