@@ -141,6 +141,15 @@ QString glyphText(char32_t code)
     }
 }
 
+void appendColor(QByteArray& out, const QColor& color)
+{
+    appendNumber(out, color.red() / 255.0);
+    out.append(' ');
+    appendNumber(out, color.green() / 255.0);
+    out.append(' ');
+    appendNumber(out, color.blue() / 255.0);
+}
+
 void appendHex16(QByteArray& out, quint32 v)
 {
     static const char hex[] = "0123456789ABCDEF";
@@ -289,7 +298,7 @@ private:
 
     // What the content stream has set since the last restore.
     bool m_inText = false;
-    QRgb m_fillOut = 0;
+    QColor m_fillOut;
     bool m_fillSet = false;
     QByteArray m_strokeOut;
     QByteArray m_alphaOut;
@@ -606,15 +615,12 @@ void PdfPaintEngine::setAlpha(int fill, int stroke)
 
 void PdfPaintEngine::setFill(const QColor& color)
 {
-    const QRgb rgb = color.rgb();
-    if (!m_fillSet || rgb != m_fillOut) {
-        appendNumber(m_content, qRed(rgb) / 255.0);
-        m_content.append(' ');
-        appendNumber(m_content, qGreen(rgb) / 255.0);
-        m_content.append(' ');
-        appendNumber(m_content, qBlue(rgb) / 255.0);
+    // Alpha goes through the graphics state.
+    const QColor opaque(color.red(), color.green(), color.blue());
+    if (!m_fillSet || opaque != m_fillOut) {
+        appendColor(m_content, opaque);
         m_content.append(" rg\n");
-        m_fillOut = rgb;
+        m_fillOut = opaque;
         m_fillSet = true;
     }
 }
@@ -627,12 +633,7 @@ double PdfPaintEngine::deviceScale() const
 void PdfPaintEngine::setStroke(const QPen& pen)
 {
     QByteArray s;
-    const QRgb rgb = pen.color().rgb();
-    appendNumber(s, qRed(rgb) / 255.0);
-    s.append(' ');
-    appendNumber(s, qGreen(rgb) / 255.0);
-    s.append(' ');
-    appendNumber(s, qBlue(rgb) / 255.0);
+    appendColor(s, pen.color());
     s.append(" RG ");
     const double width = pen.isCosmetic() ? pen.widthF() : pen.widthF() * deviceScale();
     appendNumber(s, width);
@@ -819,12 +820,12 @@ QByteArray PdfPaintEngine::imageName(const QImage& image, const QRectF& source, 
         picture = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     picture = picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     const int w = picture.width(), h = picture.height();
-    QByteArray rgb(qsizetype(w) * h * 3, Qt::Uninitialized);
+    QByteArray pixels(qsizetype(w) * h * 3, Qt::Uninitialized);
     QByteArray alpha;
     bool translucent = false, gray = true;
     if (picture.hasAlphaChannel())
         alpha.resize(qsizetype(w) * h);
-    char* c = rgb.data();
+    char* c = pixels.data();
     for (int y = 0; y < h; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
         for (int x = 0; x < w; ++x) {
@@ -842,8 +843,8 @@ QByteArray PdfPaintEngine::imageName(const QImage& image, const QRectF& source, 
     if (gray) {
         // One channel is a third of the bytes (logos and codes are often black and white).
         for (qsizetype i = 0, n = qsizetype(w) * h; i < n; ++i)
-            rgb[i] = rgb[i * 3];
-        rgb.truncate(qsizetype(w) * h);
+            pixels[i] = pixels[i * 3];
+        pixels.truncate(qsizetype(w) * h);
     }
     QByteArray dict("/Type/XObject/Subtype/Image/Width ");
     appendInt(dict, w);
@@ -863,7 +864,7 @@ QByteArray PdfPaintEngine::imageName(const QImage& image, const QRectF& source, 
     }
     dict.append(gray ? "/ColorSpace/DeviceGray" : "/ColorSpace/DeviceRGB");
     const int id = m_file->reserve();
-    m_file->writeStream(id, rgb, dict);
+    m_file->writeStream(id, pixels, dict);
     const QByteArray name = "Im" + QByteArray::number(m_images.size() + 1);
     m_images.push_back(ImageUse{image.cacheKey(), rect, size, name});
     m_imageResources.append('/' + name + ' ');
