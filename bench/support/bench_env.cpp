@@ -3,10 +3,32 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 namespace tavrin::bench {
+
+namespace {
+
+void stayOnThisCpu()
+{
+#ifdef __linux__
+    const int cpu = sched_getcpu();
+    if (cpu < 0)
+        return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    sched_setaffinity(0, sizeof set, &set);
+#endif
+}
+
+} // namespace
 
 QString useTemporaryHome()
 {
+    stayOnThisCpu();
     static QTemporaryDir home(QDir::tempPath() + QStringLiteral("/tavrin-bench-XXXXXX"));
     const QByteArray h = home.path().toUtf8();
     qputenv("HOME", h);

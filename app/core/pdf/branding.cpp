@@ -4,22 +4,43 @@
 
 #include "core/theme/palette/kervo_colors.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 
 namespace tavrin::pdf {
 
 QImage loadImageQuietly(const QString& path)
 {
     const QString p = path.trimmed();
-    if (p.isEmpty() || !QFileInfo(p).isFile())
+    const QFileInfo info(p);
+    if (p.isEmpty() || !info.isFile())
         return {};
+    // Every receipt and slip shows the logo: it is decoded once, and again only when the file
+    // changes.
+    struct Decoded {
+        QString path;
+        QDateTime modified;
+        qint64 size = -1;
+        QImage image;
+    };
+    static QMutex mutex;
+    static Decoded last;
+    const QDateTime modified = info.lastModified();
+    {
+        QMutexLocker lock(&mutex);
+        if (last.path == p && last.modified == modified && last.size == info.size())
+            return last.image;
+    }
     QFile file(p);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QImage image;
     if (!image.loadFromData(file.readAll()))
         return {};
+    QMutexLocker lock(&mutex);
+    last = Decoded{p, modified, info.size(), image};
     return image;
 }
 

@@ -19,6 +19,8 @@ namespace tavrin::pdf {
 namespace {
 
 constexpr qreal kEpsilon = 0.01;
+// A line width no document reaches (device units: 80 m).
+constexpr qreal kUnboundedLine = 4.0e6;
 
 // Text is measured against a device of the document's resolution so that measuring and
 // painting agree.
@@ -58,9 +60,32 @@ QFont pdfFont(qreal sizePt, bool bold)
     return f;
 }
 
+namespace {
+
+// The document font at a size, resolved for the document's device once per thread: a font
+// made anew is looked up in the font database again by every layout that uses it.
+struct DeviceFont {
+    QFont font;
+    QFontMetricsF metrics;
+};
+
+const DeviceFont& deviceFont(qreal sizePt, bool bold)
+{
+    thread_local QHash<QPair<int, bool>, std::shared_ptr<DeviceFont>> fonts;
+    const QPair<int, bool> key(qRound(sizePt * 1000), bold);
+    auto& slot = fonts[key];
+    if (!slot) {
+        QFont font(pdfFont(sizePt, bold), metricsDevice());
+        slot = std::make_shared<DeviceFont>(DeviceFont{font, QFontMetricsF(font, metricsDevice())});
+    }
+    return *slot;
+}
+
+} // namespace
+
 qreal textWidth(const QString& text, qreal sizePt, bool bold)
 {
-    const QFontMetricsF fm(pdfFont(sizePt, bold), metricsDevice());
+    const QFontMetricsF& fm = deviceFont(sizePt, bold).metrics;
     qreal w = 0;
     for (const QString& line : text.split(u'\n'))
         w = std::max(w, fm.horizontalAdvance(line));
@@ -91,9 +116,10 @@ qreal Text::measure(qreal width)
     QString shown = m_text;
     shown.replace(u'\n', QChar::LineSeparator);
     m_fittedSize = m_style.size;
-    if (m_style.shrinkToFit)
+    // Text that fits keeps its size; the natural width comes from the layout kept for it.
+    if (m_style.shrinkToFit && naturalWidth() > width + 2 * kEpsilon)
         m_fittedSize = sizeToFit(m_text, m_style.size, m_style.bold, width);
-    const QFont font = pdfFont(m_fittedSize, m_style.bold);
+    const QFont& font = deviceFont(m_fittedSize, m_style.bold).font;
     const qreal lineWidth = std::max<qreal>(0, width) * kDeviceScale;
     qreal y = layOut(shown, font, lineWidth);
     // Text cut by the line limit ends its last line with an ellipsis, so a cut name does not
@@ -111,9 +137,20 @@ qreal Text::measure(qreal width)
     return m_height = y / kDeviceScale;
 }
 
+QTextLayout& Text::prepareLayout(const QString& shown, const QFont& font)
+{
+    // Laying the same text out again at another width reuses its shaping.
+    if (!m_layout || m_layout->text() != shown || m_layout->font() != font) {
+        m_layout = std::make_unique<QTextLayout>(shown, font, metricsDevice());
+        // Keep the shaped glyphs after the layout: painting draws them without shaping again.
+        m_layout->setCacheEnabled(true);
+    }
+    return *m_layout;
+}
+
 qreal Text::layOut(const QString& shown, const QFont& font, qreal lineWidth)
 {
-    m_layout = std::make_unique<QTextLayout>(shown, font, metricsDevice());
+    prepareLayout(shown, font);
     QTextOption option;
     option.setWrapMode(m_style.shrinkToFit ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setAlignment(horizontal(m_style.align) ? horizontal(m_style.align) : Qt::AlignLeft);
@@ -138,7 +175,26 @@ qreal Text::layOut(const QString& shown, const QFont& font, qreal lineWidth)
 
 qreal Text::naturalWidth()
 {
-    return textWidth(m_text, m_style.size, m_style.bold) + kEpsilon;
+    // Rows ask on every measure; the text never changes. Each paragraph on one line, in the
+    // layout that measure() then lays out again without shaping anew.
+    if (m_naturalWidth < 0) {
+        QString shown = m_text;
+        shown.replace(u'\n', QChar::LineSeparator);
+        QTextLayout& layout = prepareLayout(shown, deviceFont(m_style.size, m_style.bold).font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        qreal widest = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(kUnboundedLine);
+            widest = std::max(widest, line.naturalTextWidth());
+        }
+        layout.endLayout();
+        m_width = -1; // these lines belong to no measured width
+        m_naturalWidth = widest / kDeviceScale + kEpsilon;
+    }
+    return m_naturalWidth;
 }
 
 void Text::paint(QPainter& painter, const QRectF& rect)

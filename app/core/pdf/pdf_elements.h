@@ -92,6 +92,7 @@ public:
 private:
     // Lays `shown` out in lines of `lineWidth` device units up to the line limit; the height.
     qreal layOut(const QString& shown, const QFont& font, qreal lineWidth);
+    QTextLayout& prepareLayout(const QString& shown, const QFont& font);
     void drawLines(QPainter& painter, const QPointF& at);
 
     QString m_text;
@@ -101,6 +102,7 @@ private:
     int m_visibleLines = 0;
     qreal m_width = -1;
     qreal m_fittedSize = 0;
+    qreal m_naturalWidth = -1;
 };
 
 class Spacer : public Element {

@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
@@ -12,18 +13,50 @@ namespace tavrin::pdf {
 
 namespace {
 
-// Deflate with a zlib header, as FlateDecode reads it.
+// One deflate state per thread, reset for each stream: a fresh state is a quarter megabyte
+// that the allocator gets from the system and gives back every time, which costs more than
+// compressing a small document.
+class Deflater {
+public:
+    ~Deflater()
+    {
+        if (m_ready)
+            deflateEnd(&m_stream);
+    }
+
+    QByteArray run(QByteArrayView data, int level)
+    {
+        if (!m_ready) {
+            // A smaller hash than zlib's default: it is cleared for every stream, and page
+            // streams are tens of kilobytes.
+            if (deflateInit2(&m_stream, level, Z_DEFLATED, 15, 6, Z_DEFAULT_STRATEGY) != Z_OK)
+                throw std::runtime_error("PDF stream compression failed");
+            m_ready = true;
+        } else {
+            deflateReset(&m_stream);
+        }
+        QByteArray out;
+        out.resize(qsizetype(deflateBound(&m_stream, uLong(data.size()))));
+        m_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+        m_stream.avail_in = uInt(data.size());
+        m_stream.next_out = reinterpret_cast<Bytef*>(out.data());
+        m_stream.avail_out = uInt(out.size());
+        if (::deflate(&m_stream, Z_FINISH) != Z_STREAM_END)
+            throw std::runtime_error("PDF stream compression failed");
+        out.resize(qsizetype(m_stream.total_out));
+        return out;
+    }
+
+private:
+    z_stream m_stream{};
+    bool m_ready = false;
+};
+
 QByteArray deflate(QByteArrayView data, int level)
 {
-    QByteArray out;
-    uLongf size = compressBound(uLong(data.size()));
-    out.resize(qsizetype(size));
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-                  uLong(data.size()), level)
-        != Z_OK)
-        throw std::runtime_error("PDF stream compression failed");
-    out.resize(qsizetype(size));
-    return out;
+    // A state per level: changing a state's level costs more than the small streams it packs.
+    thread_local Deflater deflaters[Z_BEST_COMPRESSION + 1];
+    return deflaters[std::clamp(level, 1, int(Z_BEST_COMPRESSION))].run(data, level);
 }
 
 } // namespace

@@ -25,6 +25,7 @@ constexpr QPaintEngine::Type kEngineType = QPaintEngine::Type(QPaintEngine::User
 // Pictures are kept at no more than this many pixels per inch of the page: enough for any
 // printer a shop has, and a large logo does not make every document megabytes.
 constexpr double kImageDpi = 300.0;
+constexpr qsizetype kPackFontsFrom = 64 * 1024;
 
 quint16 be16(const uchar* p) { return quint16((p[0] << 8) | p[1]); }
 quint32 be32(const uchar* p) { return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | p[3]; }
@@ -381,9 +382,9 @@ void PdfPaintEngine::finishPage()
     endText();
     m_content.append("Q\nQ\n");
     const int contents = m_file->reserve();
-    // Page content is mostly repeated operators and glyph codes: a fast level packs it
+    // Page content is mostly repeated operators and glyph codes: the fastest level packs it
     // nearly as well as the default.
-    m_file->writeStream(contents, m_content, {}, 3);
+    m_file->writeStream(contents, m_content, {}, 1);
     const int page = m_file->reserve();
     m_file->beginObject(page);
     QByteArray& o = m_file->out();
@@ -415,7 +416,9 @@ int PdfPaintEngine::fontObject(FontUse& font)
     const QByteArray program = file.subset(font.glyphs);
     QByteArray dict("/Length1 ");
     appendInt(dict, program.size());
-    m_file->writeStream(fontFile, program, dict);
+    // Glyph outlines pack by about a third, which for a receipt's few kilobytes costs more
+    // time than the bytes are worth; a large subset (many scripts) is packed.
+    m_file->writeStream(fontFile, program, dict, program.size() > kPackFontsFrom ? 1 : 0);
 
     const int descriptor = m_file->reserve();
     m_file->beginObject(descriptor);
@@ -455,7 +458,7 @@ int PdfPaintEngine::fontObject(FontUse& font)
     m_file->endObject();
 
     const int toUnicode = m_file->reserve();
-    m_file->writeStream(toUnicode, toUnicodeCMap(font.glyphs, *glyphCodes(font.raw)));
+    m_file->writeStream(toUnicode, toUnicodeCMap(font.glyphs, *glyphCodes(font.raw)), {}, 0);
 
     const int type0 = m_file->reserve();
     m_file->beginObject(type0);
@@ -961,7 +964,9 @@ void PdfPaintEngine::drawRun(const QPointF& origin, const QGlyphRun& run)
     if (size <= 0)
         return;
     if (&font != m_textFont || size != m_textSize) {
-        m_content.append('/' + font.name + ' ');
+        m_content.append('/');
+        m_content.append(font.name);
+        m_content.append(' ');
         appendNumber(m_content, size);
         m_content.append(" Tf\n");
         m_textFont = &font;
