@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRawFont>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -201,4 +202,66 @@ TEST(PdfWriterTest, PagesKeepTheirOwnExactSizes)
     const QImage last = test::pdfPageImage(pdf, 2, 1);
     EXPECT_LT(qGray(last.pixel(2, 2)), 64);
     EXPECT_GT(qGray(last.pixel(2, last.height() - 3)), 192);
+}
+
+TEST(PdfWriterTest, SimpleLinesMatchTheLayoutEngine)
+{
+    // Simple text is set from the font's glyphs and kerned advances without a layout engine;
+    // its width and line height must be the engine's, or measured pages would change.
+    QImage device(1, 1, QImage::Format_ARGB32);
+    const int dpm = qRound(kDeviceDpi / 0.0254);
+    device.setDotsPerMeterX(dpm);
+    device.setDotsPerMeterY(dpm);
+    const QString texts[] = {QStringLiteral("PHP 1,000,000.00"), QStringLiteral("AVAWAY To Wa"),
+                             QStringLiteral("Ma. Concepción Niño – “Ñ”"), QStringLiteral("Total Sales")};
+    for (const QString& t : texts)
+        for (qreal size : {7.0, 8.5, 13.0})
+            for (bool bold : {false, true}) {
+                SimpleLine line;
+                if (!simpleLine(t, size, bold, line)) {
+                    ADD_FAILURE() << t.toStdString();
+                    continue;
+                }
+                QTextLayout layout(t, QFont(pdfFont(size, bold), &device), &device);
+                layout.beginLayout();
+                QTextLine l = layout.createLine();
+                l.setLineWidth(1e6);
+                layout.endLayout();
+                EXPECT_NEAR(line.width, l.naturalTextWidth(), l.naturalTextWidth() * 0.002) << t.toStdString();
+                EXPECT_DOUBLE_EQ(line.height, l.height()) << t.toStdString();
+            }
+    // What needs shaping, a fallback font or a line break is left to the layout engine.
+    SimpleLine line;
+    const bool hasPeso = QRawFont::fromFont(QFont(pdfFont(8, false), &device)).supportsCharacter(QChar(0x20B1));
+    EXPECT_EQ(simpleLine(QStringLiteral("₱ 5.00"), 8, false, line), hasPeso);
+    for (const QString& t : {QStringLiteral("漢字"), QStringLiteral("e\u0301"), QStringLiteral("a\tb"),
+                             QStringLiteral("co\u00ADop"), QStringLiteral("two\nlines"), QString()})
+        EXPECT_FALSE(simpleLine(t, 8, false, line)) << t.toStdString();
+}
+
+TEST(PdfWriterTest, SimpleLinesAlignInTheirBox)
+{
+    // Right-aligned and centred amounts end where their box ends or sit in its middle.
+    const QString amount = QStringLiteral("PHP 1,000,000.00");
+    auto right = text(amount, TextStyle{10, true, Qt::black, Qt::AlignRight});
+    auto centre = text(amount, TextStyle{10, true, Qt::black, Qt::AlignHCenter});
+    const QByteArray pdf = withOurWriter(elements({right, centre}));
+    const QImage page = test::pdfPageImage(pdf, 0, 2);
+    auto inkSpan = [&](int top, int bottom) {
+        int first = page.width(), last = -1;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (qGray(page.pixel(x, y)) < 128) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+        return std::pair(first, last);
+    };
+    const qreal boxRight = (kPage.width() - 12) * 2, boxMiddle = kPage.width(); // at twice the size
+    const qreal lineHeight = right->measuredHeight() * 2;
+    const auto [rFirst, rLast] = inkSpan(24, int(24 + lineHeight));
+    EXPECT_NEAR(rLast, boxRight, 4);
+    const auto [cFirst, cLast] = inkSpan(int(24 + lineHeight), int(24 + 2 * lineHeight));
+    EXPECT_NEAR((cFirst + cLast) / 2.0, boxMiddle, 4);
+    EXPECT_NEAR(cLast - cFirst, rLast - rFirst, 1);
 }

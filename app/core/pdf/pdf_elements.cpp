@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRawFont>
 #include <QTextLine>
 
 #include <algorithm>
@@ -67,6 +68,9 @@ namespace {
 struct DeviceFont {
     QFont font;
     QFontMetricsF metrics;
+    QRawFont raw;
+    qreal ascent = 0;
+    qreal lineHeight = 0; // as a layout's line: ascent and descent, rounded up
 };
 
 const DeviceFont& deviceFont(qreal sizePt, bool bold)
@@ -76,15 +80,60 @@ const DeviceFont& deviceFont(qreal sizePt, bool bold)
     auto& slot = fonts[key];
     if (!slot) {
         QFont font(pdfFont(sizePt, bold), metricsDevice());
-        slot = std::make_shared<DeviceFont>(DeviceFont{font, QFontMetricsF(font, metricsDevice())});
+        const QRawFont raw = QRawFont::fromFont(font);
+        slot = std::make_shared<DeviceFont>(DeviceFont{font, QFontMetricsF(font, metricsDevice()), raw, raw.ascent(),
+                                                       std::ceil(raw.ascent() + raw.descent())});
     }
     return *slot;
 }
 
+// Characters that need neither shaping nor a line break rule beyond the line's end: Latin
+// letters with their accents as single characters, digits, punctuation and currency signs.
+bool isSimple(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x20 && u <= 0x7E) || (u >= 0xA0 && u <= 0x24F && u != 0xAD) || (u >= 0x2010 && u <= 0x2027)
+        || (u >= 0x2030 && u <= 0x203A) || (u >= 0x20A0 && u <= 0x20CF) || u == 0x2122;
+}
+
 } // namespace
+
+bool simpleLine(const QString& text, qreal sizePt, bool bold, SimpleLine& line)
+{
+    if (text.isEmpty() || !std::all_of(text.begin(), text.end(), isSimple))
+        return false;
+    const DeviceFont& font = deviceFont(sizePt, bold);
+    QList<quint32> glyphs = font.raw.glyphIndexesForString(text);
+    // A character the font lacks comes from a fallback font, which only a layout finds.
+    if (glyphs.size() != text.size() || glyphs.contains(0u))
+        return false;
+    const QList<QPointF> advances = font.raw.advancesForGlyphIndexes(
+        glyphs, QRawFont::LayoutFlags(QRawFont::UseDesignMetrics | QRawFont::KernedAdvances));
+    line.run = QGlyphRun();
+    line.run.setRawFont(font.raw);
+    QList<QPointF> positions;
+    positions.reserve(glyphs.size());
+    qreal x = 0;
+    line.width = 0;
+    for (qsizetype i = 0; i < glyphs.size(); ++i) {
+        positions.append(QPointF(x, 0));
+        x += advances[i].x();
+        if (text[i] != u' ')
+            line.width = x; // trailing spaces hang past the line, as in a layout
+    }
+    line.run.setGlyphIndexes(glyphs);
+    line.run.setPositions(positions);
+    line.ascent = font.ascent;
+    line.height = font.lineHeight;
+    line.size = sizePt;
+    return true;
+}
 
 qreal textWidth(const QString& text, qreal sizePt, bool bold)
 {
+    SimpleLine simple;
+    if (simpleLine(text, sizePt, bold, simple))
+        return simple.width / kDeviceScale;
     const QFontMetricsF& fm = deviceFont(sizePt, bold).metrics;
     qreal w = 0;
     for (const QString& line : text.split(u'\n'))
@@ -110,8 +159,9 @@ qreal sizeToFit(const QString& text, qreal sizePt, bool bold, qreal width)
 
 qreal Text::measure(qreal width)
 {
-    if (m_layout && qFuzzyCompare(m_width + 1, width + 1))
+    if (m_measured && qFuzzyCompare(m_width + 1, width + 1))
         return m_height;
+    m_measured = true;
     m_width = width;
     QString shown = m_text;
     shown.replace(u'\n', QChar::LineSeparator);
@@ -119,8 +169,16 @@ qreal Text::measure(qreal width)
     // Text that fits keeps its size; the natural width comes from the layout kept for it.
     if (m_style.shrinkToFit && naturalWidth() > width + 2 * kEpsilon)
         m_fittedSize = sizeToFit(m_text, m_style.size, m_style.bold, width);
-    const QFont& font = deviceFont(m_fittedSize, m_style.bold).font;
     const qreal lineWidth = std::max<qreal>(0, width) * kDeviceScale;
+    // Simple text on one line needs no layout: its glyphs straight from the font.
+    m_useSimple = false;
+    if (simple(m_fittedSize) && m_simple.width <= lineWidth + kEpsilon * kDeviceScale) {
+        m_useSimple = true;
+        m_visibleLines = 1;
+        m_shown = m_text;
+        return m_height = m_simple.height / kDeviceScale;
+    }
+    const QFont& font = deviceFont(m_fittedSize, m_style.bold).font;
     qreal y = layOut(shown, font, lineWidth);
     // Text cut by the line limit ends its last line with an ellipsis, so a cut name does not
     // read as a whole one.
@@ -177,6 +235,8 @@ qreal Text::naturalWidth()
 {
     // Rows ask on every measure; the text never changes. Each paragraph on one line, in the
     // layout that measure() then lays out again without shaping anew.
+    if (m_naturalWidth < 0 && simple(m_style.size))
+        m_naturalWidth = m_simple.width / kDeviceScale + kEpsilon;
     if (m_naturalWidth < 0) {
         QString shown = m_text;
         shown.replace(u'\n', QChar::LineSeparator);
@@ -197,9 +257,16 @@ qreal Text::naturalWidth()
     return m_naturalWidth;
 }
 
+bool Text::simple(qreal size)
+{
+    if (m_simpleState == SimpleState::Unknown || m_simple.size != size)
+        m_simpleState = simpleLine(m_text, size, m_style.bold, m_simple) ? SimpleState::Yes : SimpleState::No;
+    return m_simpleState == SimpleState::Yes;
+}
+
 void Text::paint(QPainter& painter, const QRectF& rect)
 {
-    if (!m_layout || !qFuzzyCompare(m_width + 1, rect.width() + 1))
+    if (!m_measured || !qFuzzyCompare(m_width + 1, rect.width() + 1))
         measure(rect.width());
     painter.save();
     painter.translate(rect.topLeft());
@@ -211,13 +278,22 @@ void Text::paint(QPainter& painter, const QRectF& rect)
 
 void Text::paintInDeviceUnits(QPainter& painter, const QRectF& rect)
 {
-    if (!m_layout || !qFuzzyCompare(m_width + 1, rect.width() + 1))
+    if (!m_measured || !qFuzzyCompare(m_width + 1, rect.width() + 1))
         measure(rect.width());
     drawLines(painter, rect.topLeft() * kDeviceScale);
 }
 
 void Text::drawLines(QPainter& painter, const QPointF& at)
 {
+    if (m_useSimple) {
+        const qreal room = std::max<qreal>(0, m_width) * kDeviceScale - m_simple.width;
+        const Qt::Alignment h = horizontal(m_style.align);
+        const qreal x = h & Qt::AlignRight ? room : h & Qt::AlignHCenter ? room / 2 : 0;
+        const QPointF origin = at + QPointF(x, m_simple.ascent);
+        if (!drawGlyphRuns(painter, origin, {m_simple.run}))
+            painter.drawGlyphRun(origin, m_simple.run);
+        return;
+    }
     for (int i = 0; i < m_visibleLines && i < m_layout->lineCount(); ++i) {
         const QTextLine line = m_layout->lineAt(i);
         // A PDF keeps the layout's own glyphs; other devices draw the line themselves.

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QGlyphRun>
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -66,6 +67,18 @@ struct TextStyle {
 };
 
 QFont pdfFont(qreal sizePt, bool bold);
+
+// One line of simple text (Latin letters, digits, punctuation, currency signs) in the
+// document font, set from the font's own glyphs and kerned advances without a layout engine.
+struct SimpleLine {
+    QGlyphRun run;     // positions from the line's start on the baseline, device units
+    qreal width = 0;   // without trailing spaces, device units
+    qreal ascent = 0;
+    qreal height = 0;  // as a layout's line of the same font
+    qreal size = -1;
+};
+// Whether the text can be set as a simple line; fills `line` when it can.
+bool simpleLine(const QString& text, qreal sizePt, bool bold, SimpleLine& line);
 // Width of a single unwrapped line, in points.
 qreal textWidth(const QString& text, qreal sizePt, bool bold);
 // The largest size, at most sizePt, at which the text fits `width` on one line.
@@ -93,6 +106,8 @@ private:
     // Lays `shown` out in lines of `lineWidth` device units up to the line limit; the height.
     qreal layOut(const QString& shown, const QFont& font, qreal lineWidth);
     QTextLayout& prepareLayout(const QString& shown, const QFont& font);
+    // Whether the text is a simple line at this size (kept in m_simple).
+    bool simple(qreal size);
     void drawLines(QPainter& painter, const QPointF& at);
 
     QString m_text;
@@ -103,6 +118,11 @@ private:
     qreal m_width = -1;
     qreal m_fittedSize = 0;
     qreal m_naturalWidth = -1;
+    bool m_measured = false;
+    enum class SimpleState { Unknown, Yes, No };
+    SimpleState m_simpleState = SimpleState::Unknown;
+    SimpleLine m_simple;
+    bool m_useSimple = false; // the last measure set it as a simple line
 };
 
 class Spacer : public Element {
