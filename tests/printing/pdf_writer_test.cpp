@@ -144,8 +144,11 @@ TEST(PdfWriterTest, TextCopiesAsWritten)
 {
     // Ligature-prone words, accents, the peso sign and a mark the main font lacks (drawn from
     // a fallback font, embedded as a second font).
+    // Enough distinct characters that glyph codes take the bytes a literal string escapes.
     const QString lines[] = {QStringLiteral("Office waffle fluffy Profit"), QStringLiteral("Señora Niño café"),
-                             QStringLiteral("₱ 1,000,000.00"), QStringLiteral("Paid ✓")};
+                             QStringLiteral("₱ 1,000,000.00"), QStringLiteral("Paid ✓"),
+                             QStringLiteral("ABCDEFGHIJKLM NOPQRSTUVWXYZ"), QStringLiteral("bdghjkmpqsvxz 23456789"),
+                             QStringLiteral("!#$%&*+-./:;<=>?@"), QStringLiteral("[]^_{|}~()\\ \"'`")};
     QList<ElementPtr> blocks;
     for (const QString& line : lines)
         blocks.append(text(line, TextStyle{10}));

@@ -290,7 +290,7 @@ void Text::drawLines(QPainter& painter, const QPointF& at)
         const Qt::Alignment h = horizontal(m_style.align);
         const qreal x = h & Qt::AlignRight ? room : h & Qt::AlignHCenter ? room / 2 : 0;
         const QPointF origin = at + QPointF(x, m_simple.ascent);
-        if (!drawGlyphRuns(painter, origin, {m_simple.run}))
+        if (!drawGlyphRun(painter, origin, m_simple.run))
             painter.drawGlyphRun(origin, m_simple.run);
         return;
     }

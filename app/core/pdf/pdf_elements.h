@@ -95,6 +95,8 @@ public:
     // painter state instead of saving and restoring it for each.
     void paintInDeviceUnits(QPainter& painter, const QRectF& rect);
     const QColor& color() const { return m_style.color; }
+    // Whether the last measure set it as a simple line, without a layout engine.
+    bool isSimpleLine() const { return m_useSimple; }
     int lineCount() const { return m_visibleLines; }
     const QString& text() const { return m_text; }
     // The text as laid out at the last measured width: ends with an ellipsis when cut.

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <charconv>
@@ -13,50 +13,41 @@ namespace tavrin::pdf {
 
 namespace {
 
-// One deflate state per thread, reset for each stream: a fresh state is a quarter megabyte
-// that the allocator gets from the system and gives back every time, which costs more than
-// compressing a small document.
+// One compressor per level and thread, made once: libdeflate compresses a whole buffer at a
+// time, two to three times as fast as zlib at its fastest level, into the same zlib format.
 class Deflater {
 public:
     ~Deflater()
     {
-        if (m_ready)
-            deflateEnd(&m_stream);
+        if (m_compressor)
+            libdeflate_free_compressor(m_compressor);
     }
 
     QByteArray run(QByteArrayView data, int level)
     {
-        if (!m_ready) {
-            // A smaller hash than zlib's default: it is cleared for every stream, and page
-            // streams are tens of kilobytes.
-            if (deflateInit2(&m_stream, level, Z_DEFLATED, 15, 6, Z_DEFAULT_STRATEGY) != Z_OK)
-                throw std::runtime_error("PDF stream compression failed");
-            m_ready = true;
-        } else {
-            deflateReset(&m_stream);
-        }
-        QByteArray out;
-        out.resize(qsizetype(deflateBound(&m_stream, uLong(data.size()))));
-        m_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-        m_stream.avail_in = uInt(data.size());
-        m_stream.next_out = reinterpret_cast<Bytef*>(out.data());
-        m_stream.avail_out = uInt(out.size());
-        if (::deflate(&m_stream, Z_FINISH) != Z_STREAM_END)
+        if (!m_compressor)
+            m_compressor = libdeflate_alloc_compressor(level);
+        if (!m_compressor)
             throw std::runtime_error("PDF stream compression failed");
-        out.resize(qsizetype(m_stream.total_out));
+        QByteArray out;
+        out.resize(qsizetype(libdeflate_zlib_compress_bound(m_compressor, size_t(data.size()))));
+        const size_t written =
+            libdeflate_zlib_compress(m_compressor, data.data(), size_t(data.size()), out.data(), size_t(out.size()));
+        if (written == 0)
+            throw std::runtime_error("PDF stream compression failed");
+        out.resize(qsizetype(written));
         return out;
     }
 
 private:
-    z_stream m_stream{};
-    bool m_ready = false;
+    libdeflate_compressor* m_compressor = nullptr;
 };
 
 QByteArray deflate(QByteArrayView data, int level)
 {
-    // A state per level: changing a state's level costs more than the small streams it packs.
-    thread_local Deflater deflaters[Z_BEST_COMPRESSION + 1];
-    return deflaters[std::clamp(level, 1, int(Z_BEST_COMPRESSION))].run(data, level);
+    constexpr int kMostLevel = 12;
+    thread_local Deflater deflaters[kMostLevel + 1];
+    return deflaters[std::clamp(level, 1, kMostLevel)].run(data, std::clamp(level, 1, kMostLevel));
 }
 
 } // namespace
@@ -142,25 +133,30 @@ void appendInt(QByteArray& out, qint64 value)
 void appendNumber(QByteArray& out, double value)
 {
     // Three decimals of a device unit (1/1200 inch) or a point are far below what shows.
+    // Written into a buffer and appended once: content streams are mostly numbers.
     const double rounded = std::round(value * 1000.0);
     if (!std::isfinite(rounded) || std::fabs(rounded) > 9.0e15) {
         out.append('0');
         return;
     }
+    char buf[32];
+    char* p = buf;
     qint64 milli = qint64(rounded);
     if (milli < 0) {
-        out.append('-');
+        *p++ = '-';
         milli = -milli;
     }
-    appendInt(out, milli / 1000);
-    int frac = int(milli % 1000);
-    if (frac == 0)
-        return;
-    char digits[4] = {'.', char('0' + frac / 100), char('0' + frac / 10 % 10), char('0' + frac % 10)};
-    int len = 4;
-    while (digits[len - 1] == '0')
-        --len;
-    out.append(digits, len);
+    p = std::to_chars(p, buf + sizeof buf, milli / 1000).ptr;
+    const int frac = int(milli % 1000);
+    if (frac != 0) {
+        *p++ = '.';
+        *p++ = char('0' + frac / 100);
+        *p++ = char('0' + frac / 10 % 10);
+        *p++ = char('0' + frac % 10);
+        while (p[-1] == '0')
+            --p;
+    }
+    out.append(buf, p - buf);
 }
 
 QByteArray pdfTextString(const QString& text)

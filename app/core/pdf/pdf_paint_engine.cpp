@@ -158,6 +158,25 @@ void appendHex16(QByteArray& out, quint32 v)
     out.append(four, 4);
 }
 
+// Glyph codes are written as two raw bytes in literal strings, half the bytes of hex. Codes
+// holding a byte that a literal string would need escaped (parentheses, the backslash, line
+// ends, which readers normalise) are never given out, so no code needs escaping.
+bool isPlainByte(char b)
+{
+    return b != '(' && b != ')' && b != '\\' && b != '\r' && b != '\n';
+}
+
+bool isPlainCode(quint32 code)
+{
+    return isPlainByte(char(code >> 8)) && isPlainByte(char(code & 0xFF));
+}
+
+void appendCode(QByteArray& out, quint32 code)
+{
+    const char bytes[2] = {char(code >> 8), char(code & 0xFF)};
+    out.append(bytes, 2);
+}
+
 QByteArray toUnicodeCMap(const QList<quint32>& glyphs, const std::vector<char32_t>& codes)
 {
     QByteArray entries;
@@ -244,6 +263,8 @@ private:
         QByteArray name;                            // resource name
         std::vector<int> newId;                     // by glyph of the file, -1 when unused
         QList<quint32> glyphs{0};                   // glyphs of the file by new id
+        std::vector<double> widths;                 // by new id, in thousandths of the size
+                                                    // (exact: rounding would need corrections)
     };
     struct ImageUse {
         qint64 key;
@@ -305,6 +326,9 @@ private:
     QByteArray m_alphaOut;
     const FontUse* m_textFont = nullptr;
     double m_textSize = 0;
+    bool m_lineSet = false;      // a text line matrix is set in this text object
+    QTransform m_lineTransform;  // the transform it was set under
+    QPointF m_lineAt;            // its origin, device units
 
     std::vector<std::unique_ptr<FontUse>> m_fonts;
     QList<std::pair<QRawFont, FontUse*>> m_fontLookup;
@@ -354,7 +378,9 @@ bool PdfPaintEngine::newPage()
 
 void PdfPaintEngine::startPage()
 {
-    m_content.clear();
+    // The buffer keeps its room from page to page.
+    m_content.resize(0);
+    m_content.reserve(64 * 1024);
     m_contentPageSize = m_pageSize;
     // Device units, y down from the top left, as the painter paints; an inner level that a
     // change of clip restores to.
@@ -401,8 +427,7 @@ void PdfPaintEngine::finishPage()
     o.append(" 0 R>>");
     m_file->endObject();
     m_pageIds.append(page);
-    m_content.clear();
-    m_content.squeeze();
+    m_content.resize(0);
     m_pageOpen = false;
 }
 
@@ -450,8 +475,8 @@ int PdfPaintEngine::fontObject(FontUse& font)
              + "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/FontDescriptor ");
     appendInt(o, descriptor);
     o.append(" 0 R/CIDToGIDMap/Identity/W[0[");
-    for (quint32 glyph : std::as_const(font.glyphs)) {
-        appendNumber(o, std::round(file.advance(glyph) * em));
+    for (double width : font.widths) {
+        appendNumber(o, width);
         o.append(' ');
     }
     o.append("]]>>");
@@ -570,6 +595,7 @@ void PdfPaintEngine::beginText()
         m_content.append("BT\n");
         m_inText = true;
         m_textFont = nullptr;
+        m_lineSet = false;
     }
 }
 
@@ -925,6 +951,7 @@ PdfPaintEngine::FontUse* PdfPaintEngine::fontFor(const QRawFont& raw)
             made->name = "F" + QByteArray::number(m_fonts.size() + 1);
             made->newId.assign(size_t(file->glyphCount()), -1);
             made->newId[0] = 0;
+            made->widths.push_back(file->advance(0) * 1000.0 / file->unitsPerEm());
         }
         use = made.get();
         m_fonts.push_back(std::move(made));
@@ -939,8 +966,14 @@ quint32 PdfPaintEngine::glyphId(FontUse& font, quint32 glyph)
         return 0;
     int& id = font.newId[glyph];
     if (id < 0) {
+        // Codes that would need escaping hold .notdef.
+        while (!isPlainCode(quint32(font.glyphs.size()))) {
+            font.glyphs.append(0);
+            font.widths.push_back(font.widths.front());
+        }
         id = int(font.glyphs.size());
         font.glyphs.append(glyph);
+        font.widths.push_back(font.file->advance(glyph) * 1000.0 / font.file->unitsPerEm());
     }
     return quint32(id);
 }
@@ -972,20 +1005,31 @@ void PdfPaintEngine::drawRun(const QPointF& origin, const QGlyphRun& run)
         m_textFont = &font;
         m_textSize = size;
     }
-    const TrueTypeFont& file = *font.file;
-    const double em = 1000.0 / file.unitsPerEm();
     const QTransform& t = m_transform;
+    const double unitsPerThousandth = size / 1000.0, thousandthsPerUnit = 1000.0 / size;
     qsizetype i = 0;
     while (i < glyphs.size()) {
-        // One positioned string per baseline: text space is the font's, y up.
+        // One positioned string per baseline: text space is the font's, y up. Under the same
+        // upright transform the next string moves from the last one (shorter than a matrix).
         const QPointF start = origin + positions[i];
         const QPointF at = t.map(start);
-        for (double v : {t.m11(), t.m12(), -t.m21(), -t.m22()}) {
-            appendNumber(m_content, v);
+        if (m_lineSet && t.m12() == 0 && t.m21() == 0 && t.m11() == m_lineTransform.m11()
+            && t.m22() == m_lineTransform.m22() && m_lineTransform.m12() == 0 && m_lineTransform.m21() == 0) {
+            appendNumber(m_content, (at.x() - m_lineAt.x()) / t.m11());
             m_content.append(' ');
+            appendNumber(m_content, (at.y() - m_lineAt.y()) / -t.m22());
+            m_content.append(" Td[(");
+        } else {
+            for (double v : {t.m11(), t.m12(), -t.m21(), -t.m22()}) {
+                appendNumber(m_content, v);
+                m_content.append(' ');
+            }
+            writePoint(at);
+            m_content.append(" Tm[(");
+            m_lineTransform = t;
+            m_lineSet = true;
         }
-        writePoint(at);
-        m_content.append(" Tm[<");
+        m_lineAt = at;
         double x = start.x();
         bool open = true;
         for (; i < glyphs.size(); ++i) {
@@ -993,20 +1037,21 @@ void PdfPaintEngine::drawRun(const QPointF& origin, const QGlyphRun& run)
             if (std::abs(p.y() - start.y()) > 1e-3)
                 break;
             // Where the glyph stands against where the previous advance left the pen.
-            const double shift = std::round((x - p.x()) * 1000.0 / size);
-            if (shift != 0) {
+            double shift = (x - p.x()) * thousandthsPerUnit;
+            if (std::abs(shift) >= 0.5) {
+                shift = std::round(shift);
                 if (open)
-                    m_content.append('>');
+                    m_content.append(')');
                 appendNumber(m_content, shift);
-                m_content.append('<');
+                m_content.append('(');
                 open = true;
                 x = p.x();
             }
             const quint32 id = glyphId(font, glyphs[i]);
-            appendHex16(m_content, id);
-            x += std::round(file.advance(glyphs[i]) * em) / 1000.0 * size;
+            appendCode(m_content, id);
+            x += font.widths[id] * unitsPerThousandth;
         }
-        m_content.append(">]TJ\n");
+        m_content.append(")]TJ\n");
     }
 }
 
@@ -1118,6 +1163,16 @@ int PdfPaintDevice::metric(PaintDeviceMetric metric) const
     case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
     default: return QPaintDevice::metric(metric);
     }
+}
+
+bool drawGlyphRun(QPainter& painter, const QPointF& origin, const QGlyphRun& run)
+{
+    QPaintEngine* engine = painter.paintEngine();
+    if (!engine || engine->type() != kEngineType)
+        return false;
+    painter.drawPath(QPainterPath()); // brings the engine's state up to date, see below
+    static_cast<PdfPaintEngine*>(engine)->drawRun(origin, run);
+    return true;
 }
 
 bool drawGlyphRuns(QPainter& painter, const QPointF& origin, const QList<QGlyphRun>& runs)

@@ -44,5 +44,6 @@ private:
 // paints on a PdfPaintDevice, keeping the layout's exact glyphs and positions; returns false
 // for any other device, where the caller draws the usual way.
 bool drawGlyphRuns(QPainter& painter, const QPointF& origin, const QList<QGlyphRun>& runs);
+bool drawGlyphRun(QPainter& painter, const QPointF& origin, const QGlyphRun& run);
 
 } // namespace tavrin::pdf

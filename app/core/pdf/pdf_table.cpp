@@ -98,7 +98,8 @@ Table::LaidRow Table::layRow(const TableRow* row, const QList<Cell>& cells, qrea
                 repeated->width = inner;
                 repeated->texts.clear();
             }
-            t = repeated->texts.value(cells[c].text);
+            if (!repeated->texts.isEmpty())
+                t = repeated->texts.value(cells[c].text);
         }
         if (!t) {
             TextStyle st;
@@ -107,7 +108,8 @@ Table::LaidRow Table::layRow(const TableRow* row, const QList<Cell>& cells, qrea
             st.align = m_shared->alignments[c];
             t = std::make_shared<Text>(hasCell ? cells[c].text : QString(), st);
             t->measure(inner);
-            if (repeated && repeated->texts.size() < kRepeatedPerColumn)
+            // A simple line costs less to set again than to look up; layouts are kept.
+            if (repeated && !t->isSimpleLine() && repeated->texts.size() < kRepeatedPerColumn)
                 repeated->texts.insert(cells[c].text, t);
         }
         h = std::max(h, t->measuredHeight());
