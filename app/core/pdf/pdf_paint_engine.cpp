@@ -437,13 +437,15 @@ int PdfPaintEngine::fontObject(FontUse& font)
     const double em = 1000.0 / file.unitsPerEm();
     const QByteArray name = subsetTag(font.glyphs) + file.postScriptName();
 
-    const int fontFile = m_file->reserve();
     const QByteArray program = file.subset(font.glyphs);
+    // An empty program (more glyphs than a font holds) is left out: readers then substitute.
+    const int fontFile = program.isEmpty() ? 0 : m_file->reserve();
     QByteArray dict("/Length1 ");
     appendInt(dict, program.size());
     // Glyph outlines pack by about a third, which for a receipt's few kilobytes costs more
     // time than the bytes are worth; a large subset (many scripts) is packed.
-    m_file->writeStream(fontFile, program, dict, program.size() > kPackFontsFrom ? 1 : 0);
+    if (fontFile)
+        m_file->writeStream(fontFile, program, dict, program.size() > kPackFontsFrom ? 1 : 0);
 
     const int descriptor = m_file->reserve();
     m_file->beginObject(descriptor);
@@ -464,9 +466,13 @@ int PdfPaintEngine::fontObject(FontUse& font)
     appendNumber(o, std::round(file.descent() * em));
     o.append("/CapHeight ");
     appendNumber(o, std::round(file.capHeight() * em));
-    o.append("/StemV 80/FontFile2 ");
-    appendInt(o, fontFile);
-    o.append(" 0 R>>");
+    o.append("/StemV 80");
+    if (fontFile) {
+        o.append("/FontFile2 ");
+        appendInt(o, fontFile);
+        o.append(" 0 R");
+    }
+    o.append(">>");
     m_file->endObject();
 
     const int cidFont = m_file->reserve();
@@ -966,6 +972,10 @@ quint32 PdfPaintEngine::glyphId(FontUse& font, quint32 glyph)
         return 0;
     int& id = font.newId[glyph];
     if (id < 0) {
+        // Codes are two bytes: a document past that many glyphs of one font shows the rest
+        // as .notdef rather than wrong glyphs.
+        if (font.glyphs.size() >= 0xFFFF)
+            return 0;
         // Codes that would need escaping hold .notdef.
         while (!isPlainCode(quint32(font.glyphs.size()))) {
             font.glyphs.append(0);
