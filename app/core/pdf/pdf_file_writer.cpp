@@ -47,7 +47,8 @@ QByteArray deflate(QByteArrayView data, int level)
 {
     constexpr int kMostLevel = 12;
     thread_local Deflater deflaters[kMostLevel + 1];
-    return deflaters[std::clamp(level, 1, kMostLevel)].run(data, std::clamp(level, 1, kMostLevel));
+    const int l = std::clamp(level, 1, kMostLevel);
+    return deflaters[l].run(data, l);
 }
 
 } // namespace

@@ -288,7 +288,11 @@ private:
     void writePoint(const QPointF& p);
     void writeDevicePath(const QPainterPath& path);
     // Fill with the brush and stroke with the pen what the content holds as the current path.
-    void paintCurrentPath(bool canFill, bool oddEven);
+    void paintCurrentPath(bool oddEven);
+    // Leaves a text object and brings the clip up to date, before a shape or a picture.
+    void beginGraphics();
+    // beginGraphics(), then the brush's fill and the pen's stroke; false when neither paints.
+    bool beginShape();
     double deviceScale() const;
 
     FontUse* fontFor(const QRawFont& raw);
@@ -726,9 +730,34 @@ void PdfPaintEngine::writeDevicePath(const QPainterPath& path)
     }
 }
 
-void PdfPaintEngine::paintCurrentPath(bool canFill, bool oddEven)
+void PdfPaintEngine::beginGraphics()
 {
-    const bool fill = canFill && m_brush.style() != Qt::NoBrush && m_brush.color().alpha() > 0;
+    if (m_clipDirty)
+        applyClip(); // leaves any text object too
+    else
+        endText();
+}
+
+bool PdfPaintEngine::beginShape()
+{
+    const bool fill = m_brush.style() != Qt::NoBrush;
+    const bool stroke = m_pen.style() != Qt::NoPen;
+    if (!fill && !stroke)
+        return false;
+    beginGraphics();
+    // Anything but a solid brush (gradients, patterns) is painted in its colour.
+    setAlpha(fill ? qRound(m_brush.color().alpha() * m_opacity) : 255,
+             stroke ? qRound(m_pen.color().alpha() * m_opacity) : 255);
+    if (fill)
+        setFill(m_brush.color());
+    if (stroke)
+        setStroke(m_pen);
+    return true;
+}
+
+void PdfPaintEngine::paintCurrentPath(bool oddEven)
+{
+    const bool fill = m_brush.style() != Qt::NoBrush && m_brush.color().alpha() > 0;
     const bool stroke = m_pen.style() != Qt::NoPen && m_pen.color().alpha() > 0;
     if (fill && stroke)
         m_content.append(oddEven ? "B*\n" : "B\n");
@@ -746,22 +775,10 @@ void PdfPaintEngine::drawPath(const QPainterPath& path)
 {
     if (path.isEmpty())
         return;
-    if (m_clipDirty)
-        applyClip();
-    endText();
-    const bool fill = m_brush.style() != Qt::NoBrush;
-    const bool stroke = m_pen.style() != Qt::NoPen;
-    if (!fill && !stroke)
+    if (!beginShape())
         return;
-    // Anything but a solid brush (gradients, patterns) is painted in its colour.
-    setAlpha(fill ? qRound(m_brush.color().alpha() * m_opacity) : 255,
-             stroke ? qRound(m_pen.color().alpha() * m_opacity) : 255);
-    if (fill)
-        setFill(m_brush.color());
-    if (stroke)
-        setStroke(m_pen);
     writeDevicePath(m_transform.map(path));
-    paintCurrentPath(true, path.fillRule() == Qt::OddEvenFill);
+    paintCurrentPath(path.fillRule() == Qt::OddEvenFill);
 }
 
 void PdfPaintEngine::drawRects(const QRectF* rects, int count)
@@ -773,19 +790,8 @@ void PdfPaintEngine::drawRects(const QRectF* rects, int count)
         drawPath(path);
         return;
     }
-    if (m_clipDirty)
-        applyClip();
-    endText();
-    const bool fill = m_brush.style() != Qt::NoBrush;
-    const bool stroke = m_pen.style() != Qt::NoPen;
-    if (!fill && !stroke)
+    if (!beginShape())
         return;
-    setAlpha(fill ? qRound(m_brush.color().alpha() * m_opacity) : 255,
-             stroke ? qRound(m_pen.color().alpha() * m_opacity) : 255);
-    if (fill)
-        setFill(m_brush.color());
-    if (stroke)
-        setStroke(m_pen);
     for (int i = 0; i < count; ++i) {
         const QRectF r = m_transform.mapRect(rects[i]);
         writePoint(r.topLeft());
@@ -795,16 +801,14 @@ void PdfPaintEngine::drawRects(const QRectF* rects, int count)
         appendNumber(m_content, r.height());
         m_content.append(" re\n");
     }
-    paintCurrentPath(true, false);
+    paintCurrentPath(false);
 }
 
 void PdfPaintEngine::drawLines(const QLineF* lines, int count)
 {
     if (m_pen.style() == Qt::NoPen || count <= 0)
         return;
-    if (m_clipDirty)
-        applyClip();
-    endText();
+    beginGraphics();
     setAlpha(255, qRound(m_pen.color().alpha() * m_opacity));
     setStroke(m_pen);
     for (int i = 0; i < count; ++i) {
@@ -912,9 +916,7 @@ void PdfPaintEngine::drawImage(const QRectF& r, const QImage& image, const QRect
 {
     if (image.isNull() || r.isEmpty() || sr.isEmpty())
         return;
-    if (m_clipDirty)
-        applyClip();
-    endText();
+    beginGraphics();
     const double pointsPerUnit = 72.0 / m_dpi * deviceScale();
     const QByteArray name = imageName(image, sr, r.size() * pointsPerUnit);
     setAlpha(qRound(255 * m_opacity), 255);
@@ -1080,9 +1082,7 @@ void PdfPaintEngine::drawOutlines(const QPointF& origin, const QGlyphRun& run, F
             text += glyphText((*codes)[glyphs[i]]);
     }
     path.setFillRule(Qt::WindingFill);
-    if (m_clipDirty)
-        applyClip();
-    endText();
+    beginGraphics();
     m_content.append("/Span<</ActualText " + pdfTextString(text) + ">>BDC\n");
     const QBrush brush = m_brush;
     const QPen pen = m_pen;
@@ -1175,28 +1175,37 @@ int PdfPaintDevice::metric(PaintDeviceMetric metric) const
     }
 }
 
-bool drawGlyphRun(QPainter& painter, const QPointF& origin, const QGlyphRun& run)
+namespace {
+
+// Our engine behind the painter, brought up to date: the painter hands its state over lazily,
+// before its own drawing calls, and an empty path draws nothing but does that. Null for any
+// other device.
+PdfPaintEngine* currentPdfEngine(QPainter& painter)
 {
     QPaintEngine* engine = painter.paintEngine();
     if (!engine || engine->type() != kEngineType)
-        return false;
-    painter.drawPath(QPainterPath()); // brings the engine's state up to date, see below
-    static_cast<PdfPaintEngine*>(engine)->drawRun(origin, run);
-    return true;
+        return nullptr;
+    painter.drawPath(QPainterPath());
+    return static_cast<PdfPaintEngine*>(engine);
+}
+
+} // namespace
+
+bool drawGlyphRun(QPainter& painter, const QPointF& origin, const QGlyphRun& run)
+{
+    PdfPaintEngine* pdf = currentPdfEngine(painter);
+    if (pdf)
+        pdf->drawRun(origin, run);
+    return pdf;
 }
 
 bool drawGlyphRuns(QPainter& painter, const QPointF& origin, const QList<QGlyphRun>& runs)
 {
-    QPaintEngine* engine = painter.paintEngine();
-    if (!engine || engine->type() != kEngineType)
-        return false;
-    // The painter hands its state over lazily, before its own drawing calls: an empty path
-    // draws nothing but brings the engine up to date.
-    painter.drawPath(QPainterPath());
-    auto* pdf = static_cast<PdfPaintEngine*>(engine);
-    for (const QGlyphRun& run : runs)
-        pdf->drawRun(origin, run);
-    return true;
+    PdfPaintEngine* pdf = currentPdfEngine(painter);
+    if (pdf)
+        for (const QGlyphRun& run : runs)
+            pdf->drawRun(origin, run);
+    return pdf;
 }
 
 } // namespace tavrin::pdf
