@@ -27,8 +27,17 @@ protected:
         });
     }
 
-    // Starts the tool, waits until `caught` says it is halfway, kills it hard.
-    void killHalfway(const QStringList& arguments, const std::function<bool(QProcess&)>& caught)
+    // Starts the tool, waits until `caught` says it is halfway, sends `signal` (a hard kill by
+    // default); returns the exit code when it ended by itself.
+    int killHalfway(const QStringList& arguments, const std::function<bool(QProcess&)>& caught, int signal = SIGKILL)
+    {
+        int code = -1;
+        killHalfwayInto(arguments, caught, signal, code);
+        return code;
+    }
+
+    void killHalfwayInto(const QStringList& arguments, const std::function<bool(QProcess&)>& caught, int signal,
+                         int& code)
     {
         QProcess admin;
         admin.start(QStringLiteral(TAVRIN_ADMIN), arguments);
@@ -36,8 +45,10 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return caught(admin) || admin.state() == QProcess::NotRunning; }, 60000));
         ASSERT_EQ(admin.state(), QProcess::Running) << "finished before it could be killed: "
                                                     << admin.readAllStandardError().toStdString();
-        ::kill(pid_t(admin.processId()), SIGKILL);
-        admin.waitForFinished();
+        ::kill(pid_t(admin.processId()), signal);
+        ASSERT_TRUE(admin.waitForFinished(30000));
+        if (admin.exitStatus() == QProcess::NormalExit)
+            code = admin.exitCode();
     }
 
     // Any later run of the tool cleans up first.
@@ -87,6 +98,30 @@ TEST_F(KilledAdminTest, AKilledExportLeavesNothingBesideTheTargetAndNothingReada
     EXPECT_TRUE(ownerOnly(tmp));
     runAgain();
     EXPECT_EQ(filesIn(tmp), QStringList());
+}
+
+TEST_F(KilledAdminTest, CtrlCStopsAMergeAndAnExportCleanly)
+{
+    bigShop();
+    const QString bundle = dir.filePath(QStringLiteral("big.tvrn"));
+    exporter().exportBundleToFile(bundle, TransferScope::full, false);
+    const QString media = DataBundleService::getMediaDir();
+    const QString db = dir.filePath(QStringLiteral("stopped/tavrin.db"));
+    EXPECT_EQ(killHalfway({QStringLiteral("merge"), bundle, QStringLiteral("--db"), db},
+                          [&](QProcess&) { return !filesIn(media, QStringLiteral(".incoming-*")).isEmpty(); }, SIGINT),
+              130);
+    // Rolled back and cleaned up by the tool itself, before any next start.
+    EXPECT_EQ(filesIn(media, QStringLiteral(".incoming-*")), QStringList());
+    EXPECT_EQ(DatabaseHelper::openAt(db)->scalar(QStringLiteral("SELECT COUNT(*) FROM products")).toInt(), 0);
+
+    const QString out = dir.filePath(QStringLiteral("out/shop.tvrn"));
+    QDir().mkpath(QFileInfo(out).absolutePath());
+    const QString tmp = private_files::folder();
+    EXPECT_EQ(killHalfway({QStringLiteral("export"), QStringLiteral("-o"), out, QStringLiteral("--db"), source().path()},
+                          [&](QProcess&) { return !filesIn(tmp).isEmpty(); }, SIGINT),
+              130);
+    EXPECT_EQ(filesIn(tmp), QStringList());
+    EXPECT_EQ(filesIn(QFileInfo(out).absolutePath()), QStringList());
 }
 
 TEST_F(KilledAdminTest, AKilledShareLeavesAnOwnerOnlyCopyUntilTheNextStart)

@@ -42,7 +42,8 @@ public:
     {
         if (!path.isEmpty()) {
             m_file = std::make_unique<QFile>(path);
-            if (!m_file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            // A copy of another shop: readable by this user alone.
+            if (!m_file->open(QIODevice::WriteOnly | QIODevice::Truncate, QFile::ReadOwner | QFile::WriteOwner)) {
                 const QString error = m_file->errorString();
                 m_file.reset();
                 m_ended = true;
