@@ -267,6 +267,7 @@ TEST_F(ScreenTest, AShareEndedByGuessersSaysWhyAndOneTapSharesAgain)
     ASSERT_TRUE(waitUntil([&] { return !screen->shareConnection().has_value(); }));
     EXPECT_EQ(child<QLabel>("shareStatusLabel")->text(), QStringLiteral("Sharing stopped after too many wrong PINs."));
     ASSERT_TRUE(child<QPushButton>("startSharingButton")->isVisible());
+    shot(&window, QStringLiteral("share_2_stopped_by_guessers"));
 
     click("startSharingButton");
     ASSERT_TRUE(waitUntil([&] { return screen->shareConnection().has_value(); }, 10000));
