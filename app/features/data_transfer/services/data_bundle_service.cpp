@@ -118,11 +118,33 @@ struct ExportRun {
     void addEntry(const QString& name, const char* bytes, qint64 size, bool owned, int level)
     {
         zip_source_t* src = zip_source_buffer(za, bytes, zip_uint64_t(size), owned ? 1 : 0);
-        if (!src) {
-            if (owned)
-                std::free(const_cast<char*>(bytes));
+        if (!src && owned)
+            std::free(const_cast<char*>(bytes));
+        addSource(name, src, level);
+    }
+
+    // A picture is read from its file while the archive is written, never held in memory.
+    void addFile(const QString& name, const QString& path, qint64 size, int level)
+    {
+        zip_error_t error;
+        zip_error_init(&error);
+#ifdef Q_OS_WIN
+        zip_source_t* src = zip_source_win32w_create(reinterpret_cast<const wchar_t*>(path.utf16()), 0,
+                                                     zip_int64_t(size), &error);
+#else
+        zip_source_t* src = zip_source_file_create(QFile::encodeName(path).constData(), 0, zip_int64_t(size), &error);
+#endif
+        const QString why = QString::fromUtf8(zip_error_strerror(&error));
+        zip_error_fini(&error);
+        if (!src)
+            throw AppError(QStringLiteral("Cannot read the picture %1: %2").arg(QDir::toNativeSeparators(path), why));
+        addSource(name, src, level);
+    }
+
+    void addSource(const QString& name, zip_source_t* src, int level)
+    {
+        if (!src)
             throw AppError(QStringLiteral("Cannot build the bundle: %1").arg(QString::fromUtf8(zip_strerror(za))));
-        }
         const QByteArray utf8 = name.toUtf8();
         const zip_int64_t index = zip_file_add(za, utf8.constData(), src, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
@@ -156,14 +178,8 @@ struct ExportRun {
                 throw AppError(QStringLiteral("The picture %1 is larger than a bundle can carry (%2 MB at most).")
                                    .arg(QDir::toNativeSeparators(path))
                                    .arg(BundleLimits::kMaxEntryBytes >> 20));
-            char* bytes = static_cast<char*>(std::malloc(size_t(std::max<qint64>(size, 1))));
-            if (!bytes)
-                throw AppError(QStringLiteral("Not enough memory for the picture %1").arg(path));
-            if (file.read(bytes, size) != size) {
-                std::free(bytes);
-                return std::nullopt;
-            }
-            addEntry(name, bytes, size, true, kMediaDeflateLevel);
+            file.close();
+            addFile(name, path, size, kMediaDeflateLevel);
             mediaNames.insert(name);
         }
         return name;
