@@ -182,6 +182,7 @@ TEST(ShareAttackTest, BodiesAndOversizedHeadsAreRefusedWithoutBeingRead)
         {"headers over 32 KB", info + " HTTP/1.1\r\n" + QByteArray(40, 'h') + ": " + QByteArray(33 * 1024, 'v') + "\r\n\r\n",
          431, true},
         {"never-ending request line", QByteArray(20 * 1024, 'G'), 431, true},
+        {"endless blank lines", QByteArray("\r\n").repeated(10 * 1024), 431, true},
         {"garbage", "HELLO\r\n\r\n", 400, true},
         {"negative length", info + " HTTP/1.1\r\nContent-Length: -5\r\n\r\n", 400, true},
         {"small body, dropped", info + " HTTP/1.1\r\nContent-Length: 10\r\n\r\n0123456789", 200, false},

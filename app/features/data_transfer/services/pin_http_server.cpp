@@ -1,6 +1,7 @@
 #include "pin_http_server.h"
 
 #include "core/errors.h"
+#include "http_request_head.h"
 #include "transfer_pin.h"
 
 #include <QFile>
@@ -80,58 +81,6 @@ bool hasToken(const QByteArray& list, const QByteArray& token)
         if (part.trimmed().toLower() == token)
             return true;
     return false;
-}
-
-enum class HeadResult { Complete, NeedMore, Malformed, TooLarge };
-
-// Parses a request head out of `buffer` (which holds everything received so far); on Complete
-// `consumed` is the head's length including the blank line.
-HeadResult parseHead(const QByteArray& buffer, HttpRequest& request, qsizetype& consumed)
-{
-    // Blank lines before a request are allowed (RFC 9112, 2.2).
-    qsizetype start = 0;
-    while (start + 1 < buffer.size() && buffer[start] == '\r' && buffer[start + 1] == '\n')
-        start += 2;
-    const qsizetype lineEnd = buffer.indexOf("\r\n", start);
-    if (lineEnd < 0)
-        return buffer.size() - start > PinHttpServer::kMaxRequestLineBytes ? HeadResult::TooLarge
-                                                                           : HeadResult::NeedMore;
-    if (lineEnd - start > PinHttpServer::kMaxRequestLineBytes)
-        return HeadResult::TooLarge;
-    const qsizetype headEnd = buffer.indexOf("\r\n\r\n", lineEnd - 2 < start ? start : lineEnd - 2);
-    const qsizetype headerBytes = (headEnd < 0 ? buffer.size() : headEnd) - lineEnd;
-    if (headerBytes > PinHttpServer::kMaxHeadBytes)
-        return HeadResult::TooLarge;
-    if (headEnd < 0)
-        return HeadResult::NeedMore;
-    consumed = headEnd + 4;
-
-    const QList<QByteArray> parts = buffer.mid(start, lineEnd - start).split(' ');
-    if (parts.size() != 3 || parts[0].isEmpty() || parts[1].isEmpty())
-        return HeadResult::Malformed;
-    const QByteArray& version = parts[2];
-    if (version.size() != 8 || !version.startsWith("HTTP/1.") || version[7] < '0' || version[7] > '9')
-        return HeadResult::Malformed;
-    request.method = parts[0];
-    request.target = parts[1];
-    request.minorVersion = version[7] - '0';
-    const QUrl url = QUrl::fromEncoded(request.target);
-    if (!url.isValid())
-        return HeadResult::Malformed;
-    request.path = url.path();
-    request.query = QUrlQuery(url);
-
-    request.headers.clear();
-    if (headEnd > lineEnd) {
-        for (const QByteArray& line : buffer.mid(lineEnd + 2, headEnd - lineEnd - 2).split('\n')) {
-            const QByteArray text = line.endsWith('\r') ? line.chopped(1) : line;
-            const qsizetype colon = text.indexOf(':');
-            if (colon <= 0 || text.left(colon).contains(' ') || text.left(colon).contains('\t'))
-                return HeadResult::Malformed;
-            request.headers.append({text.left(colon).toLower(), text.mid(colon + 1).trimmed()});
-        }
-    }
-    return HeadResult::Complete;
 }
 
 // Pushes a file into a socket, keeping at most kHighWaterBytes queued, so a slow reader costs
@@ -216,14 +165,6 @@ private:
 };
 
 } // namespace
-
-QByteArray HttpRequest::value(const QByteArray& lowerName) const
-{
-    for (const auto& [name, v] : headers)
-        if (name == lowerName)
-            return v;
-    return {};
-}
 
 // One accepted connection: reads request heads within the deadline and the bounds, hands each
 // to the server, and keeps the connection open after the answer only when the peer asked for
@@ -337,7 +278,7 @@ private:
         if (m_buffer.isEmpty())
             return;
         qsizetype consumed = 0;
-        switch (parseHead(m_buffer, m_request, consumed)) {
+        switch (parseRequestHead(m_buffer, m_request, consumed)) {
         case HeadResult::NeedMore: return;
         case HeadResult::TooLarge: refuse(431); return;
         case HeadResult::Malformed: refuse(400); return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "http_request_head.h"
 #include "pin_throttle.h"
 
 #include <QByteArray>
@@ -9,30 +10,12 @@
 #include <QPair>
 #include <QPointer>
 #include <QString>
-#include <QUrlQuery>
 
 #include <functional>
 
 class QTcpSocket;
 
 namespace tavrin {
-
-using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
-
-// One request as it arrived: method and target as sent, the decoded path and query, header
-// names in lower case.
-struct HttpRequest {
-    QByteArray method;
-    QByteArray target;
-    QString path;
-    QUrlQuery query;
-    int minorVersion = 1; // HTTP/1.<minorVersion>
-    HttpHeaders headers;
-    QHostAddress remote;
-
-    // The first header of that (lower-case) name, or a null array.
-    QByteArray value(const QByteArray& lowerName) const;
-};
 
 class HttpConnection;
 class PinHttpServer;
@@ -98,8 +81,8 @@ public:
     static inline const QByteArray kThrottledBody = QByteArrayLiteral("{\"error\":\"Too many wrong PINs\"}");
     static constexpr int kMaxConnections = 64;
     static constexpr int kMaxConnectionsPerAddress = 8;
-    static constexpr qint64 kMaxRequestLineBytes = 8 * 1024;
-    static constexpr qint64 kMaxHeadBytes = 32 * 1024;
+    static constexpr qint64 kMaxRequestLineBytes = HttpHeadLimits::kMaxRequestLineBytes;
+    static constexpr qint64 kMaxHeadBytes = HttpHeadLimits::kMaxHeadBytes;
     // A body no larger than this is read and dropped; a larger one is refused at once.
     static constexpr qint64 kMaxBodyBytes = 4 * 1024;
     static constexpr int kDefaultRequestDeadlineMs = 5 * 1000;
