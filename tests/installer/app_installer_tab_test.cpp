@@ -181,7 +181,7 @@ TEST_F(InstallerTabTest, AnAndroidShareIsRefusedByPlatform)
     click(t.get(), "checkInstallerUpdateButton");
     ASSERT_TRUE(test::waitUntil([&] { return !snackText(t.get()).isEmpty() && !t->isUpdating(); }));
     EXPECT_EQ(snackText(t.get()),
-              "Platform mismatch: Sender is sharing a android installer (tavrin.apk), but this device is windows.");
+              "Platform mismatch: Sender is sharing an android installer (tavrin.apk), but this device is windows.");
     EXPECT_EQ(sender.downloadCount(), 0);
 }
 

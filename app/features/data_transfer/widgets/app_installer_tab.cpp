@@ -1,5 +1,7 @@
 #include "app_installer_tab.h"
 
+#include "core/format.h"
+
 #include "busy_text_button.h"
 #include "core/errors.h"
 #include "core/platform/plugins.h"
@@ -112,8 +114,8 @@ QString AppInstallerTab::downloadStatus(qint64 received, qint64 total)
 
 QString AppInstallerTab::platformMismatchText(const QString& platform, const QString& fileName)
 {
-    return QStringLiteral("Platform mismatch: Sender is sharing a %1 installer (%2), but this device is %3.")
-        .arg(platform, fileName, kThisPlatform);
+    return QStringLiteral("Platform mismatch: Sender is sharing %1 %2 installer (%3), but this device is %4.")
+        .arg(indefiniteArticle(platform), platform, fileName, kThisPlatform);
 }
 
 AppInstallerTab::AppInstallerTab(QWidget* parent, std::optional<QStringList> folders, std::function<void()> quitApp)

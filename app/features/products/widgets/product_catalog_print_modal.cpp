@@ -30,6 +30,8 @@ const QString kScanHint = QStringLiteral("  |  Scan QR code with POS scanner or 
 const QString kNoProducts = QStringLiteral("No products selected for catalog.");
 const QString kNoImage = QStringLiteral("No Image");
 const QString kPriceLabel = QStringLiteral("PRICE");
+const QString kSelectedProduct = QStringLiteral("selected product");
+const QString kSelectedProducts = QStringLiteral("selected products");
 
 const QColor kGrey = kervoColor(KervoColors::printCaption);
 const QColor kLightGrey = kervoColor(KervoColors::printRuleFaint);
@@ -302,7 +304,7 @@ ProductCatalogPrintModal::ProductCatalogPrintModal(QList<Product> selectedProduc
     m_perRowBox->setCurrentIndex(2);
     options->addWidget(m_perRowBox);
     options->addStretch();
-    auto* count = new QLabel(QStringLiteral("%1 selected products").arg(m_products.size()), this);
+    auto* count = new QLabel(countOf(m_products.size(), kSelectedProduct, kSelectedProducts), this);
     count->setObjectName(QStringLiteral("catalogCountLabel"));
     options->addWidget(count);
     layout->addLayout(options);
