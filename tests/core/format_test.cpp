@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 using namespace tavrin;
 
 TEST(Format, MoneyNeverShowsNegativeZero)

@@ -4,6 +4,7 @@
 
 #include "busy_text_button.h"
 #include "core/errors.h"
+#include "core/platform/async.h"
 #include "core/platform/plugins.h"
 #include "core/theme/kervo_icons.h"
 #include "core/theme/kervo_theme.h"
@@ -381,21 +382,26 @@ void AppInstallerTab::shareViaWifi()
     m_preparing = true;
     m_shareStatus = kPreparing;
     refreshShare();
-    // Hashing a large installer takes a moment: let the spinner paint first.
-    QPointer<AppInstallerTab> self(this);
-    QTimer::singleShot(0, this, [self, installer] {
-        if (!self)
-            return;
-        try {
-            self->m_server->start(self->m_version.version, self->m_version.buildNumber, installer.fileName, installer.file);
-            self->m_preparing = false;
-        } catch (const std::exception& e) {
-            self->m_preparing = false;
-            self->m_shareStatus.clear();
-            self->showError(QStringLiteral("Failed to share installer: ") + errorText(e));
-        }
-        self->refreshShare();
-    });
+    // Hashing a large installer takes seconds: it runs on the files lane under the spinner.
+    const QString path = installer.file;
+    auto failed = [this](const QString& message) {
+        m_preparing = false;
+        m_shareStatus.clear();
+        showError(kShareFailedPrefix + message);
+        refreshShare();
+    };
+    async::run(Lane::Files, this, [path] { return AppInstallerService::computeSha256(path); },
+        [this, installer, failed](QString sha256) {
+            try {
+                m_server->start(m_version.version, m_version.buildNumber, installer.fileName, installer.file, sha256);
+                m_preparing = false;
+            } catch (const std::exception& e) {
+                failed(errorText(e));
+                return;
+            }
+            refreshShare();
+        },
+        failed);
 }
 
 void AppInstallerTab::sendViaBluetooth()
