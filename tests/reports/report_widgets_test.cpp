@@ -2,6 +2,8 @@
 
 #include "features/reports/services/sales_chart_data.h"
 #include "features/reports/widgets/date_range_picker.h"
+#include "core/database/database_helper.h"
+#include "core/widgets/confirm_dialog.h"
 #include "features/reports/widgets/sale_manage_dialog.h"
 #include "features/reports/widgets/sales_chart_view.h"
 
@@ -281,6 +283,55 @@ TEST_F(SaleDialogTest, CancelDropsEditsAndAVoidedSaleIsReadOnly)
     for (const char* name : {"voidSaleButton", "printReceiptButton", "editSaleButton"})
         EXPECT_FALSE(button(voided.get(), name)->isVisible()) << name;
     EXPECT_EQ(label(voided.get(), "totalValue")->text(), "PHP 50.00");
+}
+
+// A correction or a void the database refuses: its text in the dialog, the dialog still open
+// with its edits, and not a row or a stock count changed.
+TEST_F(SaleDialogTest, AFailedCorrectionOrVoidShowsItsErrorAndChangesNothing)
+{
+    const qint64 shift = openShift();
+    const qint64 id = sell(shift, 2, 1); // 125.00
+    SqliteDatabase& db = DatabaseHelper::instance().database();
+    auto stock = [&] { return db.scalar("SELECT group_concat(stock_quantity, ',') FROM products ORDER BY id").toString(); };
+    auto saleRow = [&] {
+        return db.scalar("SELECT status || ' ' || total_amount || ' ' || (SELECT count(*) FROM sale_items "
+                         "WHERE sale_id = ?1) FROM sales WHERE id = ?1", {id}).toString();
+    };
+    const QString stockBefore = stock();
+    const QString saleBefore = saleRow();
+
+    {
+        auto d = openSale(id);
+        QTest::mouseClick(button(d.get(), "editSaleButton"), Qt::LeftButton);
+        d->findChildren<QLineEdit*>("lineQtyInput").at(0)->setText("1");
+        // From here the database refuses every write to the sale.
+        db.execute("CREATE TEMP TRIGGER refuse_sale_write BEFORE UPDATE ON sales "
+                   "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
+        QTest::mouseClick(button(d.get(), "saveCorrectionButton"), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !d->errorText().isEmpty(); }));
+        EXPECT_TRUE(d->errorText().contains("disk I/O error")) << d->errorText().toStdString();
+        EXPECT_TRUE(label(d.get(), "saleErrorText")->isVisible());
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_TRUE(d->isEditing());
+        EXPECT_EQ(d->findChildren<QLineEdit*>("lineQtyInput").at(0)->text(), "1");
+        EXPECT_TRUE(button(d.get(), "saveCorrectionButton")->isEnabled());
+        EXPECT_EQ(stock(), stockBefore);
+        EXPECT_EQ(saleRow(), saleBefore);
+    }
+    {
+        auto d = openSale(id);
+        QTest::mouseClick(button(d.get(), "voidSaleButton"), Qt::LeftButton);
+        ConfirmDialog* confirm = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (confirm = openDialog<ConfirmDialog>()); }));
+        QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !d->errorText().isEmpty(); }));
+        EXPECT_TRUE(d->errorText().contains("disk I/O error")) << d->errorText().toStdString();
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_TRUE(button(d.get(), "voidSaleButton")->isEnabled());
+        EXPECT_EQ(stock(), stockBefore);
+        EXPECT_EQ(saleRow(), saleBefore);
+    }
+    db.execute("DROP TRIGGER refuse_sale_write");
 }
 
 } // namespace
