@@ -2,6 +2,7 @@
 #include "core/widgets/snack_bar.h"
 #include "features/data_transfer/services/installer_transfer_server.h"
 #include "features/data_transfer/widgets/app_installer_tab.h"
+#include "features/data_transfer/widgets/busy_text_button.h"
 #include "support/test_env.h"
 
 #include <QApplication>
@@ -124,6 +125,9 @@ TEST_F(InstallerTabTest, ShareLocksTheChipsUntilStopped)
     EXPECT_TRUE(chip->isChecked());
     EXPECT_TRUE(chip->text().startsWith("Windows Setup (Built-in) (tavrin-setup.exe)"));
     click(t.get(), "shareInstallerButton");
+    // The file is hashed off the interface thread, under the busy button.
+    EXPECT_FALSE(t->server().isServing());
+    EXPECT_TRUE(t->findChild<BusyTextButton*>("shareInstallerButton")->isBusy());
     ASSERT_TRUE(test::waitUntil([&] { return t->server().isServing(); }));
     const auto info = *t->server().connectionInfo();
     EXPECT_EQ(t->findChild<QLabel*>("installerUrl")->text(), info.toQrUrl());
@@ -134,6 +138,24 @@ TEST_F(InstallerTabTest, ShareLocksTheChipsUntilStopped)
     EXPECT_FALSE(t->server().isServing());
     EXPECT_TRUE(t->findChild<QWidget*>("installerChips")->isEnabled());
     EXPECT_TRUE(t->findChild<QPushButton*>("shareInstallerButton")->isVisible());
+}
+
+TEST_F(InstallerTabTest, ANarrowChipEndsItsNameInAnEllipsis)
+{
+    const QString name = QStringLiteral("tavrin-setup-9.12.345-windows-x64-with-every-language-pack.exe");
+    makeFile(installers, name, QByteArray(100, 's'));
+    auto t = tab({installers.path()});
+    auto* chip = t->findChild<QPushButton*>("installerChip0");
+    ASSERT_TRUE(chip);
+    for (int width : {1000, 420}) {
+        t->resize(width, 700);
+        QCoreApplication::processEvents();
+        QWidget* chips = chip->parentWidget();
+        EXPECT_LE(chip->geometry().right(), chips->rect().right()) << width;
+        EXPECT_EQ(chip->toolTip(), "Windows Setup (Built-in) (" + name + ")");
+        if (width == 420)
+            EXPECT_TRUE(chip->text().endsWith(QChar(0x2026))) << chip->text().toStdString();
+    }
 }
 
 TEST_F(InstallerTabTest, ReceivesVerifiesLaunchesAndQuits)

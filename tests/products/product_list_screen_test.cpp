@@ -10,6 +10,8 @@
 #include "features/products/widgets/product_list_view.h"
 #include "features/products/widgets/product_qr_dialog.h"
 #include "features/profit_sharing/widgets/product_profit_sharing_dialog.h"
+#include "shell/pos_terminal_screen.h"
+#include "core/format.h"
 
 #include <QComboBox>
 #include <QImage>
@@ -323,6 +325,26 @@ TEST_F(ProductListScreenTest, SavingAnEditReloadsTheListAndItsCategoryFilter)
     ASSERT_TRUE(waitUntil([&] { return screen->model()->rowCount() == 1 && screen->pendingLoads() == 0; }));
     EXPECT_EQ(printText(), QStringLiteral("Print (1)"));
     EXPECT_TRUE(screen->categories().contains(QStringLiteral("Water")));
+}
+
+TEST_F(ProductListScreenTest, TheNameGetsTheRoomFirst)
+{
+    // A 40-letter name whole at a 1000 px window (the sidebar beside the screen), while the
+    // figures keep room for six-figure prices and their margin line.
+    const QString name = QStringLiteral("555 Fried Sardines in Tomato Sauce 155 g");
+    const QFontMetrics nameFont(KervoTheme::font(14, QFont::Bold));
+    const QFontMetrics figureFont(KervoTheme::font(13, QFont::DemiBold));
+    for (int window : {1000, 1280}) {
+        open(window - PosTerminalScreen::kSidebarWidth);
+        ASSERT_EQ(screen->listView()->mode(), ProductRowDelegate::Mode::Wide);
+        const QRect row = screen->listView()->visualRect(screen->model()->index(0));
+        const auto c = screen->listView()->rowDelegate()->wideColumns(row);
+        EXPECT_GE(c.name.width(), nameFont.horizontalAdvance(name)) << window;
+        EXPECT_GE(c.stock.width(), figureFont.horizontalAdvance(ProductRowDelegate::stockText(9999))) << window;
+        for (const QRect& money : {c.capital, c.selling})
+            EXPECT_GE(money.width(), figureFont.horizontalAdvance(formatMoney(999999.99))) << window;
+        EXPECT_LE(c.selling.right(), screen->listView()->rowDelegate()->actionRects(row)[0].left()) << window;
+    }
 }
 
 } // namespace

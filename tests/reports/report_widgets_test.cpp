@@ -7,7 +7,10 @@
 #include "features/reports/widgets/sale_manage_dialog.h"
 #include "features/reports/widgets/sales_chart_view.h"
 
+#include <algorithm>
+
 #include <QComboBox>
+#include <QSet>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -60,6 +63,43 @@ TEST(SalesChartData, RangesBeyondSixtyTwoDaysArePerMonth)
     EXPECT_EQ(data.points[0].start, QDate(2026, 1, 1));
     EXPECT_DOUBLE_EQ(data.points[0].netSales, 5);
     EXPECT_DOUBLE_EQ(data.points[2].netSales, 8);
+}
+
+TEST(SalesChartView, TheAxisNamesTheDaysShown)
+{
+    const QDate last(2026, 12, 17);
+    struct Case {
+        int days;
+        QStringList labels; // empty: checked by the rule below
+    } cases[] = {
+        {1, {"Dec 17"}},
+        {2, {"Dec 16", "Dec 17"}},
+        {7, {"Dec 11", "Dec 12", "Dec 13", "Dec 14", "Dec 15", "Dec 16", "Dec 17"}},
+        {31, {"Nov 17", "Nov 21", "Nov 25", "Nov 29", "Dec 03", "Dec 07", "Dec 11", "Dec 15"}},
+        {366, {}},
+    };
+    SalesChartView view;
+    for (const Case& c : cases) {
+        const SalesChartData data = buildSalesChartData({}, last.addDays(1 - c.days), last);
+        const auto labels = SalesChartView::axisLabels(data);
+        QStringList texts;
+        for (const auto& [date, text] : labels) {
+            texts.append(text);
+            // Each label names a point of the chart.
+            EXPECT_TRUE(std::any_of(data.points.begin(), data.points.end(),
+                                    [&](const SalesChartPoint& p) { return p.start == date; }))
+                << c.days << " days: " << text.toStdString();
+        }
+        if (!c.labels.isEmpty())
+            EXPECT_EQ(texts, c.labels) << c.days << " days";
+        EXPECT_LE(texts.size(), SalesChartView::kMaxAxisLabels) << c.days;
+        EXPECT_EQ(QSet<QString>(texts.begin(), texts.end()).size(), texts.size()) << c.days << " days repeat a label";
+        view.setData(data);
+        EXPECT_EQ(view.shownAxisLabels(), texts) << c.days << " days";
+    }
+    // A year is told by month, from its first.
+    const auto year = SalesChartView::axisLabels(buildSalesChartData({}, last.addDays(-365), last));
+    EXPECT_EQ(year.first().second, "Dec 2025");
 }
 
 TEST(SalesChartView, HoverShowsTheDayAndBothAmounts)

@@ -105,6 +105,46 @@ bool confirmInstall(QWidget* parent, const AppVersion& current, const InstallerM
 
 } // namespace
 
+namespace {
+
+// An installer chip: as wide as its whole text where there is room, else its text ends in "..."
+// within the width it is given. Measured in the chosen chip's bold 13 px, the widest it draws.
+class ElidingChip : public QPushButton {
+public:
+    ElidingChip(const QString& full, QWidget* parent) : QPushButton(full, parent), m_full(full)
+    {
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override
+    {
+        const QSize base = QPushButton::sizeHint();
+        return {base.width() - metrics().horizontalAdvance(text()) + metrics().horizontalAdvance(m_full), base.height()};
+    }
+    QSize minimumSizeHint() const override { return {qMin(sizeHint().width(), 120), sizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QPushButton::resizeEvent(event);
+        const int chrome = QPushButton::sizeHint().width() - metrics().horizontalAdvance(text());
+        const QString shown = metrics().elidedText(m_full, Qt::ElideRight, qMax(0, width() - chrome));
+        if (shown != text())
+            setText(shown);
+    }
+
+private:
+    QFontMetrics metrics() const
+    {
+        QFont bold = font();
+        bold.setPixelSize(13);
+        bold.setBold(true);
+        return QFontMetrics(bold);
+    }
+    QString m_full;
+};
+
+} // namespace
+
 QString AppInstallerTab::downloadStatus(qint64 received, qint64 total)
 {
     QString text = QStringLiteral("Downloading: ") + megabytes(received) + QStringLiteral(" MB");
@@ -192,7 +232,8 @@ QWidget* AppInstallerTab::buildShareCard()
         m_chipGroup->setExclusive(true);
         for (int i = 0; i < m_installers.size(); ++i) {
             const BuiltInInstaller& installer = m_installers[i];
-            auto* chip = new QPushButton(m_chips);
+            const QString full = installer.label + QStringLiteral(" (") + installer.fileName + QLatin1Char(')');
+            auto* chip = new ElidingChip(full, m_chips);
             chip->setObjectName(QStringLiteral("installerChip%1").arg(i));
             chip->setCheckable(true);
             chip->setChecked(i == m_selected);
@@ -200,12 +241,6 @@ QWidget* AppInstallerTab::buildShareCard()
             chip->setIcon(kervoIcon(installer.platform == QLatin1String("android") ? KervoIcon::Phone
                                                                                      : KervoIcon::Desktop,
                                     kervoColor(KervoColors::brandBlue), 18));
-            const QString full = installer.label + QStringLiteral(" (") + installer.fileName + QLatin1Char(')');
-            // Measured in the chosen chip's bold 13 px so the drawn text is never cut without "...".
-            QFont chipFont = chip->font();
-            chipFont.setPixelSize(13);
-            chipFont.setBold(true);
-            chip->setText(QFontMetrics(chipFont).elidedText(full, Qt::ElideRight, 440));
             chip->setToolTip(full);
             m_chipGroup->addButton(chip, i);
             chipRow->addWidget(chip, 0, Qt::AlignLeft);
