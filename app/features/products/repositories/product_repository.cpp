@@ -48,6 +48,48 @@ QList<Product> ProductRepository::getProducts(const QString& category, const QSt
     return products;
 }
 
+namespace {
+
+// The filter of getProducts for a category alone.
+QString categoryFilter(const QString& category, QVariantList& args)
+{
+    if (category != kAllCategories && !category.trimmed().isEmpty()) {
+        args << category;
+        return QStringLiteral("is_active = 1 AND category = ?");
+    }
+    return QStringLiteral("is_active = 1");
+}
+
+} // namespace
+
+ProductRepository::ListMark ProductRepository::listMark(const QString& category)
+{
+    QVariantList args;
+    const QString where = categoryFilter(category, args);
+    ListMark mark;
+    db().read(QStringLiteral("SELECT count(*), max(updated_at) FROM products WHERE %1").arg(where), args,
+              [&mark](Cursor& c) {
+                  if (c.next()) {
+                      mark.count = c.integer(0);
+                      mark.lastEdit = c.text(1);
+                  }
+              });
+    return mark;
+}
+
+QHash<qint64, qint64> ProductRepository::stockLevels(const QString& category)
+{
+    QVariantList args;
+    const QString where = categoryFilter(category, args);
+    QHash<qint64, qint64> stock;
+    db().read(QStringLiteral("SELECT id, stock_quantity FROM products WHERE %1").arg(where), args,
+              [&stock](Cursor& c) {
+                  while (c.next())
+                      stock.insert(c.integer(0), c.integer(1));
+              });
+    return stock;
+}
+
 QStringList ProductRepository::getCategories()
 {
     const Rows rows = db().query(QStringLiteral(
