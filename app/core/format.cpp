@@ -177,18 +177,6 @@ QString formatReportDate(const QDate& d)
     return QLocale::c().toString(d, QStringLiteral("MMM dd, yyyy"));
 }
 
-QString countOf(qint64 count, const QString& singular, const QString& plural)
-{
-    return QString::number(count) + QLatin1Char(' ') + (count == 1 ? singular : plural);
-}
-
-QString indefiniteArticle(const QString& word)
-{
-    const QString t = word.trimmed();
-    const QChar first = t.isEmpty() ? QChar() : t.at(0).toLower();
-    return QStringView(u"aeiou").contains(first) ? QStringLiteral("an") : QStringLiteral("a");
-}
-
 std::optional<double> parseDecimal(const QString& text)
 {
     static const QRegularExpression re(QStringLiteral(R"(^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$)"));

@@ -28,11 +28,6 @@ QString formatReceiptDateTime(const QString& isoLocal);
 // Report ranges: "MMM dd, yyyy".
 QString formatReportDate(const QDate& d);
 
-// "1 shift", "2 shifts": the count and the word, singular for exactly one.
-QString countOf(qint64 count, const QString& singular, const QString& plural);
-// "a" or "an" for the word that follows ("an android", "a windows"); by its first letter.
-QString indefiniteArticle(const QString& word);
-
 // Parses a decimal typed by a person ("12", "12.50", " 3.5 "); nullopt when it is not one.
 std::optional<double> parseDecimal(const QString& text);
 

@@ -1,4 +1,5 @@
 #include "core/format.h"
+#include "core/wording.h"
 
 #include <gtest/gtest.h>
 

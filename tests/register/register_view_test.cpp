@@ -111,6 +111,36 @@ TEST_F(RegisterViewTest, BackFromAnotherSectionTheTilesShowTheStoredStock)
     EXPECT_TRUE(cartHas("SNK-001"));
 }
 
+// The largest amounts a shop enters stay whole in the cart at every width that shows it.
+TEST_F(RegisterViewTest, AmountsUpToTenMillionStayWholeInTheCart)
+{
+    const Product big = storeProduct(makeProduct("BIG-001", "Lechon Feast Package", 5000000, 9999999.99, 50, "Meals"));
+    state()->loadProducts();
+    ASSERT_TRUE(waitUntil([&] { return !state()->isLoading() && rowOf("BIG-001") >= 0; }));
+    state()->addToCart(big);
+    state()->setQuantity(0, 9); // 89,999,999.91
+    tapTile("BEV-001");
+    for (int width : {900, 1000, 1150, 1280}) {
+        setWidth(width);
+        QTest::qWait(20);
+        CartPanel* panel = view()->sidePanel();
+        ASSERT_TRUE(panel->isVisible()) << width;
+        const auto lines = cartLines(panel);
+        ASSERT_EQ(lines.size(), 2);
+        QList<QWidget*> amounts{panel->findChild<QWidget*>("subtotalValue")};
+        for (QFrame* line : lines)
+            amounts << line->findChild<QWidget*>("priceButton") << line->findChild<QWidget*>("lineSubtotal");
+        for (QWidget* w : amounts) {
+            const QString text = w->property("text").toString();
+            EXPECT_TRUE(text.startsWith("PHP ")) << text.toStdString();
+            EXPECT_GE(w->width(), w->sizeHint().width()) << width << " px: " << text.toStdString();
+            const QRect inPanel(w->mapTo(panel, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(panel->rect().contains(inPanel)) << width << " px: " << text.toStdString();
+        }
+        EXPECT_EQ(lines.at(0)->findChild<QWidget*>("lineSubtotal")->property("text").toString(), "PHP 89999999.91");
+    }
+}
+
 TEST_F(RegisterViewTest, RegisterLayoutFollowsTheWidth)
 {
     const struct {

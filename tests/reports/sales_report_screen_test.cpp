@@ -170,7 +170,8 @@ TEST_F(ReportScreenTest, ATapBesideTheSaleDialogClosesItWithoutAnAnswer)
     ASSERT_TRUE(waitUntil([] { return !openDialog<SaleManageDialog>(); }));
     QTest::qWait(50);
     EXPECT_EQ(loads.count(), 0);
-    EXPECT_TRUE(screen->findChildren<QWidget*>("dialogBackdrop").isEmpty());
+    for (QWidget* left : screen->findChildren<QWidget*>("dialogBackdrop"))
+        EXPECT_TRUE(left->isHidden());
     // The edit was dropped: the sale still holds both lines.
     tapSale(list(screen.get()), sale);
     dialog = loadedSaleDialog();

@@ -381,12 +381,6 @@ qint64 SqliteDatabase::lastInsertRowId() const
     return sqlite3_last_insert_rowid(m_db);
 }
 
-QPair<qint64, qint64> SqliteDatabase::changeStamp()
-{
-    std::lock_guard lock(m_mutex);
-    return {sqlite3_total_changes64(m_db), scalar(QStringLiteral("PRAGMA data_version")).toLongLong()};
-}
-
 int SqliteDatabase::userVersion()
 {
     return scalar(QStringLiteral("PRAGMA user_version")).toInt();

@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QHash>
-#include <QPair>
 #include <QString>
 #include <QVariantList>
 
@@ -88,9 +87,6 @@ public:
     int update(const QString& table, const OrderedMap& values, const QString& where,
                const QVariantList& whereArgs);
     qint64 lastInsertRowId() const;
-    // Changes with every write, through this connection (rows changed) or another one (a commit
-    // by another process): equal stamps mean nothing was written in between.
-    QPair<qint64, qint64> changeStamp();
 
     int userVersion();
     void setUserVersion(int version);

@@ -66,7 +66,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.setPen(QPen(kervoColor(KervoColors::dialogEdge), 1));
+        p.setPen(QPen(kervoColor(KervoColors::switchBorderOff), 1));
         p.setBrush(Qt::NoBrush);
         p.drawRect(rect().adjusted(0, 0, -1, -1));
     }
@@ -93,7 +93,12 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         if (m_dim)
-            QPainter(this).fillRect(rect(), kervoColor(KervoColors::dialogBackdrop));
+        {
+            // The scrim of the in-window sheets, lighter: the dialog stays the brightest thing.
+            QColor scrim = kervoColor(KervoColors::topBar);
+            scrim.setAlpha(90);
+            QPainter(this).fillRect(rect(), scrim);
+        }
     }
     void mousePressEvent(QMouseEvent* event) override
     {
@@ -186,7 +191,12 @@ void KervoDialog::openClosingOnOutsideTap()
 
 void KervoDialog::dropBackdrop()
 {
-    delete m_backdrop.data();
+    // Later: the tap on it that closed the dialog may be what is running now.
+    if (m_backdrop) {
+        m_backdrop->hide();
+        m_backdrop->deleteLater();
+        m_backdrop = nullptr;
+    }
 }
 
 void KervoDialog::hideEvent(QHideEvent* event)
@@ -370,7 +380,7 @@ void KervoDialog::showEvent(QShowEvent* event)
     if (QWidget* host = hostWindow(parentWidget()); host && blocks && !m_backdrop && !event->spontaneous()) {
         bool dimmed = false;
         for (const DialogBackdrop* other : host->findChildren<DialogBackdrop*>(Qt::FindDirectChildrenOnly))
-            dimmed = dimmed || other->dims();
+            dimmed = dimmed || (other->dims() && !other->isHidden());
         QPointer<KervoDialog> self(this);
         m_backdrop = new DialogBackdrop(host, !dimmed, [self] {
             if (self && self->m_outsideTapCloses)

@@ -79,8 +79,6 @@ namespace tavrin {
     X(snackBar, 0xFF323232)                                                                        \
     X(shadow, 0xFF000000)              /* drop shadows, used with a low alpha */                   \
     X(previewBackdrop, 0xFFE0E0E0)     /* behind the pages of a PDF preview */                     \
-    X(dialogEdge, 0xFF94A3B8)          /* the line round a dialog's frame */                       \
-    X(dialogBackdrop, 0x590F172A)      /* dims the window under an open dialog */                  \
     X(previewErrorText, 0xFFB71C1C)                                                                \
     X(previewErrorBackground, 0xFFFFEBEE)                                                          \
     X(ink, 0xFF000000)                 /* printed text, rules and QR modules */                    \

@@ -1,6 +1,6 @@
 #include "app_installer_tab.h"
 
-#include "core/format.h"
+#include "core/wording.h"
 
 #include "busy_text_button.h"
 #include "core/errors.h"
@@ -126,7 +126,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override
     {
         QPushButton::resizeEvent(event);
-        const int chrome = QPushButton::sizeHint().width() - metrics().horizontalAdvance(text());
+        // The icon and padding, as measured with the font the chip draws in now.
+        const int chrome = QPushButton::sizeHint().width() - fontMetrics().horizontalAdvance(text());
         const QString shown = metrics().elidedText(m_full, Qt::ElideRight, qMax(0, width() - chrome));
         if (shown != text())
             setText(shown);

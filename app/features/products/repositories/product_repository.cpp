@@ -4,6 +4,10 @@
 #include "core/format.h"
 #include "core/platform/clock.h"
 
+#include <sqlite3.h>
+
+#include <mutex>
+
 namespace tavrin {
 
 namespace {
@@ -75,6 +79,13 @@ ProductRepository::ListMark ProductRepository::listMark(const QString& category)
                   }
               });
     return mark;
+}
+
+QPair<qint64, qint64> ProductRepository::writeStamp()
+{
+    SqliteDatabase& d = db();
+    std::lock_guard lock(d.mutex());
+    return {sqlite3_total_changes64(d.handle()), d.scalar(QStringLiteral("PRAGMA data_version")).toLongLong()};
 }
 
 QHash<qint64, qint64> ProductRepository::stockLevels(const QString& category)

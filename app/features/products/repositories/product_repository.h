@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -32,6 +33,9 @@ public:
         bool operator==(const ListMark&) const = default;
     };
     ListMark listMark(const QString& category = {});
+    // Changes with every write to the database, through this connection (rows changed) or
+    // another one (a commit by another process): equal stamps mean nothing was written between.
+    QPair<qint64, qint64> writeStamp();
     // The stock of each active product of the category (all for an empty or "All"), by id.
     QHash<qint64, qint64> stockLevels(const QString& category = {});
 

@@ -1,6 +1,7 @@
 #include "product_catalog_print_modal.h"
 
 #include "core/format.h"
+#include "core/wording.h"
 #include "core/pdf/branding.h"
 #include "core/pdf/page_formats.h"
 #include "core/pdf/pdf_document_builder.h"

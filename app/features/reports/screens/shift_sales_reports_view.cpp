@@ -1,6 +1,7 @@
 #include "shift_sales_reports_view.h"
 
 #include "core/format.h"
+#include "core/wording.h"
 #include "core/platform/async.h"
 #include "core/services/thermal_printer_service.h"
 #include "core/theme/kervo_theme.h"

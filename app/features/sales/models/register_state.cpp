@@ -1,8 +1,6 @@
 #include "register_state.h"
 
 #include "core/platform/async.h"
-#include "core/database/database_helper.h"
-#include "core/database/sqlite_database.h"
 #include "features/products/repositories/product_repository.h"
 
 #include <QPointer>
@@ -169,7 +167,7 @@ void RegisterState::readShown(Loaded& loaded, const QString& category)
 {
     ProductRepository repo;
     // Stamped before reading: a write that slips in between is seen by the next refresh.
-    loaded.mark.stamp = DatabaseHelper::instance().database().changeStamp();
+    loaded.mark.stamp = repo.writeStamp();
     const ProductRepository::ListMark list = repo.listMark(category);
     loaded.mark.count = list.count;
     loaded.mark.lastEdit = list.lastEdit;
@@ -200,10 +198,10 @@ void RegisterState::refreshProducts()
     const QList<Product> current = m_products;
     async::run(Lane::Database, this,
         [category, shown, current]() -> std::optional<Refreshed> {
-            const auto stamp = DatabaseHelper::instance().database().changeStamp();
+            ProductRepository repo;
+            const auto stamp = repo.writeStamp();
             if (stamp == shown.stamp)
                 return std::nullopt;
-            ProductRepository repo;
             const ProductRepository::ListMark list = repo.listMark(category);
             Refreshed r;
             if (list.count != shown.count || list.lastEdit != shown.lastEdit) {
@@ -227,7 +225,6 @@ void RegisterState::refreshProducts()
             // Nothing written, or a load (another chip, a sale) replaced what was refreshed.
             if (!r || generation != m_loadGeneration || m_loading)
                 return;
-            const QStringList categories = m_categories;
             if (r->sameRows) {
                 m_products = std::move(r->loaded.products);
                 m_shown = r->loaded.mark;

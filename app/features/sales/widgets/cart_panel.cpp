@@ -151,8 +151,12 @@ public:
         return width;
     }
 
+    // Measured in the look of the list: call once the line is in it.
     void arrange(int width)
     {
+        // Short totals line up; long ones keep their whole width.
+        QWidget* total = controls.last();
+        total->setMinimumWidth(std::max(84, total->sizeHint().width()));
         const bool stack = width < sideBySideWidth();
         if (stack == stacked && grid->indexOf(price) >= 0)
             return;
@@ -193,7 +197,6 @@ QWidget* CartPanel::buildLine(int index)
     price->setText(formatMoney(item.unitPrice) + CartPanel::kEachSuffix);
     price->setCursor(Qt::PointingHandCursor);
     price->setFocusPolicy(Qt::NoFocus);
-    price->setMinimumWidth(price->sizeHint().width());
     price->setToolTip(price->text());
     auto* pencil = new QToolButton;
     pencil->setObjectName(QStringLiteral("pricePencil"));
@@ -224,10 +227,8 @@ QWidget* CartPanel::buildLine(int index)
     subtotal->setTextFormat(Qt::PlainText);
     subtotal->setObjectName(QStringLiteral("lineSubtotal"));
     subtotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    subtotal->setMinimumWidth(std::max(84, subtotal->sizeHint().width()));
     line->controls = {minus, qty, plus, subtotal};
     grid->setColumnStretch(0, 1);
-    line->arrange(lineWidth());
 
     // Lines are rebuilt at every change, so the index stays right for the life of the row.
     connect(price, &QToolButton::clicked, this, [this, index] { Q_EMIT editPriceRequested(index); });
@@ -254,8 +255,9 @@ bool CartPanel::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_scroll->viewport() && event->type() == QEvent::Resize) {
         const int width = lineWidth();
-        for (CartLine* line : m_linesHost->findChildren<CartLine*>(Qt::FindDirectChildrenOnly))
-            line->arrange(width);
+        for (QObject* child : m_linesHost->children())
+            if (auto* line = dynamic_cast<CartLine*>(child))
+                line->arrange(width);
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -273,8 +275,12 @@ void CartPanel::rebuild()
     }
     const bool empty = !m_state || m_state->cart().isEmpty();
     if (!empty) {
-        for (int i = 0; i < m_state->cart().size(); ++i)
-            m_lines->addWidget(buildLine(i));
+        for (int i = 0; i < m_state->cart().size(); ++i) {
+            QWidget* line = buildLine(i);
+            m_lines->addWidget(line);
+            line->ensurePolished();
+            static_cast<CartLine*>(line)->arrange(lineWidth());
+        }
     }
     m_lines->addStretch();
     m_scroll->setVisible(!empty);
