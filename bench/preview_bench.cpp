@@ -124,6 +124,19 @@ void pumpFor(int ms)
     pump([&] { return t.elapsed() >= ms; });
 }
 
+// Scrolls a preview from top to bottom in ten jumps, each rendered; the longest stall.
+qint64 scrollThrough(PdfPreviewPanel* panel, StallMeter& meter)
+{
+    auto* bar = panel->findChild<QScrollArea*>(QStringLiteral("pdfPagesScroll"))->verticalScrollBar();
+    meter.start();
+    for (int i = 1; i <= 10; ++i) {
+        bar->setValue(bar->maximum() * i / 10);
+        pumpFor(PdfPreviewPanel::kScrollSettleMs + 10);
+        pump([&] { return !panel->isRendering(); });
+    }
+    return meter.stop();
+}
+
 struct Figures {
     int pages = 0;
     double buildMs = 0;
@@ -164,14 +177,7 @@ void BM_PreviewYearReport(benchmark::State& state)
         g_figures.stallResize = meter.stop();
 
         // Scrolling through the year in ten jumps.
-        auto* bar = panel->findChild<QScrollArea*>(QStringLiteral("pdfPagesScroll"))->verticalScrollBar();
-        meter.start();
-        for (int i = 1; i <= 10; ++i) {
-            bar->setValue(bar->maximum() * i / 10);
-            pumpFor(PdfPreviewPanel::kScrollSettleMs + 10);
-            pump([&] { return !panel->isRendering(); });
-        }
-        g_figures.stallScroll = meter.stop();
+        g_figures.stallScroll = scrollThrough(panel, meter);
 
         // What the old preview did on this thread on opening and on every width change.
         QByteArray bytes = panel->bytes();
@@ -227,14 +233,7 @@ void BM_PreviewCatalogue(benchmark::State& state)
         g_catalogue.stallOpen = meter.stop();
         g_catalogue.pages = panel->pageCount();
 
-        auto* bar = panel->findChild<QScrollArea*>(QStringLiteral("pdfPagesScroll"))->verticalScrollBar();
-        meter.start();
-        for (int i = 1; i <= 10; ++i) {
-            bar->setValue(bar->maximum() * i / 10);
-            pumpFor(PdfPreviewPanel::kScrollSettleMs + 10);
-            pump([&] { return !panel->isRendering(); });
-        }
-        g_catalogue.stallScroll = meter.stop();
+        g_catalogue.stallScroll = scrollThrough(panel, meter);
     }
     state.counters["pages"] = g_catalogue.pages;
     state.counters["first_page_ms"] = double(g_catalogue.firstPageMs);

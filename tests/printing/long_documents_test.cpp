@@ -44,6 +44,39 @@ Product product(int i, double price)
     return p;
 }
 
+// The first page printed as pictures on a printer of 1200 dpi that writes a PDF file: what the
+// print path sends a real printer, read back.
+struct PrintedAsPictures {
+    PdfPagePrinter::Plan plan;
+    QByteArray bytes;
+};
+PrintedAsPictures printAsPictures(const QByteArray& pdf)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("paper.pdf"));
+    QByteArray data = pdf;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&buffer);
+    const QSizeF pt = document.pagePointSize(0);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(out);
+    printer.setFullPage(true);
+    printer.setPageLayout(QPageLayout(QPageSize(pt, QPageSize::Point, QString(), QPageSize::FuzzyMatch),
+                                      QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    PrintedAsPictures printed;
+    QPainter painter;
+    EXPECT_TRUE(painter.begin(&printer));
+    printed.plan = PdfPagePrinter::paintPage(document, 0, painter, printer.resolution());
+    painter.end();
+    QFile file(out);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    printed.bytes = file.readAll();
+    return printed;
+}
+
 class LongDocumentsTest : public ::testing::Test {
 protected:
     void SetUp() override { tavrin::test::freshSettings(); }
@@ -133,32 +166,14 @@ TEST_F(LongDocumentsTest, A120ProductRollMenuHoldsAndPrintsEveryProduct)
 
     // Printed as a picture on a (PDF) printer: far more rows than one image may hold, so it goes
     // at a lower resolution and in bands; the last product is on the paper.
-    QTemporaryDir dir;
-    const QString out = dir.filePath(QStringLiteral("menu.pdf"));
-    QByteArray data = pdf;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument document;
-    document.load(&buffer);
-    const QSizeF pt = document.pagePointSize(0);
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(out);
-    printer.setFullPage(true);
-    printer.setPageLayout(QPageLayout(QPageSize(pt, QPageSize::Point, QString(), QPageSize::FuzzyMatch),
-                                      QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-    QPainter painter;
-    ASSERT_TRUE(painter.begin(&printer));
-    const PdfPagePrinter::Plan plan = PdfPagePrinter::paintPage(document, 0, painter, printer.resolution());
-    painter.end();
-    EXPECT_GT(pt.height() * PdfPagePrinter::kMaxDpi / 72.0, 65535.0); // would not fit at full resolution
+    const PrintedAsPictures onPrinter = printAsPictures(pdf);
+    const PdfPagePrinter::Plan& plan = onPrinter.plan;
+    EXPECT_GT(tavrin::test::pdfPageSize(pdf).height() * PdfPagePrinter::kMaxDpi / 72.0, 65535.0); // would not fit at full resolution
     EXPECT_LE(plan.pictureSize.height(), PdfPagePrinter::kMaxPictureHeight);
     EXPECT_GE(plan.dpi, 150.0); // still sharp enough for a 203 dpi thermal head
     EXPECT_GT(plan.bands, 1);
 
-    QFile file(out);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray printed = file.readAll();
+    const QByteArray printed = onPrinter.bytes;
     ASSERT_EQ(tavrin::test::pdfPageCount(printed), 1);
     // The printed paper matches the menu: its last product's QR code is there, near the end.
     const QImage paper = tavrin::test::pdfPageImage(printed, 0, 1.5);
@@ -229,29 +244,10 @@ TEST_F(LongDocumentsTest, ARollMenuOfAnyLengthPrintsEveryCardWhole)
     // for a long roll); the printed paper is compared with the menu strip by strip.
     for (int count : {35, 120}) {
         const QByteArray pdf = ProductCatalogPrintModal::generate(rollMenu(count), ProductCatalogPrintModal::kPaper80mm, 3);
-        QTemporaryDir dir;
-        const QString out = dir.filePath(QStringLiteral("paper.pdf"));
-        QByteArray data = pdf;
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::ReadOnly);
-        QPdfDocument document;
-        document.load(&buffer);
-        const QSizeF pt = document.pagePointSize(0);
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(out);
-        printer.setFullPage(true);
-        printer.setPageLayout(QPageLayout(QPageSize(pt, QPageSize::Point, QString(), QPageSize::FuzzyMatch),
-                                          QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-        QPainter painter;
-        ASSERT_TRUE(painter.begin(&printer));
-        const PdfPagePrinter::Plan plan = PdfPagePrinter::paintPage(document, 0, painter, printer.resolution());
-        painter.end();
-        EXPECT_GT(plan.pictureSize.height(), 32767) << count; // past what one picture renders whole
-        QFile file(out);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const PrintedAsPictures paper = printAsPictures(pdf);
+        EXPECT_GT(paper.plan.pictureSize.height(), 32767) << count; // past what one picture renders whole
         const qreal scale = 1.0;
-        const auto printed = inkPerStrip(tavrin::test::pdfPageImage(file.readAll(), 0, scale), scale, 250);
+        const auto printed = inkPerStrip(tavrin::test::pdfPageImage(paper.bytes, 0, scale), scale, 250);
         const auto menu = inkPerStrip(tavrin::test::pdfPageImage(pdf, 0, scale), scale, 250);
         ASSERT_EQ(printed.size(), menu.size());
         for (int i = 0; i < menu.size(); ++i) {

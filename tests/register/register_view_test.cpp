@@ -138,6 +138,24 @@ TEST_F(RegisterViewTest, AmountsUpToTenMillionStayWholeInTheCart)
             EXPECT_TRUE(panel->rect().contains(inPanel)) << width << " px: " << text.toStdString();
         }
         EXPECT_EQ(lines.at(0)->findChild<QWidget*>("lineSubtotal")->property("text").toString(), "PHP 89999999.91");
+
+        // The checkout dialog over the window of this width.
+        QTest::mouseClick(view()->sidePanel()->checkoutButton(), Qt::LeftButton);
+        QPointer<CheckoutDialog> checkout = frame->findChild<CheckoutDialog*>();
+        ASSERT_TRUE(checkout);
+        checkout->selectPaymentMethod(QStringLiteral("CASH"));
+        QCoreApplication::processEvents();
+        for (const char* name : {"subtotalValue", "totalValue", "changeValue"}) {
+            auto* label = checkout->findChild<QLabel*>(name);
+            ASSERT_TRUE(label) << name;
+            if (!label->isVisibleTo(checkout))
+                continue;
+            EXPECT_GE(label->width(), label->sizeHint().width()) << width << " px: " << label->text().toStdString();
+        }
+        auto* confirm = checkout->findChild<QPushButton*>("confirmButton");
+        EXPECT_GE(confirm->width(), confirm->sizeHint().width()) << width << " px: " << confirm->text().toStdString();
+        checkout->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 

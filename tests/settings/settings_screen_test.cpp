@@ -75,6 +75,22 @@ protected:
         return QString();
     }
 
+    // The settings section of the working frame of an open shift.
+    static PaymentSettingsScreen* settingsInFrame(AppShell& host, qint64 shiftId)
+    {
+        host.resize(1280, 800);
+        host.showFrame(*ShiftRepository().getShiftById(shiftId));
+        host.show();
+        auto* frame = qobject_cast<PosTerminalScreen*>(host.current());
+        if (!frame)
+            return nullptr;
+        frame->selectSection(4);
+        auto* s = qobject_cast<PaymentSettingsScreen*>(frame->currentSectionWidget());
+        if (!s || !waitUntil([&] { return !s->isLoading(); }))
+            return nullptr;
+        return s;
+    }
+
     std::shared_ptr<FakeFilePicker> picker;
 };
 
@@ -217,15 +233,9 @@ TEST_F(SettingsScreenTest, ResetFromTheFrameClearsTransactionsAndLandsOnTheGate)
     StoreSettingsService::getNextPriorityNumber();
     StoreSettingsService::getNextPriorityNumber();
     AppShell host;
-    host.resize(1280, 800);
-    host.showFrame(*shifts.getShiftById(shiftId));
-    host.show();
-    auto* frame = qobject_cast<PosTerminalScreen*>(host.current());
-    ASSERT_TRUE(frame);
-    frame->selectSection(4);
-    auto* s = qobject_cast<PaymentSettingsScreen*>(frame->currentSectionWidget());
+    PaymentSettingsScreen* s = settingsInFrame(host, shiftId);
     ASSERT_TRUE(s);
-    ASSERT_TRUE(waitUntil([&] { return !s->isLoading(); }));
+    auto* frame = qobject_cast<PosTerminalScreen*>(host.current());
 
     // Cancel changes nothing.
     QTest::mouseClick(s->findChild<QPushButton*>("resetTransactionsButton"), Qt::LeftButton);
@@ -255,15 +265,9 @@ TEST_F(SettingsScreenTest, AFailedResetSaysSoAndKeepsEveryRecord)
     // The last delete of the reset fails: what it deleted before is rolled back with it.
     db.execute("CREATE TEMP TRIGGER refuse_reset BEFORE DELETE ON shifts BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
     AppShell host;
-    host.resize(1280, 800);
-    host.showFrame(*shifts.getShiftById(shiftId));
-    host.show();
-    auto* frame = qobject_cast<PosTerminalScreen*>(host.current());
-    ASSERT_TRUE(frame);
-    frame->selectSection(4);
-    auto* s = qobject_cast<PaymentSettingsScreen*>(frame->currentSectionWidget());
+    PaymentSettingsScreen* s = settingsInFrame(host, shiftId);
     ASSERT_TRUE(s);
-    ASSERT_TRUE(waitUntil([&] { return !s->isLoading(); }));
+    auto* frame = qobject_cast<PosTerminalScreen*>(host.current());
     QTest::mouseClick(s->findChild<QPushButton*>("resetTransactionsButton"), Qt::LeftButton);
     ResetTransactionDialog* dialog = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (dialog = openDialog<ResetTransactionDialog>()); }));

@@ -202,12 +202,7 @@ void PdfPreviewPanel::showPaged(PagedDocument document)
     cancelWholeBuild();
     clearPages();
     m_paged = {};
-    m_bytes.clear();
-    m_error.clear();
-    m_status->setText(kGenerating);
-    m_status->setStyleSheet(QString());
-    m_status->show();
-    setBusy(true);
+    showGenerating();
     async::run(Lane::Files, this, [count = document.pageCount] { return count(); },
         [this, generation, document](int count) {
             if (generation != m_generation)
@@ -243,12 +238,7 @@ void PdfPreviewPanel::refresh()
     cancelWholeBuild();
     m_paged = {};
     m_renderToken.cancel();
-    m_bytes.clear();
-    m_error.clear();
-    m_status->setText(kGenerating);
-    m_status->setStyleSheet(QString());
-    m_status->show();
-    setBusy(true);
+    showGenerating();
     auto producer = m_producer;
     const PageFormat format = m_format;
     // A fresh counter per build, so a late report of an older build changes nothing shown.
@@ -278,6 +268,16 @@ void PdfPreviewPanel::refresh()
             if (generation == m_generation)
                 showError(error);
         });
+}
+
+void PdfPreviewPanel::showGenerating()
+{
+    m_bytes.clear();
+    m_error.clear();
+    m_status->setText(kGenerating);
+    m_status->setStyleSheet(QString());
+    m_status->show();
+    setBusy(true);
 }
 
 void PdfPreviewPanel::showProgress()

@@ -118,6 +118,8 @@ private:
     void setBusy(bool busy);
 
     void showProgress();
+    // The panel waits for a document: no pages, no actions, "Generating document...".
+    void showGenerating();
     // The bytes of the whole document, built first for a paged one; then `use` runs with them.
     void withWholeDocument(std::function<void(const QByteArray&)> use);
     void printBytes(const QByteArray& bytes);
