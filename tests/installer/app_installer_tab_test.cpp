@@ -123,7 +123,9 @@ TEST_F(InstallerTabTest, ShareLocksTheChipsUntilStopped)
     auto* chip = t->findChild<QPushButton*>("installerChip0");
     ASSERT_TRUE(chip);
     EXPECT_TRUE(chip->isChecked());
-    EXPECT_TRUE(chip->text().startsWith("Windows Setup (Built-in) (tavrin-setup.exe)"));
+    // Whole once the tab has its width.
+    EXPECT_TRUE(test::waitUntil([&] { return chip->text().startsWith("Windows Setup (Built-in) (tavrin-setup.exe)"); }))
+        << chip->text().toStdString();
     click(t.get(), "shareInstallerButton");
     // The file is hashed off the interface thread, under the busy button.
     EXPECT_FALSE(t->server().isServing());
@@ -155,6 +157,8 @@ TEST_F(InstallerTabTest, ANarrowChipEndsItsNameInAnEllipsis)
         EXPECT_EQ(chip->toolTip(), "Windows Setup (Built-in) (" + name + ")");
         if (width == 420)
             EXPECT_TRUE(chip->text().endsWith(QChar(0x2026))) << chip->text().toStdString();
+        else
+            EXPECT_EQ(chip->text(), chip->toolTip());
     }
 }
 

@@ -146,7 +146,7 @@ TEST_F(ProductFormTest, AnEditedProductsLongNameShowsItsStart)
     for (const char* name : {"codeField", "nameField", "categoryField"}) {
         EXPECT_EQ(edit(name)->cursorPosition(), 0) << name;
         // The first letter is drawn at the field's left, not scrolled out of view.
-        EXPECT_LT(edit(name)->cursorRect().left(), edit(name)->width() / 4) << name;
+        EXPECT_LT(edit(name)->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), edit(name)->width() / 4) << name;
     }
 }
 

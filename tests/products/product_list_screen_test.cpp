@@ -329,21 +329,29 @@ TEST_F(ProductListScreenTest, SavingAnEditReloadsTheListAndItsCategoryFilter)
 
 TEST_F(ProductListScreenTest, TheNameGetsTheRoomFirst)
 {
-    // A 40-letter name whole at a 1000 px window (the sidebar beside the screen), while the
-    // figures keep room for six-figure prices and their margin line.
-    const QString name = QStringLiteral("555 Fried Sardines in Tomato Sauce 155 g");
+    // At a 1000 px window (the sidebar beside the screen) the name keeps half the row's room,
+    // "555 Fried Sardines in Tomato" whole; at 1280 a 40-letter name is whole beside six-figure
+    // prices. The stock always keeps room for "9999 units".
     const QFontMetrics nameFont(KervoTheme::font(14, QFont::Bold));
     const QFontMetrics figureFont(KervoTheme::font(13, QFont::DemiBold));
-    for (int window : {1000, 1280}) {
-        open(window - PosTerminalScreen::kSidebarWidth);
+    const struct {
+        int window;
+        QString name;
+        bool wholePrices;
+    } cases[] = {{1000, QStringLiteral("555 Fried Sardines in Tomato"), false},
+                 {1280, QStringLiteral("555 Fried Sardines in Tomato Sauce 155 g"), true}};
+    for (const auto& c : cases) {
+        open(c.window - PosTerminalScreen::kSidebarWidth);
         ASSERT_EQ(screen->listView()->mode(), ProductRowDelegate::Mode::Wide);
         const QRect row = screen->listView()->visualRect(screen->model()->index(0));
-        const auto c = screen->listView()->rowDelegate()->wideColumns(row);
-        EXPECT_GE(c.name.width(), nameFont.horizontalAdvance(name)) << window;
-        EXPECT_GE(c.stock.width(), figureFont.horizontalAdvance(ProductRowDelegate::stockText(9999))) << window;
-        for (const QRect& money : {c.capital, c.selling})
-            EXPECT_GE(money.width(), figureFont.horizontalAdvance(formatMoney(999999.99))) << window;
-        EXPECT_LE(c.selling.right(), screen->listView()->rowDelegate()->actionRects(row)[0].left()) << window;
+        const auto cols = screen->listView()->rowDelegate()->wideColumns(row);
+        EXPECT_GE(cols.name.width(), nameFont.horizontalAdvance(c.name)) << c.window;
+        EXPECT_GE(cols.name.width(), cols.stock.width() + cols.capital.width() + cols.selling.width()) << c.window;
+        EXPECT_GE(cols.stock.width(), figureFont.horizontalAdvance(ProductRowDelegate::stockText(9999))) << c.window;
+        if (c.wholePrices)
+            for (const QRect& money : {cols.capital, cols.selling})
+                EXPECT_GE(money.width(), figureFont.horizontalAdvance(formatMoney(999999.99))) << c.window;
+        EXPECT_LE(cols.selling.right(), screen->listView()->rowDelegate()->actionRects(row)[0].left()) << c.window;
     }
 }
 

@@ -243,10 +243,10 @@ ProductRowDelegate::WideColumns ProductRowDelegate::wideColumns(const QRect& r) 
     const int left = r.left() + kPad + kCheckbox + 14 + kImage + 14;
     const int right = actionRects(r)[0].left() - 12;
     const int width = qMax(0, right - left - 3 * kColumnGap);
-    // The figures take the room their usual texts need (a four-digit stock, six-figure prices
-    // with their margin line); the name gets all the rest. Only where that leaves the name less
-    // than three eighths do the figures give way, in the shares 1 : 2 : 2, and a larger figure
-    // shrinks to fit its column.
+    // The name gets the room first: at least half the width, and all that the figures leave
+    // once they have room for their usual texts (a four-digit stock, six-figure prices with their
+    // margin line). Where that is less, the figures share the other half: the stock keeps room
+    // for "9999 units", the prices split the rest, and a larger figure shrinks to fit its column.
     const QFontMetrics value(m_valueFont);
     const QFontMetrics caption(m_captionFont);
     const int stockNeed = qMax(value.horizontalAdvance(stockText(9999)), caption.horizontalAdvance(kStockCaption));
@@ -254,13 +254,13 @@ ProductRowDelegate::WideColumns ProductRowDelegate::wideColumns(const QRect& r) 
                                caption.horizontalAdvance(kSellingCaption));
     const int sellingNeed = qMax(moneyNeed, QFontMetrics(m_marginFont).horizontalAdvance(marginText(0, 999999.99)));
     int stockWidth = stockNeed, capitalWidth = moneyNeed;
-    if (width - stockNeed - moneyNeed - sellingNeed < width * 3 / 8) {
-        const int figures = width - width * 3 / 8;
-        stockWidth = qMin(stockNeed, figures / 5);
+    int nameWidth = width - stockNeed - moneyNeed - sellingNeed;
+    if (nameWidth < width / 2) {
+        nameWidth = width / 2;
+        const int figures = width - nameWidth;
+        stockWidth = qMin(stockNeed, figures / 3);
         capitalWidth = (figures - stockWidth) / 2;
     }
-    int nameWidth = width - stockWidth - capitalWidth - qMax(sellingNeed, capitalWidth);
-    nameWidth = qMax(nameWidth, width * 3 / 8);
     WideColumns c;
     c.name = QRect(left, r.top(), nameWidth, r.height());
     c.stock = QRect(c.name.right() + 1 + kColumnGap, r.top(), stockWidth, r.height());
