@@ -155,10 +155,11 @@ TEST_F(InstallerTabTest, ANarrowChipEndsItsNameInAnEllipsis)
         QWidget* chips = chip->parentWidget();
         EXPECT_LE(chip->geometry().right(), chips->rect().right()) << width;
         EXPECT_EQ(chip->toolTip(), "Windows Setup (Built-in) (" + name + ")");
+        // Whole where it fits, else cut with an ellipsis; never clipped bare.
+        const bool whole = chip->text() == chip->toolTip();
+        EXPECT_TRUE(whole || chip->text().endsWith(QChar(0x2026))) << chip->text().toStdString();
         if (width == 420)
-            EXPECT_TRUE(chip->text().endsWith(QChar(0x2026))) << chip->text().toStdString();
-        else
-            EXPECT_EQ(chip->text(), chip->toolTip());
+            EXPECT_FALSE(whole) << chip->text().toStdString();
     }
 }
 

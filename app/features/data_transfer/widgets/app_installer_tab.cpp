@@ -108,7 +108,7 @@ bool confirmInstall(QWidget* parent, const AppVersion& current, const InstallerM
 namespace {
 
 // An installer chip: as wide as its whole text where there is room, else its text ends in "..."
-// within the width it is given. Measured in the chosen chip's bold 13 px, the widest it draws.
+// within the width it is given. Measured in the bold of its own font, as the chosen chip draws.
 class ElidingChip : public QPushButton {
 public:
     ElidingChip(const QString& full, QWidget* parent) : QPushButton(full, parent), m_full(full)
@@ -118,7 +118,7 @@ public:
     QSize sizeHint() const override
     {
         const QSize base = QPushButton::sizeHint();
-        return {base.width() - metrics().horizontalAdvance(text()) + metrics().horizontalAdvance(m_full), base.height()};
+        return {chrome(base.width()) + bold().horizontalAdvance(m_full) + 2, base.height()};
     }
     QSize minimumSizeHint() const override { return {qMin(sizeHint().width(), 120), sizeHint().height()}; }
 
@@ -126,20 +126,22 @@ protected:
     void resizeEvent(QResizeEvent* event) override
     {
         QPushButton::resizeEvent(event);
-        // The icon and padding, as measured with the font the chip draws in now.
-        const int chrome = QPushButton::sizeHint().width() - fontMetrics().horizontalAdvance(text());
-        const QString shown = metrics().elidedText(m_full, Qt::ElideRight, qMax(0, width() - chrome));
+        const int room = width() - chrome(QPushButton::sizeHint().width()) - 2;
+        const QString shown = bold().horizontalAdvance(m_full) <= room
+                                  ? m_full
+                                  : bold().elidedText(m_full, Qt::ElideRight, qMax(0, room));
         if (shown != text())
             setText(shown);
     }
 
 private:
-    QFontMetrics metrics() const
+    // The icon and padding around the text, from a size hint made for the current text.
+    int chrome(int hintWidth) const { return hintWidth - fontMetrics().horizontalAdvance(text()); }
+    QFontMetrics bold() const
     {
-        QFont bold = font();
-        bold.setPixelSize(13);
-        bold.setBold(true);
-        return QFontMetrics(bold);
+        QFont font = this->font();
+        font.setBold(true);
+        return QFontMetrics(font);
     }
     QString m_full;
 };
