@@ -6,6 +6,7 @@
 
 #include "core/platform/async.h"
 #include "core/widgets/pdf_preview_panel.h"
+#include "features/products/widgets/product_catalog_print_modal.h"
 #include "features/reports/models/report_data.h"
 #include "features/reports/services/report_pdf_builder.h"
 #include "features/reports/widgets/pdf_report_viewer_modal.h"
@@ -123,6 +124,19 @@ void pumpFor(int ms)
     pump([&] { return t.elapsed() >= ms; });
 }
 
+// Scrolls a preview from top to bottom in ten jumps, each rendered; the longest stall.
+qint64 scrollThrough(PdfPreviewPanel* panel, StallMeter& meter)
+{
+    auto* bar = panel->findChild<QScrollArea*>(QStringLiteral("pdfPagesScroll"))->verticalScrollBar();
+    meter.start();
+    for (int i = 1; i <= 10; ++i) {
+        bar->setValue(bar->maximum() * i / 10);
+        pumpFor(PdfPreviewPanel::kScrollSettleMs + 10);
+        pump([&] { return !panel->isRendering(); });
+    }
+    return meter.stop();
+}
+
 struct Figures {
     int pages = 0;
     double buildMs = 0;
@@ -163,14 +177,7 @@ void BM_PreviewYearReport(benchmark::State& state)
         g_figures.stallResize = meter.stop();
 
         // Scrolling through the year in ten jumps.
-        auto* bar = panel->findChild<QScrollArea*>(QStringLiteral("pdfPagesScroll"))->verticalScrollBar();
-        meter.start();
-        for (int i = 1; i <= 10; ++i) {
-            bar->setValue(bar->maximum() * i / 10);
-            pumpFor(PdfPreviewPanel::kScrollSettleMs + 10);
-            pump([&] { return !panel->isRendering(); });
-        }
-        g_figures.stallScroll = meter.stop();
+        g_figures.stallScroll = scrollThrough(panel, meter);
 
         // What the old preview did on this thread on opening and on every width change.
         QByteArray bytes = panel->bytes();
@@ -191,6 +198,49 @@ void BM_PreviewYearReport(benchmark::State& state)
     state.counters["old_render_all_ms"] = g_figures.oldRenderAllMs;
 }
 BENCHMARK(BM_PreviewYearReport)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The catalogue of a large shop's 100,055 products on A4, three a row.
+struct CatalogueFigures {
+    int pages = 0;
+    qint64 firstPageMs = 0;
+    qint64 stallOpen = 0, stallScroll = 0;
+};
+CatalogueFigures g_catalogue;
+
+void BM_PreviewCatalogue(benchmark::State& state)
+{
+    QList<Product> products;
+    products.reserve(100055);
+    for (int i = 0; i < 100055; ++i) {
+        Product p;
+        p.id = i + 1;
+        p.code = QStringLiteral("PRD-%1").arg(i + 1001);
+        p.name = QStringLiteral("Product %1 of the big catalogue").arg(i + 1);
+        p.category = QStringLiteral("Category %1").arg(i % 40);
+        p.sellingPrice = 10 + i % 900;
+        products.append(p);
+    }
+    for (auto _ : state) {
+        StallMeter meter;
+        meter.start();
+        QElapsedTimer first;
+        first.start();
+        ProductCatalogPrintModal dialog(products);
+        dialog.show();
+        PdfPreviewPanel* panel = dialog.previewPanel();
+        pump([&] { return panel->pageCount() > 0 && !panel->isRendering() && !panel->pageImage(0).isNull(); });
+        g_catalogue.firstPageMs = first.elapsed();
+        g_catalogue.stallOpen = meter.stop();
+        g_catalogue.pages = panel->pageCount();
+
+        g_catalogue.stallScroll = scrollThrough(panel, meter);
+    }
+    state.counters["pages"] = g_catalogue.pages;
+    state.counters["first_page_ms"] = double(g_catalogue.firstPageMs);
+    state.counters["stall_open_ms"] = double(g_catalogue.stallOpen);
+    state.counters["stall_scroll_ms"] = double(g_catalogue.stallScroll);
+}
+BENCHMARK(BM_PreviewCatalogue)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -222,5 +272,11 @@ int main(int argc, char** argv)
     std::printf("the old preview rendered every page on the interface thread: %.0f ms per opening "
                 "and per width step (%.0fx the longest stall now)\n",
                 g_figures.oldRenderAllMs, g_figures.oldRenderAllMs / std::max<qint64>(1, longest));
+    const qint64 catalogueLongest = std::max(g_catalogue.stallOpen, g_catalogue.stallScroll);
+    std::printf("\ncatalogue of 100,055 products: %d pages, first page shown in %lld ms\n", g_catalogue.pages,
+                static_cast<long long>(g_catalogue.firstPageMs));
+    std::printf("longest interface stall: opening %lld ms, scrolling %lld ms (goal < 50): %s\n",
+                static_cast<long long>(g_catalogue.stallOpen), static_cast<long long>(g_catalogue.stallScroll),
+                catalogueLongest < 50 ? "met" : "MISSED");
     return 0;
 }

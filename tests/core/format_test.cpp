@@ -1,6 +1,10 @@
 #include "core/format.h"
+#include "core/wording.h"
 
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 using namespace tavrin;
 
@@ -96,4 +100,14 @@ TEST(Format, ParseDecimal)
     EXPECT_EQ(parseDecimal(".5"), 0.5);
     for (const char* bad : {"", "abc", "1,000", "12.3.4", "nan", "inf", "1e999"})
         EXPECT_FALSE(parseDecimal(QString::fromLatin1(bad))) << bad;
+}
+
+TEST(Format, CountedWordsAndArticles)
+{
+    EXPECT_EQ(countOf(0, "shift", "shifts"), "0 shifts");
+    EXPECT_EQ(countOf(1, "shift", "shifts"), "1 shift");
+    EXPECT_EQ(countOf(2, "selected product", "selected products"), "2 selected products");
+    for (const auto& [word, article] : std::vector<std::pair<QString, QString>>{
+             {"android", "an"}, {"Ios", "an"}, {"windows", "a"}, {"linux", "a"}, {"", "a"}})
+        EXPECT_EQ(indefiniteArticle(word), article) << word.toStdString();
 }

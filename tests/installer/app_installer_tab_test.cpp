@@ -2,6 +2,7 @@
 #include "core/widgets/snack_bar.h"
 #include "features/data_transfer/services/installer_transfer_server.h"
 #include "features/data_transfer/widgets/app_installer_tab.h"
+#include "features/data_transfer/widgets/busy_text_button.h"
 #include "support/test_env.h"
 
 #include <QApplication>
@@ -122,8 +123,13 @@ TEST_F(InstallerTabTest, ShareLocksTheChipsUntilStopped)
     auto* chip = t->findChild<QPushButton*>("installerChip0");
     ASSERT_TRUE(chip);
     EXPECT_TRUE(chip->isChecked());
-    EXPECT_TRUE(chip->text().startsWith("Windows Setup (Built-in) (tavrin-setup.exe)"));
+    // Whole once the tab has its width.
+    EXPECT_TRUE(test::waitUntil([&] { return chip->text().startsWith("Windows Setup (Built-in) (tavrin-setup.exe)"); }))
+        << chip->text().toStdString();
     click(t.get(), "shareInstallerButton");
+    // The file is hashed off the interface thread, under the busy button.
+    EXPECT_FALSE(t->server().isServing());
+    EXPECT_TRUE(t->findChild<BusyTextButton*>("shareInstallerButton")->isBusy());
     ASSERT_TRUE(test::waitUntil([&] { return t->server().isServing(); }));
     const auto info = *t->server().connectionInfo();
     EXPECT_EQ(t->findChild<QLabel*>("installerUrl")->text(), info.toQrUrl());
@@ -134,6 +140,27 @@ TEST_F(InstallerTabTest, ShareLocksTheChipsUntilStopped)
     EXPECT_FALSE(t->server().isServing());
     EXPECT_TRUE(t->findChild<QWidget*>("installerChips")->isEnabled());
     EXPECT_TRUE(t->findChild<QPushButton*>("shareInstallerButton")->isVisible());
+}
+
+TEST_F(InstallerTabTest, ANarrowChipEndsItsNameInAnEllipsis)
+{
+    const QString name = QStringLiteral("tavrin-setup-9.12.345-windows-x64-with-every-language-pack.exe");
+    makeFile(installers, name, QByteArray(100, 's'));
+    auto t = tab({installers.path()});
+    auto* chip = t->findChild<QPushButton*>("installerChip0");
+    ASSERT_TRUE(chip);
+    for (int width : {1000, 420}) {
+        t->resize(width, 700);
+        QCoreApplication::processEvents();
+        QWidget* chips = chip->parentWidget();
+        EXPECT_LE(chip->geometry().right(), chips->rect().right()) << width;
+        EXPECT_EQ(chip->toolTip(), "Windows Setup (Built-in) (" + name + ")");
+        // Whole where it fits, else cut with an ellipsis; never clipped bare.
+        const bool whole = chip->text() == chip->toolTip();
+        EXPECT_TRUE(whole || chip->text().endsWith(QChar(0x2026))) << chip->text().toStdString();
+        if (width == 420)
+            EXPECT_FALSE(whole) << chip->text().toStdString();
+    }
 }
 
 TEST_F(InstallerTabTest, ReceivesVerifiesLaunchesAndQuits)
@@ -181,7 +208,7 @@ TEST_F(InstallerTabTest, AnAndroidShareIsRefusedByPlatform)
     click(t.get(), "checkInstallerUpdateButton");
     ASSERT_TRUE(test::waitUntil([&] { return !snackText(t.get()).isEmpty() && !t->isUpdating(); }));
     EXPECT_EQ(snackText(t.get()),
-              "Platform mismatch: Sender is sharing a android installer (tavrin.apk), but this device is windows.");
+              "Platform mismatch: Sender is sharing an android installer (tavrin.apk), but this device is windows.");
     EXPECT_EQ(sender.downloadCount(), 0);
 }
 

@@ -20,6 +20,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -284,6 +286,50 @@ TEST_F(DocumentsTest, CatalogueDialogOptionsAndPrint)
     ASSERT_EQ(printer->jobs.size(), 1);
     EXPECT_EQ(printer->jobs[0].name, "Product_Catalog_Menu.pdf");
     EXPECT_EQ(printer->jobs[0].bytes, panel->bytes());
+}
+
+TEST_F(DocumentsTest, ALargeCatalogueIsShownPageByPageAndBuiltWholeOnlyToPrint)
+{
+    auto printer = std::make_shared<tavrin::test::FakePrinter>();
+    plugins().setPrinter(printer);
+    QList<Product> products;
+    for (int i = 1; i <= 300; ++i)
+        products.append(product(i, QStringLiteral("BIG-%1").arg(i), QStringLiteral("Big Item %1").arg(i), 10 + i));
+    ProductCatalogPrintModal dialog(products);
+    dialog.resize(1050, 780);
+    dialog.show();
+    auto* panel = dialog.previewPanel();
+    // 9 cards a page: 34 pages, the first shown without building the rest.
+    ASSERT_TRUE(tavrin::test::waitUntil(
+        [&] { return panel->pageCount() == 34 && !panel->isRendering() && !panel->pageImage(0).isNull(); }));
+    EXPECT_TRUE(panel->isPaged());
+    EXPECT_TRUE(panel->bytes().isEmpty());
+    auto* bar = panel->findChild<QScrollArea*>("pdfPagesScroll")->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    ASSERT_TRUE(tavrin::test::waitUntil([&] { return !panel->pageImage(33).isNull(); }));
+    const QString lastPage = tavrin::test::pdfText(
+        ProductCatalogPrintModal::generateSheetPage(products, ProductCatalogPrintModal::kPaperA4, 3, 33));
+    EXPECT_TRUE(tavrin::test::inOrder(lastPage, {"Page 34 of 34", "Big Item 298", "Big Item 300"}));
+
+    // Printing builds the whole first; a cancel stops it and prints nothing.
+    auto* print = panel->findChild<QPushButton*>("pdfPrintButton");
+    print->click();
+    EXPECT_TRUE(panel->isBuildingWhole());
+    EXPECT_FALSE(print->isEnabled());
+    panel->findChild<QPushButton*>("pdfCancelBuildButton")->click();
+    EXPECT_FALSE(panel->isBuildingWhole());
+    EXPECT_TRUE(print->isEnabled());
+    QTest::qWait(50);
+    EXPECT_TRUE(printer->jobs.isEmpty());
+
+    print->click();
+    ASSERT_TRUE(tavrin::test::waitUntil([&] { return printer->jobs.size() == 1; }, 60000));
+    const QByteArray whole = printer->jobs[0].bytes;
+    EXPECT_EQ(tavrin::test::pdfPageCount(whole), 34);
+    const QString text = tavrin::test::pdfText(whole);
+    for (const Product& p : products)
+        EXPECT_TRUE(text.contains(p.name + QLatin1Char('\n')) || text.contains(p.name + QLatin1Char('\r'))) << p.name.toStdString();
+    EXPECT_EQ(panel->bytes(), whole);
 }
 
 TEST_F(DocumentsTest, ReportDialogsPreviewPrintShareAndError)

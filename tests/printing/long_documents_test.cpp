@@ -44,6 +44,39 @@ Product product(int i, double price)
     return p;
 }
 
+// The first page printed as pictures on a printer of 1200 dpi that writes a PDF file: what the
+// print path sends a real printer, read back.
+struct PrintedAsPictures {
+    PdfPagePrinter::Plan plan;
+    QByteArray bytes;
+};
+PrintedAsPictures printAsPictures(const QByteArray& pdf)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("paper.pdf"));
+    QByteArray data = pdf;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&buffer);
+    const QSizeF pt = document.pagePointSize(0);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(out);
+    printer.setFullPage(true);
+    printer.setPageLayout(QPageLayout(QPageSize(pt, QPageSize::Point, QString(), QPageSize::FuzzyMatch),
+                                      QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    PrintedAsPictures printed;
+    QPainter painter;
+    EXPECT_TRUE(painter.begin(&printer));
+    printed.plan = PdfPagePrinter::paintPage(document, 0, painter, printer.resolution());
+    painter.end();
+    QFile file(out);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    printed.bytes = file.readAll();
+    return printed;
+}
+
 class LongDocumentsTest : public ::testing::Test {
 protected:
     void SetUp() override { tavrin::test::freshSettings(); }
@@ -133,32 +166,14 @@ TEST_F(LongDocumentsTest, A120ProductRollMenuHoldsAndPrintsEveryProduct)
 
     // Printed as a picture on a (PDF) printer: far more rows than one image may hold, so it goes
     // at a lower resolution and in bands; the last product is on the paper.
-    QTemporaryDir dir;
-    const QString out = dir.filePath(QStringLiteral("menu.pdf"));
-    QByteArray data = pdf;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument document;
-    document.load(&buffer);
-    const QSizeF pt = document.pagePointSize(0);
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(out);
-    printer.setFullPage(true);
-    printer.setPageLayout(QPageLayout(QPageSize(pt, QPageSize::Point, QString(), QPageSize::FuzzyMatch),
-                                      QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-    QPainter painter;
-    ASSERT_TRUE(painter.begin(&printer));
-    const PdfPagePrinter::Plan plan = PdfPagePrinter::paintPage(document, 0, painter, printer.resolution());
-    painter.end();
-    EXPECT_GT(pt.height() * PdfPagePrinter::kMaxDpi / 72.0, 65535.0); // would not fit at full resolution
+    const PrintedAsPictures onPrinter = printAsPictures(pdf);
+    const PdfPagePrinter::Plan& plan = onPrinter.plan;
+    EXPECT_GT(tavrin::test::pdfPageSize(pdf).height() * PdfPagePrinter::kMaxDpi / 72.0, 65535.0); // would not fit at full resolution
     EXPECT_LE(plan.pictureSize.height(), PdfPagePrinter::kMaxPictureHeight);
     EXPECT_GE(plan.dpi, 150.0); // still sharp enough for a 203 dpi thermal head
     EXPECT_GT(plan.bands, 1);
 
-    QFile file(out);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray printed = file.readAll();
+    const QByteArray printed = onPrinter.bytes;
     ASSERT_EQ(tavrin::test::pdfPageCount(printed), 1);
     // The printed paper matches the menu: its last product's QR code is there, near the end.
     const QImage paper = tavrin::test::pdfPageImage(printed, 0, 1.5);
@@ -166,6 +181,82 @@ TEST_F(LongDocumentsTest, A120ProductRollMenuHoldsAndPrintsEveryProduct)
     EXPECT_TRUE(tavrin::test::decodeQrCodes(tail).contains(QStringLiteral("MENU-120")));
     const QImage head = paper.copy(0, 0, paper.width(), paper.height() / 40);
     EXPECT_TRUE(tavrin::test::decodeQrCodes(head).contains(QStringLiteral("MENU-001")));
+}
+
+namespace {
+
+// Ink (any painted pixel) and mid-grey pixels (text edges, frames, pictures) in each strip of
+// `stripPt` points down a page picture of `scale` pixels per point.
+QList<std::pair<qint64, qint64>> inkPerStrip(const QImage& page, qreal scale, qreal stripPt)
+{
+    QList<std::pair<qint64, qint64>> strips;
+    const int step = qMax(1, int(stripPt * scale));
+    for (int top = 0; top + step <= page.height(); top += step) {
+        qint64 ink = 0, grey = 0;
+        for (int y = top; y < top + step; ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(page.constScanLine(y));
+            for (int x = 0; x < page.width(); ++x) {
+                const int g = qGray(row[x]);
+                ink += g < 230;
+                grey += g > 60 && g < 230;
+            }
+        }
+        strips.append({ink, grey});
+    }
+    return strips;
+}
+
+QList<Product> rollMenu(int count)
+{
+    QList<Product> products;
+    for (int i = 1; i <= count; ++i)
+        products.append(product(i, 25 + i));
+    return products;
+}
+
+} // namespace
+
+// Every card of a roll menu of any length reaches the paper: printed to a PDF file through the
+// print path, each name and price is in its text; printed as pictures, every stretch of the
+// paper carries what the menu has there, not only its QR codes.
+TEST_F(LongDocumentsTest, ARollMenuOfAnyLengthPrintsEveryCardWhole)
+{
+    for (int count : {35, 45, 120}) {
+        const QList<Product> products = rollMenu(count);
+        const QByteArray pdf = ProductCatalogPrintModal::generate(products, ProductCatalogPrintModal::kPaper80mm, 3);
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("menu.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(out);
+        printer.setFullPage(true);
+        PdfPagePrinter::printPdf(printer, pdf);
+        QFile file(out);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << count;
+        const QString text = tavrin::test::pdfText(file.readAll());
+        QStringList cards;
+        for (const Product& p : products)
+            cards << p.name << QStringLiteral("Code: ") + p.code << formatMoney(p.sellingPrice);
+        EXPECT_TRUE(tavrin::test::inOrder(text, cards)) << count << " products";
+    }
+
+    // On a printer the page goes as pictures, in bands, at the device's resolution (lowered
+    // for a long roll); the printed paper is compared with the menu strip by strip.
+    for (int count : {35, 120}) {
+        const QByteArray pdf = ProductCatalogPrintModal::generate(rollMenu(count), ProductCatalogPrintModal::kPaper80mm, 3);
+        const PrintedAsPictures paper = printAsPictures(pdf);
+        EXPECT_GT(paper.plan.pictureSize.height(), 32767) << count; // past what one picture renders whole
+        const qreal scale = 1.0;
+        const auto printed = inkPerStrip(tavrin::test::pdfPageImage(paper.bytes, 0, scale), scale, 250);
+        const auto menu = inkPerStrip(tavrin::test::pdfPageImage(pdf, 0, scale), scale, 250);
+        ASSERT_EQ(printed.size(), menu.size());
+        for (int i = 0; i < menu.size(); ++i) {
+            EXPECT_NEAR(double(printed[i].first), double(menu[i].first), menu[i].first * 0.15 + 50)
+                << count << " products, ink from " << i * 250 << " pt";
+            EXPECT_NEAR(double(printed[i].second), double(menu[i].second), menu[i].second * 0.25 + 50)
+                << count << " products, grey from " << i * 250 << " pt";
+        }
+    }
 }
 
 TEST_F(LongDocumentsTest, ABlankPageIsRefusedNotPrinted)

@@ -134,6 +134,22 @@ TEST_F(ProductFormTest, StockAndCategoryAreReadAsStored)
     }
 }
 
+TEST_F(ProductFormTest, AnEditedProductsLongNameShowsItsStart)
+{
+    Product p;
+    p.id = 1;
+    p.code = QStringLiteral("MT-LARGE-PREMIUM-BROWN-SUGAR-0001");
+    p.name = QStringLiteral("Brown Sugar Milk Tea Large Premium with Pearls and Cream Cheese");
+    p.category = QStringLiteral("Beverages and Milk Teas of the Season");
+    open(p);
+    settle();
+    for (const char* name : {"codeField", "nameField", "categoryField"}) {
+        EXPECT_EQ(edit(name)->cursorPosition(), 0) << name;
+        // The first letter is drawn at the field's left, not scrolled out of view.
+        EXPECT_LT(edit(name)->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), edit(name)->width() / 4) << name;
+    }
+}
+
 TEST_F(ProductFormTest, MarginBoxFollowsThePrices)
 {
     open();

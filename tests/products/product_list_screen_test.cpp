@@ -10,6 +10,8 @@
 #include "features/products/widgets/product_list_view.h"
 #include "features/products/widgets/product_qr_dialog.h"
 #include "features/profit_sharing/widgets/product_profit_sharing_dialog.h"
+#include "shell/pos_terminal_screen.h"
+#include "core/format.h"
 
 #include <QComboBox>
 #include <QImage>
@@ -323,6 +325,34 @@ TEST_F(ProductListScreenTest, SavingAnEditReloadsTheListAndItsCategoryFilter)
     ASSERT_TRUE(waitUntil([&] { return screen->model()->rowCount() == 1 && screen->pendingLoads() == 0; }));
     EXPECT_EQ(printText(), QStringLiteral("Print (1)"));
     EXPECT_TRUE(screen->categories().contains(QStringLiteral("Water")));
+}
+
+TEST_F(ProductListScreenTest, TheNameGetsTheRoomFirst)
+{
+    // At a 1000 px window (the sidebar beside the screen) the name keeps half the row's room,
+    // "555 Fried Sardines in Tomato" whole; at 1280 a 40-letter name is whole beside six-figure
+    // prices. The stock always keeps room for "9999 units".
+    const QFontMetrics nameFont(KervoTheme::font(14, QFont::Bold));
+    const QFontMetrics figureFont(KervoTheme::font(13, QFont::DemiBold));
+    const struct {
+        int window;
+        QString name;
+        bool wholePrices;
+    } cases[] = {{1000, QStringLiteral("555 Fried Sardines in Tomato"), false},
+                 {1280, QStringLiteral("555 Fried Sardines in Tomato Sauce 155 g"), true}};
+    for (const auto& c : cases) {
+        open(c.window - PosTerminalScreen::kSidebarWidth);
+        ASSERT_EQ(screen->listView()->mode(), ProductRowDelegate::Mode::Wide);
+        const QRect row = screen->listView()->visualRect(screen->model()->index(0));
+        const auto cols = screen->listView()->rowDelegate()->wideColumns(row);
+        EXPECT_GE(cols.name.width(), nameFont.horizontalAdvance(c.name)) << c.window;
+        EXPECT_GE(cols.name.width(), cols.stock.width() + cols.capital.width() + cols.selling.width()) << c.window;
+        EXPECT_GE(cols.stock.width(), figureFont.horizontalAdvance(ProductRowDelegate::stockText(9999))) << c.window;
+        if (c.wholePrices)
+            for (const QRect& money : {cols.capital, cols.selling})
+                EXPECT_GE(money.width(), figureFont.horizontalAdvance(formatMoney(999999.99))) << c.window;
+        EXPECT_LE(cols.selling.right(), screen->listView()->rowDelegate()->actionRects(row)[0].left()) << c.window;
+    }
 }
 
 } // namespace

@@ -155,6 +155,8 @@ TEST_F(ProfitSharingScreenTest, AssignmentSelectsTheFilteredListAndClearsEveryth
     repo.setPartnerProducts(partnerId, {*retired.id, *cola.id});
     open();
     EXPECT_EQ(shownText(screen.get(), "partnerSubtitle"), QStringLiteral("0917  \u2022  2 products assigned"));
+    // A narrow row breaks after the contact: the bullet stays with the count.
+    EXPECT_TRUE(textOf(screen.get(), "partnerSubtitle").endsWith(QString(QStringLiteral("\u2022  2 products assigned")).replace(' ', QChar(0x00A0))));
 
     QTest::mouseClick(child<QPushButton>(screen.get(), "assignProductsButton"), Qt::LeftButton);
     QPointer<AssignProductsDialog> dialog = openDialog<AssignProductsDialog>();

@@ -1,5 +1,10 @@
 #include "register_view_fixture.h"
 
+#include "features/products/repositories/product_repository.h"
+#include "features/sales/repositories/sale_repository.h"
+
+#include <QSignalSpy>
+
 using namespace tavrin;
 using namespace tavrin::test;
 
@@ -59,6 +64,99 @@ TEST_F(RegisterViewTest, SwitchingSectionsKeepsTheCartAndRebuildsOtherSections)
     QTest::mouseClick(sidebar->entry(0), Qt::LeftButton);
     EXPECT_EQ(state()->cart().size(), 2);
     EXPECT_EQ(cartLines(view()->sidePanel()).size(), 2);
+}
+
+TEST_F(RegisterViewTest, BackFromAnotherSectionTheTilesShowTheStoredStock)
+{
+    tapTile("SNK-001");
+    const QList<SaleItem> cart = state()->cart();
+    auto* sidebar = frame->findChild<NavigationSidebar*>();
+    auto stockShown = [&](const QString& code) {
+        const int row = rowOf(code);
+        return row < 0 ? qint64(-1) : view()->gridModel()->products().at(row).stockQuantity;
+    };
+    QSignalSpy loads(state(), &RegisterState::productsChanged);
+    auto showRegister = [&] {
+        QTest::mouseClick(sidebar->entry(1), Qt::LeftButton);
+        QTest::mouseClick(sidebar->entry(0), Qt::LeftButton);
+    };
+
+    // A sale made and voided elsewhere (the reports section): 4 colas sold, then back in stock,
+    // and a correction that keeps 2 of 5 snacks sold.
+    SaleRepository sales;
+    const qint64 colaSale = sales.processSale(std::nullopt, {SaleItem::line(cola.id, cola.code, cola.name, 15, 20, 4)},
+                                              PaymentMethod::kCash, std::nullopt, 7, 80, 0);
+    showRegister();
+    ASSERT_TRUE(waitUntil([&] { return stockShown("BEV-001") == 20; }));
+    sales.voidSale(colaSale);
+    const qint64 snackSale = sales.processSale(std::nullopt, {SaleItem::line(chips.id, chips.code, chips.name, 14, 18.5, 5)},
+                                               PaymentMethod::kCash, std::nullopt, 7, 92.5, 0);
+    sales.updateSale(std::nullopt, {SaleItem::line(chips.id, chips.code, chips.name, 14, 18.5, 2)},
+                     PaymentMethod::kCash, std::nullopt, snackSale, 0);
+    showRegister();
+    ASSERT_TRUE(waitUntil([&] { return stockShown("BEV-001") == 24 && stockShown("SNK-001") == 28; }))
+        << stockShown("BEV-001") << " " << stockShown("SNK-001");
+    // Quietly: never a loading state, the cart as it was.
+    EXPECT_FALSE(state()->isLoading());
+    EXPECT_EQ(loads.count(), 0);
+    EXPECT_EQ(state()->cart().size(), cart.size());
+    EXPECT_EQ(cartLines(view()->sidePanel()).size(), 1);
+
+    // A product edited on the products screen shows its new name and stock.
+    Product edited = *ProductRepository().getProductByCode("BEV-001");
+    ProductRepository().updateProduct(edited.copyWith({}, {}, {}, {}, QStringLiteral("Coke Mismo Zero"), {}, {}, 50));
+    showRegister();
+    ASSERT_TRUE(waitUntil([&] { return stockShown("BEV-001") == 50; }));
+    EXPECT_EQ(view()->gridModel()->products().at(rowOf("BEV-001")).name, "Coke Mismo Zero");
+    EXPECT_TRUE(cartHas("SNK-001"));
+}
+
+// The largest amounts a shop enters stay whole in the cart at every width that shows it.
+TEST_F(RegisterViewTest, AmountsUpToTenMillionStayWholeInTheCart)
+{
+    const Product big = storeProduct(makeProduct("BIG-001", "Lechon Feast Package", 5000000, 9999999.99, 50, "Meals"));
+    state()->loadProducts();
+    ASSERT_TRUE(waitUntil([&] { return !state()->isLoading() && rowOf("BIG-001") >= 0; }));
+    state()->addToCart(big);
+    state()->setQuantity(0, 9); // 89,999,999.91
+    tapTile("BEV-001");
+    for (int width : {900, 1000, 1150, 1280}) {
+        setWidth(width);
+        QTest::qWait(20);
+        CartPanel* panel = view()->sidePanel();
+        ASSERT_TRUE(panel->isVisible()) << width;
+        const auto lines = cartLines(panel);
+        ASSERT_EQ(lines.size(), 2);
+        QList<QWidget*> amounts{panel->findChild<QWidget*>("subtotalValue")};
+        for (QFrame* line : lines)
+            amounts << line->findChild<QWidget*>("priceButton") << line->findChild<QWidget*>("lineSubtotal");
+        for (QWidget* w : amounts) {
+            const QString text = w->property("text").toString();
+            EXPECT_TRUE(text.startsWith("PHP ")) << text.toStdString();
+            EXPECT_GE(w->width(), w->sizeHint().width()) << width << " px: " << text.toStdString();
+            const QRect inPanel(w->mapTo(panel, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(panel->rect().contains(inPanel)) << width << " px: " << text.toStdString();
+        }
+        EXPECT_EQ(lines.at(0)->findChild<QWidget*>("lineSubtotal")->property("text").toString(), "PHP 89999999.91");
+
+        // The checkout dialog over the window of this width.
+        QTest::mouseClick(view()->sidePanel()->checkoutButton(), Qt::LeftButton);
+        QPointer<CheckoutDialog> checkout = frame->findChild<CheckoutDialog*>();
+        ASSERT_TRUE(checkout);
+        checkout->selectPaymentMethod(QStringLiteral("CASH"));
+        QCoreApplication::processEvents();
+        for (const char* name : {"subtotalValue", "totalValue", "changeValue"}) {
+            auto* label = checkout->findChild<QLabel*>(name);
+            ASSERT_TRUE(label) << name;
+            if (!label->isVisibleTo(checkout))
+                continue;
+            EXPECT_GE(label->width(), label->sizeHint().width()) << width << " px: " << label->text().toStdString();
+        }
+        auto* confirm = checkout->findChild<QPushButton*>("confirmButton");
+        EXPECT_GE(confirm->width(), confirm->sizeHint().width()) << width << " px: " << confirm->text().toStdString();
+        checkout->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(RegisterViewTest, RegisterLayoutFollowsTheWidth)

@@ -2,10 +2,15 @@
 
 #include "features/reports/services/sales_chart_data.h"
 #include "features/reports/widgets/date_range_picker.h"
+#include "core/database/database_helper.h"
+#include "core/widgets/confirm_dialog.h"
 #include "features/reports/widgets/sale_manage_dialog.h"
 #include "features/reports/widgets/sales_chart_view.h"
 
+#include <algorithm>
+
 #include <QComboBox>
+#include <QSet>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -58,6 +63,43 @@ TEST(SalesChartData, RangesBeyondSixtyTwoDaysArePerMonth)
     EXPECT_EQ(data.points[0].start, QDate(2026, 1, 1));
     EXPECT_DOUBLE_EQ(data.points[0].netSales, 5);
     EXPECT_DOUBLE_EQ(data.points[2].netSales, 8);
+}
+
+TEST(SalesChartView, TheAxisNamesTheDaysShown)
+{
+    const QDate last(2026, 12, 17);
+    struct Case {
+        int days;
+        QStringList labels; // empty: checked by the rule below
+    } cases[] = {
+        {1, {"Dec 17"}},
+        {2, {"Dec 16", "Dec 17"}},
+        {7, {"Dec 11", "Dec 12", "Dec 13", "Dec 14", "Dec 15", "Dec 16", "Dec 17"}},
+        {31, {"Nov 17", "Nov 21", "Nov 25", "Nov 29", "Dec 03", "Dec 07", "Dec 11", "Dec 15"}},
+        {366, {}},
+    };
+    SalesChartView view;
+    for (const Case& c : cases) {
+        const SalesChartData data = buildSalesChartData({}, last.addDays(1 - c.days), last);
+        const auto labels = SalesChartView::axisLabels(data);
+        QStringList texts;
+        for (const auto& [date, text] : labels) {
+            texts.append(text);
+            // Each label names a point of the chart.
+            EXPECT_TRUE(std::any_of(data.points.begin(), data.points.end(),
+                                    [&](const SalesChartPoint& p) { return p.start == date; }))
+                << c.days << " days: " << text.toStdString();
+        }
+        if (!c.labels.isEmpty())
+            EXPECT_EQ(texts, c.labels) << c.days << " days";
+        EXPECT_LE(texts.size(), SalesChartView::kMaxAxisLabels) << c.days;
+        EXPECT_EQ(QSet<QString>(texts.begin(), texts.end()).size(), texts.size()) << c.days << " days repeat a label";
+        view.setData(data);
+        EXPECT_EQ(view.shownAxisLabels(), texts) << c.days << " days";
+    }
+    // A year is told by month, from its first.
+    const auto year = SalesChartView::axisLabels(buildSalesChartData({}, last.addDays(-365), last));
+    EXPECT_EQ(year.first().second, "Dec 2025");
 }
 
 TEST(SalesChartView, HoverShowsTheDayAndBothAmounts)
@@ -281,6 +323,55 @@ TEST_F(SaleDialogTest, CancelDropsEditsAndAVoidedSaleIsReadOnly)
     for (const char* name : {"voidSaleButton", "printReceiptButton", "editSaleButton"})
         EXPECT_FALSE(button(voided.get(), name)->isVisible()) << name;
     EXPECT_EQ(label(voided.get(), "totalValue")->text(), "PHP 50.00");
+}
+
+// A correction or a void the database refuses: its text in the dialog, the dialog still open
+// with its edits, and not a row or a stock count changed.
+TEST_F(SaleDialogTest, AFailedCorrectionOrVoidShowsItsErrorAndChangesNothing)
+{
+    const qint64 shift = openShift();
+    const qint64 id = sell(shift, 2, 1); // 125.00
+    SqliteDatabase& db = DatabaseHelper::instance().database();
+    auto stock = [&] { return db.scalar("SELECT group_concat(stock_quantity, ',') FROM products ORDER BY id").toString(); };
+    auto saleRow = [&] {
+        return db.scalar("SELECT status || ' ' || total_amount || ' ' || (SELECT count(*) FROM sale_items "
+                         "WHERE sale_id = ?1) FROM sales WHERE id = ?1", {id}).toString();
+    };
+    const QString stockBefore = stock();
+    const QString saleBefore = saleRow();
+
+    {
+        auto d = openSale(id);
+        QTest::mouseClick(button(d.get(), "editSaleButton"), Qt::LeftButton);
+        d->findChildren<QLineEdit*>("lineQtyInput").at(0)->setText("1");
+        // From here the database refuses every write to the sale.
+        db.execute("CREATE TEMP TRIGGER refuse_sale_write BEFORE UPDATE ON sales "
+                   "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
+        QTest::mouseClick(button(d.get(), "saveCorrectionButton"), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !d->errorText().isEmpty(); }));
+        EXPECT_TRUE(d->errorText().contains("disk I/O error")) << d->errorText().toStdString();
+        EXPECT_TRUE(label(d.get(), "saleErrorText")->isVisible());
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_TRUE(d->isEditing());
+        EXPECT_EQ(d->findChildren<QLineEdit*>("lineQtyInput").at(0)->text(), "1");
+        EXPECT_TRUE(button(d.get(), "saveCorrectionButton")->isEnabled());
+        EXPECT_EQ(stock(), stockBefore);
+        EXPECT_EQ(saleRow(), saleBefore);
+    }
+    {
+        auto d = openSale(id);
+        QTest::mouseClick(button(d.get(), "voidSaleButton"), Qt::LeftButton);
+        ConfirmDialog* confirm = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (confirm = openDialog<ConfirmDialog>()); }));
+        QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !d->errorText().isEmpty(); }));
+        EXPECT_TRUE(d->errorText().contains("disk I/O error")) << d->errorText().toStdString();
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_TRUE(button(d.get(), "voidSaleButton")->isEnabled());
+        EXPECT_EQ(stock(), stockBefore);
+        EXPECT_EQ(saleRow(), saleBefore);
+    }
+    db.execute("DROP TRIGGER refuse_sale_write");
 }
 
 } // namespace

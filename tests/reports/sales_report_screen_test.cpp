@@ -150,6 +150,36 @@ TEST_F(ReportScreenTest, SavedCorrectionReloadsTheCardsAndCloseDoesNot)
     EXPECT_EQ(card(screen.get(), "grossProfitCard"), "PHP 20.00");
 }
 
+TEST_F(ReportScreenTest, ATapBesideTheSaleDialogClosesItWithoutAnAnswer)
+{
+    const qint64 shift = openShift();
+    const qint64 sale = sell(shift, 2, 1);
+    auto screen = openScreen();
+    QSignalSpy loads(screen.get(), &SalesReportScreen::reportLoaded);
+    tapSale(list(screen.get()), sale);
+    SaleManageDialog* dialog = loadedSaleDialog();
+    ASSERT_TRUE(dialog);
+    QTest::mouseClick(find<QPushButton>(dialog, "editSaleButton"), Qt::LeftButton);
+    dialog->findChildren<QLineEdit*>("lineQtyInput").at(0)->setText("1");
+    // The window under the dialog is dimmed; a tap on it is a tap beside the dialog.
+    QWidget* backdrop = dialog->backdrop();
+    ASSERT_TRUE(backdrop);
+    EXPECT_EQ(backdrop->window(), screen.get());
+    EXPECT_EQ(backdrop->geometry(), screen->rect());
+    QTest::mouseClick(backdrop, Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(waitUntil([] { return !openDialog<SaleManageDialog>(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(loads.count(), 0);
+    for (QWidget* left : screen->findChildren<QWidget*>("dialogBackdrop"))
+        EXPECT_TRUE(left->isHidden());
+    // The edit was dropped: the sale still holds both lines.
+    tapSale(list(screen.get()), sale);
+    dialog = loadedSaleDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(find<QLabel>(dialog, "totalValue")->text(), "PHP 125.00");
+    QTest::mouseClick(find<QPushButton>(dialog, "saleCloseButton"), Qt::LeftButton);
+}
+
 TEST_F(ReportScreenTest, VoidFromTheDialogAsksThenReloads)
 {
     const qint64 shift = openShift();

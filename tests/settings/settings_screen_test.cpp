@@ -14,6 +14,7 @@
 #include "features/settings/widgets/reset_transaction_dialog.h"
 #include "features/shifts/repositories/shift_repository.h"
 #include "features/shifts/screens/shift_gate_screen.h"
+#include "support/document_text.h"
 #include "support/fake_file_picker.h"
 #include "support/test_env.h"
 
@@ -74,6 +75,22 @@ protected:
         return QString();
     }
 
+    // The settings section of the working frame of an open shift.
+    static PaymentSettingsScreen* settingsInFrame(AppShell& host, qint64 shiftId)
+    {
+        host.resize(1280, 800);
+        host.showFrame(*ShiftRepository().getShiftById(shiftId));
+        host.show();
+        auto* frame = qobject_cast<PosTerminalScreen*>(host.current());
+        if (!frame)
+            return nullptr;
+        frame->selectSection(4);
+        auto* s = qobject_cast<PaymentSettingsScreen*>(frame->currentSectionWidget());
+        if (!s || !waitUntil([&] { return !s->isLoading(); }))
+            return nullptr;
+        return s;
+    }
+
     std::shared_ptr<FakeFilePicker> picker;
 };
 
@@ -132,7 +149,9 @@ TEST_F(SettingsScreenTest, SaveStoresTrimmedValuesAndTheReceiptHeaderFollows)
     sale.invoiceNumber = QStringLiteral("INV-20260315-0001");
     sale.paymentMethod = PaymentMethod::kCash;
     const QByteArray pdf = ThermalPrinterService::buildReceiptDocument(QStringLiteral("Ana"), sale);
-    EXPECT_TRUE(pdf.startsWith("%PDF"));
+    ASSERT_TRUE(pdf.startsWith("%PDF"));
+    // The saved name and tagline head the receipt, above the invoice.
+    EXPECT_TRUE(inOrder(pdfText(pdf), {"ANA'S SARI-SARI", "Open daily", "INV-20260315-0001"}));
 }
 
 TEST_F(SettingsScreenTest, LogoIsChosenRemovedAndOnlyStoredOnSave)
@@ -214,15 +233,9 @@ TEST_F(SettingsScreenTest, ResetFromTheFrameClearsTransactionsAndLandsOnTheGate)
     StoreSettingsService::getNextPriorityNumber();
     StoreSettingsService::getNextPriorityNumber();
     AppShell host;
-    host.resize(1280, 800);
-    host.showFrame(*shifts.getShiftById(shiftId));
-    host.show();
-    auto* frame = qobject_cast<PosTerminalScreen*>(host.current());
-    ASSERT_TRUE(frame);
-    frame->selectSection(4);
-    auto* s = qobject_cast<PaymentSettingsScreen*>(frame->currentSectionWidget());
+    PaymentSettingsScreen* s = settingsInFrame(host, shiftId);
     ASSERT_TRUE(s);
-    ASSERT_TRUE(waitUntil([&] { return !s->isLoading(); }));
+    auto* frame = qobject_cast<PosTerminalScreen*>(host.current());
 
     // Cancel changes nothing.
     QTest::mouseClick(s->findChild<QPushButton*>("resetTransactionsButton"), Qt::LeftButton);
@@ -241,6 +254,33 @@ TEST_F(SettingsScreenTest, ResetFromTheFrameClearsTransactionsAndLandsOnTheGate)
     EXPECT_EQ(snackText(&host), "All transaction data has been reset. Please open a new shift.");
     EXPECT_EQ(DatabaseHelper::instance().database().scalar("SELECT COUNT(*) FROM shifts").toInt(), 0);
     EXPECT_EQ(StoreSettingsService::getNextPriorityNumber(), 1);
+}
+
+TEST_F(SettingsScreenTest, AFailedResetSaysSoAndKeepsEveryRecord)
+{
+    ShiftRepository shifts;
+    const qint64 shiftId = shifts.startShift(QStringLiteral("Ana"), QString(), 500.0);
+    StoreSettingsService::getNextPriorityNumber();
+    SqliteDatabase& db = DatabaseHelper::instance().database();
+    // The last delete of the reset fails: what it deleted before is rolled back with it.
+    db.execute("CREATE TEMP TRIGGER refuse_reset BEFORE DELETE ON shifts BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
+    AppShell host;
+    PaymentSettingsScreen* s = settingsInFrame(host, shiftId);
+    ASSERT_TRUE(s);
+    auto* frame = qobject_cast<PosTerminalScreen*>(host.current());
+    QTest::mouseClick(s->findChild<QPushButton*>("resetTransactionsButton"), Qt::LeftButton);
+    ResetTransactionDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = openDialog<ResetTransactionDialog>()); }));
+    auto* input = dialog->findChild<QLineEdit*>("resetConfirmInput");
+    QTest::keyClicks(input, "RESET");
+    QTest::keyClick(input, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return snackText(s).startsWith(PaymentSettingsScreen::kResetFailed); }));
+    EXPECT_TRUE(snackText(s).contains("disk I/O error")) << snackText(s).toStdString();
+    EXPECT_EQ(host.current(), frame);
+    EXPECT_TRUE(s->findChild<QPushButton*>("resetTransactionsButton")->isEnabled());
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM shifts").toInt(), 1);
+    EXPECT_EQ(StoreSettingsService::getNextPriorityNumber(), 2);
+    db.execute("DROP TRIGGER refuse_reset");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "fake_transfer_camera.h"
 
+#include "core/platform/async.h"
 #include "core/platform/plugins.h"
 #include "core/qr/qr_encoder.h"
 #include "features/data_transfer/services/transfer_qr_decoder.h"
@@ -11,6 +12,9 @@
 #include <QBuffer>
 #include <QLabel>
 #include <QPainter>
+#include <QThread>
+
+#include <atomic>
 
 using namespace tavrin;
 using namespace tavrin::test;
@@ -87,6 +91,25 @@ TEST_F(ScannerTest, BackCameraFirstAndAnOffCentreCodeIsReturned)
     EXPECT_EQ(camera->log->sessionsAlive, 0); // released on close
     EXPECT_EQ(dialog.findChild<QLabel*>("hintLabel")->text(),
               QStringLiteral("Hold steady with the QR code centered inside the box."));
+}
+
+TEST_F(ScannerTest, ScanningGoesOnWhileTheDatabaseIsBusy)
+{
+    // A long export or merge holds the database lane; the pictures are decoded beside it.
+    std::atomic_bool release = false;
+    QObject holder;
+    async::run(Lane::Database, &holder, [&release] {
+        while (!release)
+            QThread::msleep(5);
+    }, [] {}, async::ignoreErrors(QStringLiteral("a lane held busy")));
+    camera->picture = png(pictureWithCode(kPayload, {800, 600}, {290, 190}));
+    TransferQrScannerDialog dialog;
+    dialog.open();
+    const bool found = waitUntil([&] { return dialog.isClosed(); }, 8000);
+    release = true;
+    async::waitForIdle();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(dialog.result(), kPayload);
 }
 
 TEST_F(ScannerTest, MirroredCodeIsFound)

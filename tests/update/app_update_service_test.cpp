@@ -10,7 +10,10 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QJsonDocument>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace tavrin;
@@ -201,6 +204,42 @@ TEST(UpdateCheck, AgainstALocalServer)
         ASSERT_TRUE(o.error);
         EXPECT_EQ(messageOf(o.error),
                   "The update address must use https: " + server.url("/newer.json"));
+    }
+}
+
+TEST(UpdateCheck, ConnectingAndTheAnswerHaveTheirOwnLimits)
+{
+    // A server that takes the connection at once and answers late: longer than the limit to
+    // connect, shorter than the one for the answer.
+    QTcpServer slow;
+    ASSERT_TRUE(slow.listen(QHostAddress::LocalHost, 0));
+    const QByteArray body = R"({"version": "1.0.0", "build_number": 0, "platforms": {}})";
+    bool answer = true;
+    QObject::connect(&slow, &QTcpServer::newConnection, &slow, [&] {
+        QTcpSocket* socket = slow.nextPendingConnection();
+        if (!answer)
+            return; // holds the connection open and never answers
+        QTimer::singleShot(1200, socket, [socket, body] {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
+                          "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+            socket->disconnectFromHost();
+        });
+    });
+    AppUpdateService::Options options = loopback(QStringLiteral("http://127.0.0.1:%1/latest.json").arg(slow.serverPort()));
+    options.checkConnectTimeoutMs = 600;
+    options.checkTimeoutMs = 6000;
+    {
+        AppUpdateService service(options);
+        const Outcome o = check(service);
+        EXPECT_TRUE(o.result) << (o.error ? messageOf(o.error).toStdString() : "");
+    }
+    answer = false;
+    options.checkTimeoutMs = 900;
+    {
+        AppUpdateService service(options);
+        const Outcome o = check(service);
+        ASSERT_TRUE(o.error);
+        EXPECT_TRUE(messageOf(o.error).startsWith("Connection timed out")) << messageOf(o.error).toStdString();
     }
 }
 

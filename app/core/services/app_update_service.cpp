@@ -164,7 +164,7 @@ QString AppUpdateService::plainFileName(const QString& name)
     return last;
 }
 
-QNetworkReply* AppUpdateService::get(const QUrl& url, int headTimeoutMs, bool manifest)
+QNetworkReply* AppUpdateService::get(const QUrl& url, int connectTimeoutMs, int headTimeoutMs, bool manifest)
 {
     QNetworkRequest request(url);
     if (manifest) {
@@ -181,15 +181,16 @@ QNetworkReply* AppUpdateService::get(const QUrl& url, int headTimeoutMs, bool ma
         reply->setProperty("tavrinRefusedRedirect", reply->url().resolved(to).toString(QUrl::RemoveUserInfo));
         reply->abort();
     });
-    // Connecting and the response head share one deadline; the body has none.
+    // First the deadline to connect; once the request is out, the one for the response head.
     auto* timer = new QTimer(reply);
     timer->setSingleShot(true);
     connect(timer, &QTimer::timeout, reply, [reply] {
         reply->setProperty("tavrinTimedOut", true);
         reply->abort();
     });
+    connect(reply, &QNetworkReply::requestSent, timer, [timer, headTimeoutMs] { timer->start(headTimeoutMs); });
     connect(reply, &QNetworkReply::metaDataChanged, timer, &QTimer::stop);
-    timer->start(headTimeoutMs);
+    timer->start(connectTimeoutMs);
     return reply;
 }
 
@@ -204,7 +205,7 @@ void AppUpdateService::checkForUpdate(std::function<void(UpdateCheckResult)> don
         });
         return;
     }
-    QNetworkReply* reply = get(url, m_options.checkTimeoutMs, true);
+    QNetworkReply* reply = get(url, m_options.checkConnectTimeoutMs, m_options.checkTimeoutMs, true);
     const qint64 limit = m_options.maxManifestBytes;
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply, limit](qint64 received, qint64) {
         if (received > limit) {
@@ -344,7 +345,7 @@ void AppUpdateService::downloadAndInstallUpdate(
         return;
     }
 
-    QNetworkReply* reply = get(QUrl(asset.url), m_options.downloadHeadTimeoutMs, false);
+    QNetworkReply* reply = get(QUrl(asset.url), m_options.downloadConnectTimeoutMs, m_options.downloadHeadTimeoutMs, false);
     auto state = std::make_shared<Download>();
     state->file.setFileName(target);
     const QString fileName = QFileInfo(target).fileName();

@@ -58,8 +58,12 @@ public:
     struct Options {
         QUrl manifestUrl;
         bool allowLoopbackHttp = false;
-        int checkTimeoutMs = 15000;   // connect + response head of the manifest
-        int downloadHeadTimeoutMs = 30000; // connect + response head of the installer
+        // Each request has two limits in turn: to connect (and send the request), then for the
+        // response head; the body has none.
+        int checkConnectTimeoutMs = 15000;    // the manifest
+        int checkTimeoutMs = 15000;
+        int downloadConnectTimeoutMs = 20000; // the installer
+        int downloadHeadTimeoutMs = 30000;
         qint64 maxManifestBytes = 1 << 20;
         QString updatesDir; // empty: "updates" in the system's temporary folder
     };
@@ -93,7 +97,7 @@ public:
     static QString plainFileName(const QString& name);
 
 private:
-    QNetworkReply* get(const QUrl& url, int headTimeoutMs, bool manifest);
+    QNetworkReply* get(const QUrl& url, int connectTimeoutMs, int headTimeoutMs, bool manifest);
 
     Options m_options;
     QNetworkAccessManager* m_network;

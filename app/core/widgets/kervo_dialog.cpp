@@ -8,6 +8,8 @@
 #include "core/widgets/error_box.h"
 
 #include <QComboBox>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -48,6 +50,85 @@ public:
     QSize minimumSizeHint() const override { return {0, fitsWindow ? 60 : qMin(60, sizeHint().height())}; }
     bool fitsWindow = false;
 };
+
+// The line round the frame, drawn over the dialog's parts: without a window manager's frame a
+// dialog over another dialog still shows where it ends.
+class DialogEdge : public QWidget {
+public:
+    explicit DialogEdge(QWidget* dialog) : QWidget(dialog)
+    {
+        setObjectName(QStringLiteral("dialogEdge"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setPen(QPen(kervoColor(KervoColors::switchBorderOff), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+};
+
+// Dims the main window under an open dialog and takes the taps meant for it. Only the lowest
+// of stacked dialogs dims, so a dialog over a dialog does not darken the window twice.
+class DialogBackdrop : public QWidget {
+public:
+    DialogBackdrop(QWidget* host, bool dim, std::function<void()> tapped)
+        : QWidget(host), m_dim(dim), m_tapped(std::move(tapped))
+    {
+        setObjectName(QStringLiteral("dialogBackdrop"));
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(host->rect());
+        host->installEventFilter(this);
+        raise();
+        show();
+    }
+    bool dims() const { return m_dim; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (m_dim)
+        {
+            // The scrim of the in-window sheets, lighter: the dialog stays the brightest thing.
+            QColor scrim = kervoColor(KervoColors::topBar);
+            scrim.setAlpha(90);
+            QPainter(this).fillRect(rect(), scrim);
+        }
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        event->accept();
+        if (m_tapped)
+            m_tapped();
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
+    void wheelEvent(QWheelEvent* event) override { event->accept(); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parent() && event->type() == QEvent::Resize)
+            setGeometry(parentWidget()->rect());
+        return QWidget::eventFilter(watched, event);
+    }
+
+private:
+    bool m_dim;
+    std::function<void()> m_tapped;
+};
+
+// The main window a dialog belongs to, also from a dialog's dialog.
+QWidget* hostWindow(const QWidget* parent)
+{
+    QWidget* host = parent ? parent->window() : nullptr;
+    while (host && qobject_cast<QDialog*>(host) && host->parentWidget())
+        host = host->parentWidget()->window();
+    return host && !qobject_cast<QDialog*>(host) ? host : nullptr;
+}
 
 } // namespace
 
@@ -90,6 +171,45 @@ KervoDialog::KervoDialog(const Header& head, const Spacing& spacing, QWidget* pa
     root->addWidget(m_footerBox);
     m_footerBox->hide();
     m_footerBox->installEventFilter(this);
+
+    m_edge = new DialogEdge(this);
+}
+
+KervoDialog::~KervoDialog()
+{
+    dropBackdrop();
+}
+
+void KervoDialog::openClosingOnOutsideTap()
+{
+    m_outsideTapCloses = true;
+    setWindowModality(Qt::NonModal);
+    show();
+    raise();
+    activateWindow();
+}
+
+void KervoDialog::dropBackdrop()
+{
+    // Later: the tap on it that closed the dialog may be what is running now.
+    if (m_backdrop) {
+        m_backdrop->hide();
+        m_backdrop->deleteLater();
+        m_backdrop = nullptr;
+    }
+}
+
+void KervoDialog::hideEvent(QHideEvent* event)
+{
+    dropBackdrop();
+    QDialog::hideEvent(event);
+}
+
+void KervoDialog::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    m_edge->setGeometry(rect());
+    m_edge->raise();
 }
 
 void KervoDialog::buildHeader(const Header& head, const Spacing& spacing)
@@ -255,6 +375,20 @@ void KervoDialog::showEvent(QShowEvent* event)
         }
         fitToWindow();
     }
+    // A dialog the window works beside (shown without modality) leaves it undimmed.
+    const bool blocks = isModal() || windowModality() != Qt::NonModal || m_outsideTapCloses;
+    if (QWidget* host = hostWindow(parentWidget()); host && blocks && !m_backdrop && !event->spontaneous()) {
+        bool dimmed = false;
+        for (const DialogBackdrop* other : host->findChildren<DialogBackdrop*>(Qt::FindDirectChildrenOnly))
+            dimmed = dimmed || (other->dims() && !other->isHidden());
+        QPointer<KervoDialog> self(this);
+        m_backdrop = new DialogBackdrop(host, !dimmed, [self] {
+            if (self && self->m_outsideTapCloses)
+                self->reject();
+        });
+    }
+    m_edge->setGeometry(rect());
+    m_edge->raise();
     QDialog::showEvent(event);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QMargins>
+#include <QPointer>
 #include <QRgb>
 
 #include <optional>
@@ -60,6 +61,7 @@ public:
 
     explicit KervoDialog(const Header& header, QWidget* parent = nullptr);
     KervoDialog(const Header& header, const Spacing& spacing, QWidget* parent);
+    ~KervoDialog() override;
 
     // objectNames "dialogTitle", "dialogSubtitle", "closeButton"; the header row is "dialogHeader".
     QLabel* titleLabel() const { return m_title; }
@@ -99,6 +101,14 @@ public:
     // a frame without one simply takes its size hint.
     void refit();
 
+    // Shows the dialog over its window without blocking it the system's way: the dimmed
+    // backdrop takes every tap on the window, and a tap there rejects the dialog.
+    void openClosingOnOutsideTap();
+    bool closesOnOutsideTap() const { return m_outsideTapCloses; }
+    // The dim layer over the main window while the dialog is shown ("dialogBackdrop"); null
+    // without a parent or while hidden.
+    QWidget* backdrop() const { return m_backdrop; }
+
     // 40 on windows at least 600 wide, 16 on narrower ones.
     static int insetFor(int windowWidth);
     // The area a dialog opened over `parent` measures itself against: the main window's, also
@@ -107,13 +117,19 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildHeader(const Header& header, const Spacing& spacing);
     void fitToWindow();
     void growToBody();
+    void dropBackdrop();
 
+    QPointer<QWidget> m_backdrop;
+    QWidget* m_edge = nullptr;
+    bool m_outsideTapCloses = false;
     int m_maxWidth = 0;
     qreal m_heightShare = 0.9;
     int m_maxHeight = 0;

@@ -28,6 +28,7 @@ const QString kPrint = QStringLiteral("Print");
 const QString kShare = QStringLiteral("Share");
 const QString kGenerating = QStringLiteral("Generating document...");
 const QString kUnreadable = QStringLiteral("The document could not be shown");
+const QString kCancel = QStringLiteral("Cancel");
 constexpr int kPageSpacing = 12;
 } // namespace
 
@@ -101,6 +102,16 @@ PdfPreviewPanel::PdfPreviewPanel(ProgressProducer producer, const PageFormat& in
 
     auto* actions = new QHBoxLayout;
     actions->addStretch();
+    // The build of a paged document's whole, for printing or sharing.
+    m_wholeStatus = new QLabel(this);
+    m_wholeStatus->setObjectName(QStringLiteral("pdfWholeStatus"));
+    m_wholeStatus->hide();
+    m_cancelWhole = new QPushButton(kCancel, this);
+    m_cancelWhole->setObjectName(QStringLiteral("pdfCancelBuildButton"));
+    m_cancelWhole->hide();
+    connect(m_cancelWhole, &QPushButton::clicked, this, &PdfPreviewPanel::cancelWholeBuild);
+    actions->addWidget(m_wholeStatus);
+    actions->addWidget(m_cancelWhole);
     m_printButton = new QPushButton(kPrint, this);
     m_printButton->setObjectName(QStringLiteral("pdfPrintButton"));
     m_shareButton = new QPushButton(kShare, this);
@@ -162,8 +173,9 @@ void PdfPreviewPanel::setBusy(bool busy)
     m_busy = busy;
     if (!busy && m_progressTimer)
         m_progressTimer->stop();
-    m_printButton->setEnabled(!busy && m_error.isEmpty() && !m_bytes.isEmpty());
-    m_shareButton->setEnabled(!busy && m_error.isEmpty() && !m_bytes.isEmpty());
+    const bool ready = !busy && m_error.isEmpty() && (!m_bytes.isEmpty() || isPaged()) && !isBuildingWhole();
+    m_printButton->setEnabled(ready);
+    m_shareButton->setEnabled(ready);
 }
 
 namespace {
@@ -184,18 +196,49 @@ void loadDocument(QPdfDocument& document, QBuffer& buffer)
 
 } // namespace
 
+void PdfPreviewPanel::showPaged(PagedDocument document)
+{
+    const int generation = ++m_generation;
+    cancelWholeBuild();
+    clearPages();
+    m_paged = {};
+    showGenerating();
+    async::run(Lane::Files, this, [count = document.pageCount] { return count(); },
+        [this, generation, document](int count) {
+            if (generation != m_generation)
+                return;
+            m_paged = document;
+            m_pageSizes = QList<QSizeF>(std::max(1, count), document.pageSize);
+            m_status->hide();
+            setBusy(false);
+            layoutPages();
+        },
+        [this, generation](const QString& error) {
+            if (generation == m_generation)
+                showError(error);
+        });
+}
+
+void PdfPreviewPanel::cancelWholeBuild()
+{
+    if (!m_wholeToken)
+        return;
+    m_wholeToken->cancel();
+    m_wholeToken.reset();
+    m_wholeStatus->hide();
+    m_cancelWhole->hide();
+    setBusy(m_busy);
+}
+
 void PdfPreviewPanel::refresh()
 {
     const int generation = ++m_generation;
     if (!m_producer)
         return;
+    cancelWholeBuild();
+    m_paged = {};
     m_renderToken.cancel();
-    m_bytes.clear();
-    m_error.clear();
-    m_status->setText(kGenerating);
-    m_status->setStyleSheet(QString());
-    m_status->show();
-    setBusy(true);
+    showGenerating();
     auto producer = m_producer;
     const PageFormat format = m_format;
     // A fresh counter per build, so a late report of an older build changes nothing shown.
@@ -225,6 +268,16 @@ void PdfPreviewPanel::refresh()
             if (generation == m_generation)
                 showError(error);
         });
+}
+
+void PdfPreviewPanel::showGenerating()
+{
+    m_bytes.clear();
+    m_error.clear();
+    m_status->setText(kGenerating);
+    m_status->setStyleSheet(QString());
+    m_status->show();
+    setBusy(true);
 }
 
 void PdfPreviewPanel::showProgress()
@@ -342,7 +395,7 @@ QList<int> PdfPreviewPanel::wantedPages() const
 
 void PdfPreviewPanel::renderVisible()
 {
-    if (m_pageRects.isEmpty() || m_bytes.isEmpty())
+    if (m_pageRects.isEmpty() || (m_bytes.isEmpty() && !isPaged()))
         return;
     const QList<int> wanted = wantedPages();
     // Pictures far from view are let go: a long document never sits in memory whole.
@@ -377,16 +430,28 @@ void PdfPreviewPanel::renderVisible()
 
     async::task(
         Lane::Files, this, m_renderToken,
-        [bytes = m_bytes, jobs](TaskControl& control) {
+        [bytes = m_bytes, pager = isPaged() ? m_paged.page : std::function<QByteArray(int)>(), jobs](
+            TaskControl& control) {
+            // A paged document lays out and renders each page alone; a whole one is opened once.
             QByteArray data = bytes;
             QBuffer buffer(&data);
             QPdfDocument document;
-            loadDocument(document, buffer);
+            if (!pager)
+                loadDocument(document, buffer);
             std::vector<std::pair<int, QImage>> out;
             qint64 done = 0;
             for (const auto& [page, size] : jobs) {
                 control.throwIfCancelled();
-                const QImage image = document.render(page, size);
+                QImage image;
+                if (pager) {
+                    QByteArray one = pager(page);
+                    QBuffer oneBuffer(&one);
+                    QPdfDocument onePage;
+                    loadDocument(onePage, oneBuffer);
+                    image = onePage.render(0, size);
+                } else {
+                    image = document.render(page, size);
+                }
                 // Pages render transparent where nothing was drawn: put them on white paper.
                 QImage paper(image.size(), QImage::Format_RGB32);
                 paper.fill(kervoColor(KervoColors::paper));
@@ -430,11 +495,69 @@ void PdfPreviewPanel::resizeEvent(QResizeEvent* event)
         m_resizeTimer->start(); // restarts: lays out once the resizing pauses
 }
 
+void PdfPreviewPanel::withWholeDocument(std::function<void(const QByteArray&)> use)
+{
+    if (m_busy || isBuildingWhole())
+        return;
+    if (!m_bytes.isEmpty()) {
+        use(m_bytes);
+        return;
+    }
+    if (!isPaged())
+        return;
+    const int generation = m_generation;
+    CancelToken token;
+    m_wholeToken = token;
+    m_wholeStatus->setText(kGenerating);
+    m_wholeStatus->show();
+    m_cancelWhole->show();
+    setBusy(false);
+    const ProgressProducer whole = m_paged.whole;
+    const PageFormat format = m_format;
+    async::task(
+        Lane::Files, this, token,
+        [whole, format](TaskControl& control) {
+            return whole(format, [&control](qint64 done, qint64 total) {
+                control.throwIfCancelled();
+                control.setProgress(done, total);
+            });
+        },
+        [this, generation](qint64 done, qint64 total) {
+            if (generation == m_generation && total > 0 && isBuildingWhole())
+                m_wholeStatus->setText(kGenerating + QStringLiteral(" %1%").arg(std::clamp<qint64>(done * 100 / total, 0, 100)));
+        },
+        [this, generation, token, use = std::move(use)](QByteArray bytes) {
+            if (generation != m_generation || token.isCancelled())
+                return;
+            m_wholeToken.reset();
+            m_wholeStatus->hide();
+            m_cancelWhole->hide();
+            m_bytes = std::move(bytes);
+            setBusy(false);
+            use(m_bytes);
+        },
+        [this, generation, token](const QString& error) {
+            if (generation != m_generation || token.isCancelled())
+                return;
+            m_wholeToken.reset();
+            m_cancelWhole->hide();
+            m_wholeStatus->setText(error);
+            setBusy(false);
+        });
+}
+
 void PdfPreviewPanel::print()
 {
-    if (m_bytes.isEmpty() || m_busy)
-        return;
-    const QByteArray bytes = m_bytes;
+    withWholeDocument([this](const QByteArray& bytes) { printBytes(bytes); });
+}
+
+void PdfPreviewPanel::share()
+{
+    withWholeDocument([this](const QByteArray& bytes) { shareBytes(bytes); });
+}
+
+void PdfPreviewPanel::printBytes(const QByteArray& bytes)
+{
     QPointer<PdfPreviewPanel> self(this);
     try {
         plugins().printer().printDocument(
@@ -448,12 +571,10 @@ void PdfPreviewPanel::print()
     }
 }
 
-void PdfPreviewPanel::share()
+void PdfPreviewPanel::shareBytes(const QByteArray& bytes)
 {
-    if (m_bytes.isEmpty() || m_busy)
-        return;
     try {
-        const auto path = plugins().share().shareFile(this, m_bytes, m_fileName);
+        const auto path = plugins().share().shareFile(this, bytes, m_fileName);
         Q_EMIT shared(path.value_or(QString()));
     } catch (const std::exception& e) {
         m_status->setText(tavrin::errorText(e));

@@ -47,6 +47,21 @@ public:
                     std::optional<int> maxPageWidth = std::nullopt, QWidget* parent = nullptr);
     ~PdfPreviewPanel() override;
 
+    // A long document of equal pages shown page by page: the pages in view are laid out and
+    // rendered first, each alone; the whole document is built (with progress and a cancel) only
+    // to print or share it. Every function runs on the files lane.
+    struct PagedDocument {
+        std::function<int()> pageCount;
+        QSizeF pageSize; // points, every page
+        std::function<QByteArray(int page)> page; // that page alone as a one-page PDF
+        ProgressProducer whole;                   // its progress may throw to stop the build
+    };
+    void showPaged(PagedDocument document);
+    bool isPaged() const { return bool(m_paged.page); }
+    // True while the whole of a paged document is built for printing or sharing.
+    bool isBuildingWhole() const { return m_wholeToken.has_value(); }
+    void cancelWholeBuild();
+
     // Runs the producer again (for example after the caller's options changed).
     void refresh();
     void setPageFormat(const PageFormat& format);
@@ -103,6 +118,12 @@ private:
     void setBusy(bool busy);
 
     void showProgress();
+    // The panel waits for a document: no pages, no actions, "Generating document...".
+    void showGenerating();
+    // The bytes of the whole document, built first for a paged one; then `use` runs with them.
+    void withWholeDocument(std::function<void(const QByteArray&)> use);
+    void printBytes(const QByteArray& bytes);
+    void shareBytes(const QByteArray& bytes);
 
     ProgressProducer m_producer;
     // Written by the build on the worker, read by a timer here: nothing is posted across.
@@ -136,6 +157,10 @@ private:
     QLabel* m_status = nullptr;
     QPushButton* m_printButton = nullptr;
     QPushButton* m_shareButton = nullptr;
+    QLabel* m_wholeStatus = nullptr;
+    QPushButton* m_cancelWhole = nullptr;
+    PagedDocument m_paged;
+    std::optional<CancelToken> m_wholeToken;
 };
 
 } // namespace tavrin

@@ -3,11 +3,6 @@
 #include "core/errors.h"
 #include "core/widgets/pdf_page_printer.h"
 
-#include <QBuffer>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfDocument>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -16,35 +11,7 @@ namespace tavrin {
 
 void QtPrintPlugin::printPdf(QPrinter& printer, const QByteArray& bytes)
 {
-    QByteArray data = bytes;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument document;
-    document.load(&buffer);
-    if (document.status() != QPdfDocument::Status::Ready || document.pageCount() == 0)
-        throw AppError(QStringLiteral("The document could not be read for printing"));
-    QPainter painter;
-    for (int i = 0; i < document.pageCount(); ++i) {
-        const QSizeF pt = document.pagePointSize(i);
-        // Each page on paper of its own size (a roll page is as long as its content).
-        printer.setPageLayout(QPageLayout(QPageSize(pt, QPageSize::Point, QString(), QPageSize::FuzzyMatch),
-                                          QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-        if (i == 0) {
-            if (!painter.begin(&printer))
-                throw AppError(QStringLiteral("The printer could not be started"));
-        } else {
-            printer.newPage();
-        }
-        try {
-            PdfPagePrinter::paintPage(document, i, painter, printer.resolution());
-        } catch (...) {
-            // Nothing half-printed is reported as printed: the job is dropped.
-            printer.abort();
-            painter.end();
-            throw;
-        }
-    }
-    painter.end();
+    PdfPagePrinter::printPdf(printer, bytes);
 }
 
 void QtPrintPlugin::printDocument(QWidget* parent, const PageFormat& format, const QString& jobName,

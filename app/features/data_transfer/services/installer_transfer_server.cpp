@@ -57,7 +57,8 @@ QByteArray InstallerTransferServer::downloadPage(const InstallerManifest& m, con
 }
 
 InstallerConnectionInfo InstallerTransferServer::start(const QString& appVersion, const QString& buildNumber,
-                                                       const QString& fileName, const QString& filePath)
+                                                       const QString& fileName, const QString& filePath,
+                                                       const std::optional<QString>& sha256)
 {
     stop();
     const QFileInfo file(filePath);
@@ -70,7 +71,7 @@ InstallerConnectionInfo InstallerTransferServer::start(const QString& appVersion
     manifest.platform = AppInstallerService::inferPlatform(fileName);
     manifest.filename = fileName;
     manifest.fileSize = file.size();
-    manifest.sha256 = AppInstallerService::computeSha256(filePath);
+    manifest.sha256 = sha256 ? *sha256 : AppInstallerService::computeSha256(filePath);
     manifest.sourceDevice = DataBundleService::deviceLabel();
 
     m_manifest = manifest;

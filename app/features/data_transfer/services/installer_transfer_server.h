@@ -31,10 +31,12 @@ public:
     explicit InstallerTransferServer(QObject* parent = nullptr);
     ~InstallerTransferServer() override;
 
-    // Stops a running share, hashes the file and serves it. Raises AppError "Installer file not
-    // found: <path>" for a missing file, and the bind or read error otherwise.
+    // Stops a running share, hashes the file (unless its SHA-256 is given, worked out off the
+    // interface thread) and serves it. Raises AppError "Installer file not found: <path>" for a
+    // missing file, and the bind or read error otherwise.
     InstallerConnectionInfo start(const QString& appVersion, const QString& buildNumber,
-                                  const QString& fileName, const QString& filePath);
+                                  const QString& fileName, const QString& filePath,
+                                  const std::optional<QString>& sha256 = std::nullopt);
     void stop();
     bool isServing() const;
 

@@ -1,7 +1,10 @@
 #include "app_installer_tab.h"
 
+#include "core/wording.h"
+
 #include "busy_text_button.h"
 #include "core/errors.h"
+#include "core/platform/async.h"
 #include "core/platform/plugins.h"
 #include "core/theme/kervo_icons.h"
 #include "core/theme/kervo_theme.h"
@@ -102,6 +105,49 @@ bool confirmInstall(QWidget* parent, const AppVersion& current, const InstallerM
 
 } // namespace
 
+namespace {
+
+// An installer chip: as wide as its whole text where there is room, else its text ends in "..."
+// within the width it is given. Measured in the bold of its own font, as the chosen chip draws.
+class ElidingChip : public QPushButton {
+public:
+    ElidingChip(const QString& full, QWidget* parent) : QPushButton(full, parent), m_full(full)
+    {
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override
+    {
+        const QSize base = QPushButton::sizeHint();
+        return {chrome(base.width()) + bold().horizontalAdvance(m_full) + 2, base.height()};
+    }
+    QSize minimumSizeHint() const override { return {qMin(sizeHint().width(), 120), sizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QPushButton::resizeEvent(event);
+        const int room = width() - chrome(QPushButton::sizeHint().width()) - 2;
+        const QString shown = bold().horizontalAdvance(m_full) <= room
+                                  ? m_full
+                                  : bold().elidedText(m_full, Qt::ElideRight, qMax(0, room));
+        if (shown != text())
+            setText(shown);
+    }
+
+private:
+    // The icon and padding around the text, from a size hint made for the current text.
+    int chrome(int hintWidth) const { return hintWidth - fontMetrics().horizontalAdvance(text()); }
+    QFontMetrics bold() const
+    {
+        QFont font = this->font();
+        font.setBold(true);
+        return QFontMetrics(font);
+    }
+    QString m_full;
+};
+
+} // namespace
+
 QString AppInstallerTab::downloadStatus(qint64 received, qint64 total)
 {
     QString text = QStringLiteral("Downloading: ") + megabytes(received) + QStringLiteral(" MB");
@@ -112,8 +158,8 @@ QString AppInstallerTab::downloadStatus(qint64 received, qint64 total)
 
 QString AppInstallerTab::platformMismatchText(const QString& platform, const QString& fileName)
 {
-    return QStringLiteral("Platform mismatch: Sender is sharing a %1 installer (%2), but this device is %3.")
-        .arg(platform, fileName, kThisPlatform);
+    return QStringLiteral("Platform mismatch: Sender is sharing %1 %2 installer (%3), but this device is %4.")
+        .arg(indefiniteArticle(platform), platform, fileName, kThisPlatform);
 }
 
 AppInstallerTab::AppInstallerTab(QWidget* parent, std::optional<QStringList> folders, std::function<void()> quitApp)
@@ -189,7 +235,8 @@ QWidget* AppInstallerTab::buildShareCard()
         m_chipGroup->setExclusive(true);
         for (int i = 0; i < m_installers.size(); ++i) {
             const BuiltInInstaller& installer = m_installers[i];
-            auto* chip = new QPushButton(m_chips);
+            const QString full = installer.label + QStringLiteral(" (") + installer.fileName + QLatin1Char(')');
+            auto* chip = new ElidingChip(full, m_chips);
             chip->setObjectName(QStringLiteral("installerChip%1").arg(i));
             chip->setCheckable(true);
             chip->setChecked(i == m_selected);
@@ -197,12 +244,6 @@ QWidget* AppInstallerTab::buildShareCard()
             chip->setIcon(kervoIcon(installer.platform == QLatin1String("android") ? KervoIcon::Phone
                                                                                      : KervoIcon::Desktop,
                                     kervoColor(KervoColors::brandBlue), 18));
-            const QString full = installer.label + QStringLiteral(" (") + installer.fileName + QLatin1Char(')');
-            // Measured in the chosen chip's bold 13 px so the drawn text is never cut without "...".
-            QFont chipFont = chip->font();
-            chipFont.setPixelSize(13);
-            chipFont.setBold(true);
-            chip->setText(QFontMetrics(chipFont).elidedText(full, Qt::ElideRight, 440));
             chip->setToolTip(full);
             m_chipGroup->addButton(chip, i);
             chipRow->addWidget(chip, 0, Qt::AlignLeft);
@@ -379,21 +420,26 @@ void AppInstallerTab::shareViaWifi()
     m_preparing = true;
     m_shareStatus = kPreparing;
     refreshShare();
-    // Hashing a large installer takes a moment: let the spinner paint first.
-    QPointer<AppInstallerTab> self(this);
-    QTimer::singleShot(0, this, [self, installer] {
-        if (!self)
-            return;
-        try {
-            self->m_server->start(self->m_version.version, self->m_version.buildNumber, installer.fileName, installer.file);
-            self->m_preparing = false;
-        } catch (const std::exception& e) {
-            self->m_preparing = false;
-            self->m_shareStatus.clear();
-            self->showError(QStringLiteral("Failed to share installer: ") + errorText(e));
-        }
-        self->refreshShare();
-    });
+    // Hashing a large installer takes seconds: it runs on the files lane under the spinner.
+    const QString path = installer.file;
+    auto failed = [this](const QString& message) {
+        m_preparing = false;
+        m_shareStatus.clear();
+        showError(kShareFailedPrefix + message);
+        refreshShare();
+    };
+    async::run(Lane::Files, this, [path] { return AppInstallerService::computeSha256(path); },
+        [this, installer, failed](QString sha256) {
+            try {
+                m_server->start(m_version.version, m_version.buildNumber, installer.fileName, installer.file, sha256);
+                m_preparing = false;
+            } catch (const std::exception& e) {
+                failed(errorText(e));
+                return;
+            }
+            refreshShare();
+        },
+        failed);
 }
 
 void AppInstallerTab::sendViaBluetooth()

@@ -38,6 +38,7 @@ public:
         "No built-in installer found. Build a release with scripts/build_release.ps1 to bundle installers inside the app.");
     static inline const QString kNoInstallerForBluetooth = QStringLiteral("No built-in installer found on this device.");
     static inline const QString kPreparing = QStringLiteral("Computing SHA-256 & starting local server...");
+    static inline const QString kShareFailedPrefix = QStringLiteral("Failed to share installer: ");
     static inline const QString kInvalidEntry = QStringLiteral("Enter a valid IP, Port, and 6-digit PIN.");
     static inline const QString kThisPlatform = QStringLiteral("windows");
     static constexpr int kSideBySideWidth = 820;

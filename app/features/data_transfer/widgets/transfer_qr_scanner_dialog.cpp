@@ -260,7 +260,7 @@ void TransferQrScannerDialog::scanStep()
         }
         const QString file = *path;
         // Reading, deleting and decoding the still happen off the user-interface thread.
-        async::run(Lane::Database, self.data(),
+        async::run(Lane::Files, self.data(),
             [file]() -> std::optional<QString> {
                 QFile picture(file);
                 QByteArray bytes;

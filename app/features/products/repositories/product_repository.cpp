@@ -4,6 +4,10 @@
 #include "core/format.h"
 #include "core/platform/clock.h"
 
+#include <sqlite3.h>
+
+#include <mutex>
+
 namespace tavrin {
 
 namespace {
@@ -46,6 +50,55 @@ QList<Product> ProductRepository::getProducts(const QString& category, const QSt
     // The list is kept as long as the register shows it: give back the room left by growing.
     products.squeeze();
     return products;
+}
+
+namespace {
+
+// The filter of getProducts for a category alone.
+QString categoryFilter(const QString& category, QVariantList& args)
+{
+    if (category != kAllCategories && !category.trimmed().isEmpty()) {
+        args << category;
+        return QStringLiteral("is_active = 1 AND category = ?");
+    }
+    return QStringLiteral("is_active = 1");
+}
+
+} // namespace
+
+ProductRepository::ListMark ProductRepository::listMark(const QString& category)
+{
+    QVariantList args;
+    const QString where = categoryFilter(category, args);
+    ListMark mark;
+    db().read(QStringLiteral("SELECT count(*), max(updated_at) FROM products WHERE %1").arg(where), args,
+              [&mark](Cursor& c) {
+                  if (c.next()) {
+                      mark.count = c.integer(0);
+                      mark.lastEdit = c.text(1);
+                  }
+              });
+    return mark;
+}
+
+QPair<qint64, qint64> ProductRepository::writeStamp()
+{
+    SqliteDatabase& d = db();
+    std::lock_guard lock(d.mutex());
+    return {sqlite3_total_changes64(d.handle()), d.scalar(QStringLiteral("PRAGMA data_version")).toLongLong()};
+}
+
+QHash<qint64, qint64> ProductRepository::stockLevels(const QString& category)
+{
+    QVariantList args;
+    const QString where = categoryFilter(category, args);
+    QHash<qint64, qint64> stock;
+    db().read(QStringLiteral("SELECT id, stock_quantity FROM products WHERE %1").arg(where), args,
+              [&stock](Cursor& c) {
+                  while (c.next())
+                      stock.insert(c.integer(0), c.integer(1));
+              });
+    return stock;
 }
 
 QStringList ProductRepository::getCategories()

@@ -2,7 +2,9 @@
 
 #include "features/products/models/product.h"
 
+#include <QHash>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -22,6 +24,20 @@ public:
     // a search that is blank after trimming means no search. The search text is matched
     // untrimmed against name and code with LIKE ("%" and "_" act as wildcards).
     QList<Product> getProducts(const QString& category = {}, const QString& search = {});
+
+    // What a shown list of getProducts(category) needs to stay true: how many products it holds
+    // and the latest catalogue edit among them. Stock changes alone leave both as they are.
+    struct ListMark {
+        qint64 count = -1;
+        QString lastEdit;
+        bool operator==(const ListMark&) const = default;
+    };
+    ListMark listMark(const QString& category = {});
+    // Changes with every write to the database, through this connection (rows changed) or
+    // another one (a commit by another process): equal stamps mean nothing was written between.
+    QPair<qint64, qint64> writeStamp();
+    // The stock of each active product of the category (all for an empty or "All"), by id.
+    QHash<qint64, qint64> stockLevels(const QString& category = {});
 
     // Distinct categories of active products, sorted; "General" is always offered (at the front
     // unless some active product has it).

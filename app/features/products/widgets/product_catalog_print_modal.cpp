@@ -1,6 +1,7 @@
 #include "product_catalog_print_modal.h"
 
 #include "core/format.h"
+#include "core/wording.h"
 #include "core/pdf/branding.h"
 #include "core/pdf/page_formats.h"
 #include "core/pdf/pdf_document_builder.h"
@@ -30,6 +31,8 @@ const QString kScanHint = QStringLiteral("  |  Scan QR code with POS scanner or 
 const QString kNoProducts = QStringLiteral("No products selected for catalog.");
 const QString kNoImage = QStringLiteral("No Image");
 const QString kPriceLabel = QStringLiteral("PRICE");
+const QString kSelectedProduct = QStringLiteral("selected product");
+const QString kSelectedProducts = QStringLiteral("selected products");
 
 const QColor kGrey = kervoColor(KervoColors::printCaption);
 const QColor kLightGrey = kervoColor(KervoColors::printRuleFaint);
@@ -207,30 +210,67 @@ PageFormat ProductCatalogPrintModal::pageFormat(const QString& paper)
     return page_formats::catalogueA4();
 }
 
-QByteArray ProductCatalogPrintModal::generate(const QList<Product>& products, const QString& paper, int perRow)
+namespace {
+
+QList<CatalogItem> catalogItems(const QList<Product>& products)
+{
+    QList<CatalogItem> items;
+    items.reserve(products.size());
+    for (const Product& p : products)
+        items.append(CatalogItem{p, loadImageQuietly(p.imagePath.value_or(QString()))});
+    return items;
+}
+
+// The content keeps 24 pt from every edge of the sheet.
+PageFormat sheetFormat(const QString& paper)
+{
+    PageFormat sheet = ProductCatalogPrintModal::pageFormat(paper);
+    sheet.marginsPt = QMarginsF(24, 24, 24, 24);
+    return sheet;
+}
+
+ProductCatalogPrintModal::SheetPlan planFor(const PageFormat& sheet, const Branding& brand, int perRow, qsizetype count)
+{
+    return ProductCatalogPrintModal::planSheets(sheet.sizePt, perRow, int(count), !brand.logo.isNull(),
+                                                !brand.tagline.isEmpty(),
+                                                !brand.address.isEmpty() || !brand.phone.isEmpty());
+}
+
+} // namespace
+
+QByteArray ProductCatalogPrintModal::generate(const QList<Product>& products, const QString& paper, int perRow,
+                                              const Progress& progress)
 {
     perRow = std::clamp(perRow, 1, 4);
     const Branding brand = Branding::load();
-    QList<CatalogItem> items;
-    for (const Product& p : products)
-        items.append(CatalogItem{p, loadImageQuietly(p.imagePath.value_or(QString()))});
-
     PdfDocumentBuilder builder;
+    builder.setProgress(progress);
     const PageFormat format = pageFormat(paper);
     if (format.roll) {
-        builder.addPage(format, rollPage(brand, items));
+        builder.addPage(format, rollPage(brand, catalogItems(products)));
         return builder.save();
     }
-    // The content keeps 24 pt from every edge of the sheet.
-    PageFormat sheet = format;
-    sheet.marginsPt = QMarginsF(24, 24, 24, 24);
-    const SheetPlan plan = planSheets(sheet.sizePt, perRow, int(items.size()), !brand.logo.isNull(),
-                                      !brand.tagline.isEmpty(), !brand.address.isEmpty() || !brand.phone.isEmpty());
+    const PageFormat sheet = sheetFormat(paper);
+    const SheetPlan plan = planFor(sheet, brand, perRow, products.size());
     const CardMetrics m = metricsFor(perRow);
     for (int page = 0; page < plan.pageCount; ++page) {
-        const QList<CatalogItem> chunk = items.mid(page * plan.cardsPerPage, plan.cardsPerPage);
+        const QList<CatalogItem> chunk = catalogItems(products.mid(page * plan.cardsPerPage, plan.cardsPerPage));
         builder.addPage(sheet, sheetPage(brand, chunk, page + 1, plan.pageCount, perRow, m));
     }
+    return builder.save();
+}
+
+QByteArray ProductCatalogPrintModal::generateSheetPage(const QList<Product>& products, const QString& paper,
+                                                       int perRow, int page)
+{
+    perRow = std::clamp(perRow, 1, 4);
+    const Branding brand = Branding::load();
+    const PageFormat sheet = sheetFormat(paper);
+    const SheetPlan plan = planFor(sheet, brand, perRow, products.size());
+    page = std::clamp(page, 0, plan.pageCount - 1);
+    PdfDocumentBuilder builder;
+    builder.addPage(sheet, sheetPage(brand, catalogItems(products.mid(page * plan.cardsPerPage, plan.cardsPerPage)),
+                                     page + 1, plan.pageCount, perRow, metricsFor(perRow)));
     return builder.save();
 }
 
@@ -302,7 +342,7 @@ ProductCatalogPrintModal::ProductCatalogPrintModal(QList<Product> selectedProduc
     m_perRowBox->setCurrentIndex(2);
     options->addWidget(m_perRowBox);
     options->addStretch();
-    auto* count = new QLabel(QStringLiteral("%1 selected products").arg(m_products.size()), this);
+    auto* count = new QLabel(countOf(m_products.size(), kSelectedProduct, kSelectedProducts), this);
     count->setObjectName(QStringLiteral("catalogCountLabel"));
     options->addWidget(count);
     layout->addLayout(options);
@@ -348,8 +388,23 @@ void ProductCatalogPrintModal::regenerate()
     const QList<Product> products = m_products;
     const QString paper = m_paper;
     const int perRow = m_cardsPerRow;
+    const PageFormat format = pageFormat(paper);
+    m_preview->setPageFormat(format);
+    if (!format.roll && products.size() >= kPagedFrom) {
+        PdfPreviewPanel::PagedDocument document;
+        document.pageSize = format.sizePt;
+        document.pageCount = [products, perRow, paper] {
+            const Branding brand = Branding::load();
+            return planFor(sheetFormat(paper), brand, std::clamp(perRow, 1, 4), products.size()).pageCount;
+        };
+        document.page = [products, paper, perRow](int page) { return generateSheetPage(products, paper, perRow, page); };
+        document.whole = [products, paper, perRow](const PageFormat&, const PdfPreviewPanel::Progress& progress) {
+            return generate(products, paper, perRow, progress);
+        };
+        m_preview->showPaged(std::move(document));
+        return;
+    }
     m_preview->setProducer([products, paper, perRow](const PageFormat&) { return generate(products, paper, perRow); });
-    m_preview->setPageFormat(pageFormat(paper));
     m_preview->refresh();
 }
 

@@ -9,6 +9,8 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
+
 class QComboBox;
 class QLabel;
 
@@ -36,8 +38,18 @@ public:
     static SheetPlan planSheets(const QSizeF& sheet, int cardsPerRow, int productCount, bool hasLogo,
                                 bool hasTagline, bool hasContact);
     static PageFormat pageFormat(const QString& paper);
+    // Work done and the whole work of a build; may throw to stop it (a cancel).
+    using Progress = std::function<void(qint64 done, qint64 total)>;
     // The catalogue PDF; branding and pictures are read from disk at every call.
-    static QByteArray generate(const QList<Product>& products, const QString& paper, int cardsPerRow);
+    static QByteArray generate(const QList<Product>& products, const QString& paper, int cardsPerRow,
+                               const Progress& progress = {});
+    // Sheet page `page` (from 0) of that catalogue alone, as a one-page PDF: its products'
+    // pictures only are read. Not for the roll, which is one page.
+    static QByteArray generateSheetPage(const QList<Product>& products, const QString& paper, int cardsPerRow,
+                                        int page);
+    // From this many products on, sheets are previewed page by page, those in view first, and
+    // the whole document is built only to print or share it.
+    static constexpr int kPagedFrom = 200;
 
     // The listed products whose ids are ticked, in list order.
     static QList<Product> selectTicked(const QList<Product>& listed, const QSet<qint64>& tickedIds);

@@ -228,6 +228,9 @@ ProductFormDialog::ProductFormDialog(std::optional<Product> product, std::functi
         m_stock->setText(QString::number(m_product->stockQuantity));
         m_category->setText(m_product->category);
         m_picturePath = m_product->imagePath;
+        // A long name shows its start, not its end.
+        for (QLineEdit* field : {m_code, m_name, m_category})
+            field->setCursorPosition(0);
     } else {
         m_stock->setText(QStringLiteral("0"));
         m_category->setText(kDefaultCategory);

@@ -238,6 +238,38 @@ void ProductRowDelegate::paintFigure(QPainter* p, const QRect& r, const QString&
     }
 }
 
+ProductRowDelegate::WideColumns ProductRowDelegate::wideColumns(const QRect& r) const
+{
+    const int left = r.left() + kPad + kCheckbox + 14 + kImage + 14;
+    const int right = actionRects(r)[0].left() - 12;
+    const int width = qMax(0, right - left - 3 * kColumnGap);
+    // The name gets the room first: at least half the width, and all that the figures leave
+    // once they have room for their usual texts (a four-digit stock, six-figure prices with their
+    // margin line). Where that is less, the figures share the other half: the stock keeps room
+    // for "9999 units", the prices split the rest, and a larger figure shrinks to fit its column.
+    const QFontMetrics value(m_valueFont);
+    const QFontMetrics caption(m_captionFont);
+    const int stockNeed = qMax(value.horizontalAdvance(stockText(9999)), caption.horizontalAdvance(kStockCaption));
+    const int moneyNeed = qMax(value.horizontalAdvance(formatMoney(999999.99)),
+                               caption.horizontalAdvance(kSellingCaption));
+    const int sellingNeed = qMax(moneyNeed, QFontMetrics(m_marginFont).horizontalAdvance(marginText(0, 999999.99)));
+    int stockWidth = stockNeed, capitalWidth = moneyNeed;
+    int nameWidth = width - stockNeed - moneyNeed - sellingNeed;
+    if (nameWidth < width / 2) {
+        nameWidth = width / 2;
+        const int figures = width - nameWidth;
+        stockWidth = qMin(stockNeed, figures / 3);
+        capitalWidth = (figures - stockWidth) / 2;
+    }
+    WideColumns c;
+    c.name = QRect(left, r.top(), nameWidth, r.height());
+    c.stock = QRect(c.name.right() + 1 + kColumnGap, r.top(), stockWidth, r.height());
+    c.capital = QRect(c.stock.right() + 1 + kColumnGap, r.top(), capitalWidth, r.height());
+    c.selling = QRect(c.capital.right() + 1 + kColumnGap, r.top(), qMax(0, right - c.capital.right() - 1 - kColumnGap),
+                      r.height());
+    return c;
+}
+
 void ProductRowDelegate::paintWide(QPainter* p, const QRect& r, const Product& product, bool selected,
                                    bool hover, int hoverAction) const
 {
@@ -249,19 +281,7 @@ void ProductRowDelegate::paintWide(QPainter* p, const QRect& r, const Product& p
     const QRect image(r.left() + kPad + kCheckbox + 14, r.top() + (r.height() - kImage) / 2, kImage, kImage);
     paintProductImage(*p, QRectF(image), product.imagePath, 10, m_fallback);
 
-    const auto actions = actionRects(r);
-    const int left = image.right() + 1 + 14;
-    const int right = actions[0].left() - 12;
-    const int width = qMax(0, right - left - 3 * kColumnGap);
-    // Flex 3 : 1 : 2 : 2; the stock column keeps room for a four-digit stock, taken from the
-    // name, so narrow tables do not cut "167 units". Larger figures shrink to fit their column.
-    const int unit = width / 8;
-    const int stockWidth = qMin(qMax(unit, QFontMetrics(m_valueFont).horizontalAdvance(stockText(9999))), width / 4);
-    const QRect name(left, r.top(), unit * 4 - stockWidth, r.height());
-    const QRect stock(name.right() + 1 + kColumnGap, r.top(), stockWidth, r.height());
-    const QRect capital(stock.right() + 1 + kColumnGap, r.top(), unit * 2, r.height());
-    const QRect selling(capital.right() + 1 + kColumnGap, r.top(), right - capital.right() - 1 - kColumnGap,
-                        r.height());
+    const auto [name, stock, capital, selling] = wideColumns(r);
 
     const QFontMetrics nfm(m_nameFont);
     const int blockTop = r.top() + (r.height() - (nfm.height() + 4 + 20)) / 2;

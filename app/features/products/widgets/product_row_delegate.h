@@ -46,6 +46,11 @@ public:
     std::array<QRect, kActionCount> actionRects(const QRect& item) const;
     QRect checkboxRect(const QRect& item) const;
     static QString actionTooltip(Action action);
+    // The columns of a wide row painted into `item`: name, stock, capital, selling price.
+    struct WideColumns {
+        QRect name, stock, capital, selling;
+    };
+    WideColumns wideColumns(const QRect& item) const;
 
     // Texts of a row.
     static QString stockText(qint64 stock);

@@ -340,11 +340,13 @@ void ProfitSharingScreen::fillPartners()
         auto* name = roleLabel(partner.name, "rowTitle");
         name->setObjectName(QStringLiteral("partnerName"));
         name->setWordWrap(true);
-        // "3 products assigned" wraps as a whole, after the contact, never inside itself.
+        // "•  3 products assigned" wraps as a whole, after the contact, never inside itself nor
+        // after its bullet.
         const int linked = linkedCount(partner.id.value_or(-1));
-        const QString count = partnerSubtitle(Partner{}, linked);
         QString shown = partnerSubtitle(partner, linked);
-        shown.replace(shown.size() - count.size(), count.size(), QString(count).replace(QLatin1Char(' '), QChar(0x00A0)));
+        const qsizetype bullet = shown.lastIndexOf(QChar(0x2022));
+        const qsizetype glued = bullet >= 0 ? bullet : shown.size() - partnerSubtitle(Partner{}, linked).size();
+        shown.replace(glued, shown.size() - glued, shown.mid(glued).replace(QLatin1Char(' '), QChar(0x00A0)));
         auto* sub = roleLabel(shown, "rowCaption");
         sub->setObjectName(QStringLiteral("partnerSubtitle"));
         sub->setWordWrap(true);

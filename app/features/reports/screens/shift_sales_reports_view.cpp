@@ -1,6 +1,7 @@
 #include "shift_sales_reports_view.h"
 
 #include "core/format.h"
+#include "core/wording.h"
 #include "core/platform/async.h"
 #include "core/services/thermal_printer_service.h"
 #include "core/theme/kervo_theme.h"
@@ -32,7 +33,8 @@ namespace {
 const QString kStatusOpen = QStringLiteral("OPEN");
 const QString kStatusClosed = QStringLiteral("CLOSED");
 const QString kBullet = QStringLiteral(" • ");
-const QString kSalesSuffix = QStringLiteral(" sales");
+const QString kSaleWord = QStringLiteral("sale");
+const QString kSalesWord = QStringLiteral("sales");
 
 QLabel* roleLabel(const QString& text, const QString& role, QWidget* parent, const QString& name = {})
 {
@@ -138,7 +140,7 @@ public:
                                   Qt::ElideRight, r.width()));
         p->fillRect(QRect(r.left(), r.top() + 68, r.width(), 1), kervoColor(KervoColors::border));
         p->drawText(QRect(r.left(), r.top() + 72, r.width() / 2, 22), Qt::AlignVCenter,
-                    QString::number(s.totalCount) + kSalesSuffix);
+                    countOf(s.totalCount, kSaleWord, kSalesWord));
         p->setFont(KervoTheme::font(13, QFont::Bold));
         p->setPen(ink);
         p->drawText(QRect(r.left() + r.width() / 3, r.top() + 72, r.width() - r.width() / 3, 22),
@@ -393,7 +395,7 @@ void ShiftSalesReportsView::loaded(QList<ShiftReportData> shifts)
     m_shiftModel->selected = m_selected;
     m_shiftModel->reset();
     fillChooser();
-    m_countBadge->setText(QString::number(m_shifts.size()) + kShiftsSuffix);
+    m_countBadge->setText(countOf(m_shifts.size(), kShiftWord, kShiftsWord));
     m_pages->setCurrentIndex(m_shifts.isEmpty() ? 1 : 2);
     showSelected();
     applyWidth(width());

@@ -31,7 +31,8 @@ class ShiftSalesReportsView : public QWidget {
 public:
     static inline const QString kNoShifts = QStringLiteral("No shifts found for the selected date range.");
     static inline const QString kPanelTitle = QStringLiteral("Cashier Shifts");
-    static inline const QString kShiftsSuffix = QStringLiteral(" shifts");
+    static inline const QString kShiftWord = QStringLiteral("shift");
+    static inline const QString kShiftsWord = QStringLiteral("shifts");
     static inline const QString kShiftPrefix = QStringLiteral("Shift #");
     static inline const QString kOverviewSuffix = QStringLiteral(" Overview");
     static inline const QString kActiveBadge = QStringLiteral("ACTIVE / OPEN");

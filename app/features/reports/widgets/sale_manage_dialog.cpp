@@ -93,7 +93,8 @@ SaleManageDialog* SaleManageDialog::openForSale(QWidget* parent, qint64 saleId, 
         if (done)
             done(result == QDialog::Accepted);
     });
-    dialog->QDialog::open();
+    // A tap beside the dialog closes it without an answer, dropping unsaved edits.
+    dialog->openClosingOnOutsideTap();
     return dialog;
 }
 

@@ -4,7 +4,7 @@
 #include "core/theme/kervo_theme.h"
 
 #include <QtCharts/QChartView>
-#include <QtCharts/QDateTimeAxis>
+#include <QtCharts/QCategoryAxis>
 #include <QtCharts/QLegend>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
@@ -72,7 +72,7 @@ struct SalesChartView::Impl {
     QChart* chart = nullptr;
     QLineSeries* net = nullptr;
     QLineSeries* profit = nullptr;
-    QDateTimeAxis* x = nullptr;
+    QCategoryAxis* x = nullptr;
     QValueAxis* y = nullptr;
 };
 
@@ -102,7 +102,9 @@ SalesChartView::SalesChartView(QWidget* parent) : QWidget(parent), d(std::make_u
     d->profit->setPen(QPen(kervoColor(KervoColors::success), 2.4));
     d->chart->addSeries(d->net);
     d->chart->addSeries(d->profit);
-    d->x = new QDateTimeAxis;
+    d->x = new QCategoryAxis;
+    // Labels sit on the days (or months) they name, never between them.
+    d->x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     d->y = new QValueAxis;
     for (QAbstractAxis* axis : {static_cast<QAbstractAxis*>(d->x), static_cast<QAbstractAxis*>(d->y)}) {
         axis->setLabelsFont(KervoTheme::font(11));
@@ -178,19 +180,41 @@ void SalesChartView::setData(const SalesChartData& data)
     const bool dots = data.points.size() <= 31;
     d->net->setPointsVisible(dots);
     d->profit->setPointsVisible(dots);
-    d->x->setFormat(data.monthly ? QStringLiteral("MMM yyyy") : QStringLiteral("MMM dd"));
+    for (const QString& label : d->x->categoriesLabels())
+        d->x->remove(label);
     if (!data.points.isEmpty()) {
         QDate first = data.points.first().start, last = data.points.last().start;
-        if (first == last) {
-            first = first.addDays(-1);
-            last = last.addDays(1);
-        }
-        d->x->setRange(QDateTime(first, QTime(12, 0)), QDateTime(last, QTime(12, 0)));
-        d->x->setTickCount(int(std::clamp<qsizetype>(data.points.size(), 2, 8)));
+        // A single day sits in the middle, with half a day of room on each side.
+        const qreal pad = first == last ? 12.0 * 3600 * 1000 : 0.0;
+        d->x->setRange(axisMs(first) - pad, axisMs(last) + pad);
+        d->x->setStartValue(axisMs(first) - pad);
+        for (const auto& [date, label] : axisLabels(data))
+            d->x->append(label, axisMs(date));
     }
     d->y->setRange(low < 0 ? -niceCeiling(-low) : 0.0, niceCeiling(high));
     d->y->setTickCount(6);
     d->view->viewport()->update();
+}
+
+QList<std::pair<QDate, QString>> SalesChartView::axisLabels(const SalesChartData& data)
+{
+    QList<std::pair<QDate, QString>> labels;
+    const qsizetype n = data.points.size();
+    if (n == 0)
+        return labels;
+    // Every day while they fit, else every k-th one from the first.
+    const qsizetype step = (n + kMaxAxisLabels - 1) / kMaxAxisLabels;
+    const QString format = data.monthly ? QStringLiteral("MMM yyyy") : QStringLiteral("MMM dd");
+    for (qsizetype i = 0; i < n; i += step) {
+        const QDate date = data.points.at(i).start;
+        labels.append({date, QLocale::c().toString(date, format)});
+    }
+    return labels;
+}
+
+QStringList SalesChartView::shownAxisLabels() const
+{
+    return d->x->categoriesLabels();
 }
 
 QString SalesChartView::hoverText(int i) const

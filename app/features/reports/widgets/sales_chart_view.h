@@ -2,7 +2,12 @@
 
 #include "features/reports/services/sales_chart_data.h"
 
+#include <QDate>
+#include <QList>
+#include <QStringList>
 #include <QWidget>
+
+#include <utility>
 
 #include <memory>
 
@@ -30,6 +35,12 @@ public:
     // The point the mouse is on, or -1.
     int hoveredPoint() const;
     QString currentHoverText() const;
+    // The days (or months) named under the chart, each at its own point: every one while at
+    // most kMaxAxisLabels, else every k-th from the first.
+    static constexpr int kMaxAxisLabels = 8;
+    static QList<std::pair<QDate, QString>> axisLabels(const SalesChartData& data);
+    // The labels the chart's axis shows now.
+    QStringList shownAxisLabels() const;
     // The widget that draws the chart and takes the mouse.
     QWidget* plotWidget() const;
 

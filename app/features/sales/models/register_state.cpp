@@ -5,6 +5,7 @@
 
 #include <QPointer>
 
+#include <optional>
 #include <utility>
 
 namespace tavrin {
@@ -151,6 +152,90 @@ void RegisterState::selectCategory(const QString& category)
     loadProducts();
 }
 
+struct RegisterState::Loaded {
+    QList<Product> products;
+    QStringList categories;
+    ShownMark mark;
+};
+
+struct RegisterState::Refreshed {
+    Loaded loaded;
+    bool sameRows = false;
+};
+
+void RegisterState::readShown(Loaded& loaded, const QString& category)
+{
+    ProductRepository repo;
+    // Stamped before reading: a write that slips in between is seen by the next refresh.
+    loaded.mark.stamp = repo.writeStamp();
+    const ProductRepository::ListMark list = repo.listMark(category);
+    loaded.mark.count = list.count;
+    loaded.mark.lastEdit = list.lastEdit;
+    loaded.products = repo.getProducts(category, QString());
+    loaded.categories = repo.getCategories();
+}
+
+void RegisterState::takeLoaded(Loaded&& loaded)
+{
+    m_products = std::move(loaded.products);
+    QStringList categories{RegisterState::kCategoryAll};
+    for (const QString& c : std::as_const(loaded.categories)) {
+        if (c != RegisterState::kCategoryAll)
+            categories.append(c);
+    }
+    m_categories = std::move(categories);
+    m_shown = loaded.mark;
+}
+
+void RegisterState::refreshProducts()
+{
+    // A load on its way brings the stored state anyway.
+    if (m_loading)
+        return;
+    const quint64 generation = m_loadGeneration;
+    const QString category = m_selectedCategory;
+    const ShownMark shown = m_shown;
+    const QList<Product> current = m_products;
+    async::run(Lane::Database, this,
+        [category, shown, current]() -> std::optional<Refreshed> {
+            ProductRepository repo;
+            const auto stamp = repo.writeStamp();
+            if (stamp == shown.stamp)
+                return std::nullopt;
+            const ProductRepository::ListMark list = repo.listMark(category);
+            Refreshed r;
+            if (list.count != shown.count || list.lastEdit != shown.lastEdit) {
+                // Products were added, edited or retired: the category again, as a load reads it.
+                readShown(r.loaded, category);
+                return r;
+            }
+            r.sameRows = true;
+            r.loaded.mark = {stamp, list.count, list.lastEdit};
+            const QHash<qint64, qint64> stock = repo.stockLevels(category);
+            r.loaded.products = current;
+            for (qsizetype i = 0; i < current.size(); ++i) {
+                const Product& p = current.at(i);
+                const auto it = p.id ? stock.constFind(*p.id) : stock.constEnd();
+                if (it != stock.constEnd() && *it != p.stockQuantity)
+                    r.loaded.products[i].stockQuantity = *it; // the copy is made here, off the interface thread
+            }
+            return r;
+        },
+        [this, generation](std::optional<Refreshed> r) {
+            // Nothing written, or a load (another chip, a sale) replaced what was refreshed.
+            if (!r || generation != m_loadGeneration || m_loading)
+                return;
+            if (r->sameRows) {
+                m_products = std::move(r->loaded.products);
+                m_shown = r->loaded.mark;
+            } else {
+                takeLoaded(std::move(r->loaded));
+            }
+            Q_EMIT productsRefreshed(r->sameRows);
+        },
+        async::ignoreErrors(QStringLiteral("A quiet refresh of the shown stock; the next one or a load tries again")));
+}
+
 void RegisterState::loadProducts()
 {
     const quint64 generation = ++m_loadGeneration;
@@ -158,30 +243,18 @@ void RegisterState::loadProducts()
         m_loading = true;
         Q_EMIT productsChanged();
     }
-    struct Loaded {
-        QList<Product> products;
-        QStringList categories;
-    };
     const QString category = m_selectedCategory;
     async::run(Lane::Database, this,
         [category] {
-            ProductRepository repo;
             Loaded loaded;
-            loaded.products = repo.getProducts(category, QString());
-            loaded.categories = repo.getCategories();
+            readShown(loaded, category);
             return loaded;
         },
         [this, generation](Loaded loaded) {
             // A newer load (another chip) is on its way; its answer arrives after this one.
             if (generation != m_loadGeneration)
                 return;
-            m_products = std::move(loaded.products);
-            QStringList categories{RegisterState::kCategoryAll};
-            for (const QString& c : std::as_const(loaded.categories)) {
-                if (c != RegisterState::kCategoryAll)
-                    categories.append(c);
-            }
-            m_categories = std::move(categories);
+            takeLoaded(std::move(loaded));
             m_loading = false;
             Q_EMIT productsChanged();
         },

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -57,6 +58,11 @@ public:
     void selectCategory(const QString& category);
     // Reloads the products of the selected category and the category list.
     void loadProducts();
+    // Brings the shown products up to what is stored, quietly (no loading state, the cart and
+    // the list's place kept), after writes elsewhere (a void, a correction, a product edit, a
+    // merge): nothing when nothing was written since the last load, the stock alone when only
+    // stock changed, else the category's products again. All reading is on the database lane.
+    void refreshProducts();
 
 Q_SIGNALS:
     void cartChanged();
@@ -67,11 +73,20 @@ Q_SIGNALS:
     void codeNotFound(const QString& typed);
     // The code lookup itself failed (database error).
     void lookupFailed(const QString& message);
+    // The shown products were brought up to date by refreshProducts(), in the same order when
+    // `sameRows` (only figures changed).
+    void productsRefreshed(bool sameRows);
     // A product or category load failed; the loading flag stays set.
     void loadFailed(const QString& message);
 
 private:
     bool validIndex(int index) const { return index >= 0 && index < m_cart.size(); }
+    struct ShownMark;
+    struct Loaded;
+    struct Refreshed;
+    // Reads what a load shows, on the database lane.
+    static void readShown(Loaded& loaded, const QString& category);
+    void takeLoaded(Loaded&& loaded);
     void replaceQuantity(int index, qint64 quantity);
 
     Shift m_shift;
@@ -82,6 +97,13 @@ private:
     bool m_loading = true;
     QString m_codeEntry;
     quint64 m_loadGeneration = 0;
+    // What the shown products were read from: the database's change stamp and the list's mark.
+    struct ShownMark {
+        QPair<qint64, qint64> stamp{-1, -1};
+        qint64 count = -1;
+        QString lastEdit;
+    };
+    ShownMark m_shown;
 };
 
 } // namespace tavrin

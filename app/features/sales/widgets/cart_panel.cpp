@@ -6,6 +6,7 @@
 #include "features/sales/models/register_state.h"
 #include "core/widgets/elided_label.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +14,8 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tavrin {
 
@@ -85,6 +88,7 @@ CartPanel::CartPanel(RegisterState* state, bool inSheet, QWidget* parent)
     m_lines->setSpacing(0);
     m_scroll->setWidget(m_linesHost);
     root->addWidget(m_scroll, 1);
+    m_scroll->viewport()->installEventFilter(this);
 
     m_empty = new QLabel(CartPanel::kCartEmptyText);
     m_empty->setObjectName(QStringLiteral("cartEmpty"));
@@ -127,13 +131,57 @@ CartPanel::CartPanel(RegisterState* state, bool inSheet, QWidget* parent)
     rebuild();
 }
 
+namespace {
+
+// One cart line. Every amount stays whole: when the unit price, the buttons and the line total
+// do not fit side by side in the list's width, the price takes its own row under the name.
+class CartLine : public QFrame {
+public:
+    QGridLayout* grid = nullptr;
+    QWidget* price = nullptr; // the price text with its pencil
+    QList<QWidget*> controls;  // minus, quantity, plus, line total
+    bool stacked = false;
+
+    int sideBySideWidth() const
+    {
+        const QMargins m = grid->contentsMargins();
+        int width = m.left() + m.right() + price->sizeHint().width();
+        for (QWidget* w : controls)
+            width += grid->horizontalSpacing() + std::max(w->sizeHint().width(), w->minimumWidth());
+        return width;
+    }
+
+    // Measured in the look of the list: call once the line is in it.
+    void arrange(int width)
+    {
+        // Short totals line up; long ones keep their whole width.
+        QWidget* total = controls.last();
+        total->setMinimumWidth(std::max(84, total->sizeHint().width()));
+        const bool stack = width < sideBySideWidth();
+        if (stack == stacked && grid->indexOf(price) >= 0)
+            return;
+        stacked = stack;
+        setProperty("stacked", stack);
+        grid->removeWidget(price);
+        for (QWidget* w : controls)
+            grid->removeWidget(w);
+        const int row = stack ? 2 : 1;
+        grid->addWidget(price, 1, 0, 1, stack ? 5 : 1);
+        for (int c = 0; c < controls.size(); ++c)
+            grid->addWidget(controls[c], row, c + 1);
+    }
+};
+
+} // namespace
+
 QWidget* CartPanel::buildLine(int index)
 {
     const SaleItem& item = m_state->cart().at(index);
-    auto* line = new QFrame;
+    auto* line = new CartLine;
     line->setObjectName(QStringLiteral("cartLine"));
     line->setProperty("lineIndex", index);
     auto* grid = new QGridLayout(line);
+    line->grid = grid;
     grid->setContentsMargins(4, 12, 4, 12);
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(4);
@@ -149,10 +197,6 @@ QWidget* CartPanel::buildLine(int index)
     price->setText(formatMoney(item.unitPrice) + CartPanel::kEachSuffix);
     price->setCursor(Qt::PointingHandCursor);
     price->setFocusPolicy(Qt::NoFocus);
-    // With large amounts the line total keeps its whole width; the unit price gives way (its
-    // full text is in the tooltip and the price dialog).
-    price->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    price->setMinimumWidth(40);
     price->setToolTip(price->text());
     auto* pencil = new QToolButton;
     pencil->setObjectName(QStringLiteral("pricePencil"));
@@ -160,12 +204,15 @@ QWidget* CartPanel::buildLine(int index)
     pencil->setIconSize(QSize(13, 13));
     pencil->setCursor(Qt::PointingHandCursor);
     pencil->setFocusPolicy(Qt::NoFocus);
-    auto* priceRow = new QHBoxLayout;
+    auto* priceBox = new QWidget;
+    priceBox->setObjectName(QStringLiteral("linePriceBox"));
+    auto* priceRow = new QHBoxLayout(priceBox);
+    priceRow->setContentsMargins(0, 0, 0, 0);
     priceRow->setSpacing(2);
     priceRow->addWidget(price);
     priceRow->addWidget(pencil);
     priceRow->addStretch();
-    grid->addLayout(priceRow, 1, 0);
+    line->price = priceBox;
 
     auto* minus = roundButton(QStringLiteral("minusButton"), KervoIcon::Remove);
     auto* qty = new QToolButton;
@@ -175,16 +222,12 @@ QWidget* CartPanel::buildLine(int index)
     qty->setCursor(Qt::PointingHandCursor);
     qty->setFocusPolicy(Qt::NoFocus);
     auto* plus = roundButton(QStringLiteral("plusButton"), KervoIcon::Add);
-    grid->addWidget(minus, 1, 1);
-    grid->addWidget(qty, 1, 2);
-    grid->addWidget(plus, 1, 3);
 
     auto* subtotal = new QLabel(formatMoney(item.lineSubtotal));
     subtotal->setTextFormat(Qt::PlainText);
     subtotal->setObjectName(QStringLiteral("lineSubtotal"));
     subtotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    subtotal->setMinimumWidth(84);
-    grid->addWidget(subtotal, 1, 4);
+    line->controls = {minus, qty, plus, subtotal};
     grid->setColumnStretch(0, 1);
 
     // Lines are rebuilt at every change, so the index stays right for the life of the row.
@@ -202,6 +245,23 @@ QWidget* CartPanel::buildLine(int index)
     return line;
 }
 
+int CartPanel::lineWidth() const
+{
+    const QMargins m = m_lines->contentsMargins();
+    return m_scroll->viewport()->width() - m.left() - m.right();
+}
+
+bool CartPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize) {
+        const int width = lineWidth();
+        for (QObject* child : m_linesHost->children())
+            if (auto* line = dynamic_cast<CartLine*>(child))
+                line->arrange(width);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void CartPanel::rebuild()
 {
     // Rows go away later: a click handler of one of them may be what is running now.
@@ -215,8 +275,12 @@ void CartPanel::rebuild()
     }
     const bool empty = !m_state || m_state->cart().isEmpty();
     if (!empty) {
-        for (int i = 0; i < m_state->cart().size(); ++i)
-            m_lines->addWidget(buildLine(i));
+        for (int i = 0; i < m_state->cart().size(); ++i) {
+            QWidget* line = buildLine(i);
+            m_lines->addWidget(line);
+            line->ensurePolished();
+            static_cast<CartLine*>(line)->arrange(lineWidth());
+        }
     }
     m_lines->addStretch();
     m_scroll->setVisible(!empty);

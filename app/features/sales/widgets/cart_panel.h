@@ -35,9 +35,14 @@ Q_SIGNALS:
     void editPriceRequested(int index);
     void editQuantityRequested(int index);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void rebuild();
     QWidget* buildLine(int index);
+    // The width a line has in the list.
+    int lineWidth() const;
 
     QPointer<RegisterState> m_state;
     bool m_inSheet;

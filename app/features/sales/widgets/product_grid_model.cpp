@@ -9,6 +9,17 @@ void ProductGridModel::setProducts(const QList<Product>& products)
     endResetModel();
 }
 
+void ProductGridModel::updateProducts(const QList<Product>& products)
+{
+    if (products.size() != m_products.size()) {
+        setProducts(products);
+        return;
+    }
+    m_products = products;
+    if (!m_products.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(m_products.size()) - 1));
+}
+
 void ProductGridModel::setCartQuantities(const QHash<QString, qint64>& quantities)
 {
     if (quantities == m_cart)

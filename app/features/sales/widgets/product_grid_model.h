@@ -16,6 +16,9 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
     void setProducts(const QList<Product>& products);
+    // The same rows with new figures: redrawn in place, the view keeps its place (a list of
+    // another length is set anew).
+    void updateProducts(const QList<Product>& products);
     void setCartQuantities(const QHash<QString, qint64>& quantities);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -247,6 +247,16 @@ void RegisterView::connectState()
         return;
     m_codeEntry->setText(m_state->codeEntry());
     connect(m_state, &RegisterState::productsChanged, this, &RegisterView::onProductsChanged);
+    connect(m_state, &RegisterState::productsRefreshed, this, [this](bool sameRows) {
+        // Brought up to date while away: the tiles change in place, the grid keeps its place.
+        if (sameRows) {
+            m_model->updateProducts(m_state->products());
+        } else {
+            m_model->setProducts(m_state->products());
+            ProductImageCache::instance().refresh();
+        }
+        onProductsChanged();
+    });
     connect(m_state, &RegisterState::cartChanged, this, &RegisterView::onCartChanged);
     connect(m_state, &RegisterState::codeEntryChanged, this, [this](const QString& text) {
         if (m_codeEntry->text() != text)
@@ -336,6 +346,9 @@ void RegisterView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     // A handheld scanner types into whatever has the focus: start in the code entry.
     focusCodeEntry();
+    // Back from another section: what was written there (a void, a product edit) shows.
+    if (m_state && !event->spontaneous())
+        m_state->refreshProducts();
 }
 
 CartPanel* RegisterView::sheetPanel() const
