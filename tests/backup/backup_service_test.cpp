@@ -48,16 +48,18 @@ TEST_F(BackupTest, WritesAVerifiedBackupThatMergesBackWhole)
     EXPECT_EQ(r.manifest.products, 2);
     EXPECT_EQ(r.manifest.sales, 1);
 
-    // A second one in the same second gets its own name.
+    // A second one in the same second gets its own name; the first, no longer the newest of
+    // its day, goes once the second verified.
     const BackupService::Result again = service().backUp(folder, true);
     EXPECT_EQ(QFileInfo(again.file.path).fileName(), QStringLiteral("tavrin_backup_20260315_100000_2.tvrn"));
+    EXPECT_EQ(again.removed, QStringList{r.file.path});
 
     // Restored into an empty device: everything is there.
     const auto empty = DatabaseHelper::openAt(QDir(testHome()).filePath(QStringLiteral("restored.db")));
-    EXPECT_EQ(BackupService::previewMerge(*empty, r.file.path).productsAdded, 2);
+    EXPECT_EQ(BackupService::previewMerge(*empty, again.file.path).productsAdded, 2);
     EXPECT_EQ(empty->scalar(QStringLiteral("SELECT COUNT(*) FROM products")).toInt(), 0) << "a preview is thrown away";
-    const MergeImportResult merged =
-        DataBundleService(*empty, QDir(testHome()).filePath(QStringLiteral("media2"))).mergeImportBundleFile(r.file.path, false);
+    const MergeImportResult merged = DataBundleService(*empty, QDir(testHome()).filePath(QStringLiteral("media2")))
+                                         .mergeImportBundleFile(again.file.path, false);
     EXPECT_EQ(merged.productsAdded, 2);
     EXPECT_EQ(merged.salesAdded, 1);
 }
@@ -173,8 +175,8 @@ TEST_F(BackupTest, RotationKeeps14DailyAnd8WeeklyAndNeverTheNewest)
             days.insert(f.at.date());
             weeks.insert(f.at.date().weekNumber());
         }
-    // 14 days, and the 8 newest weeks: the two oldest of them lie beyond the daily ones.
-    EXPECT_EQ(kept.size(), 14 + 6);
+    // 14 days (June 17-30, in three weeks), and the newest of the five weeks before them.
+    EXPECT_EQ(kept.size(), 14 + 5);
     EXPECT_EQ(weeks.size(), 8);
     EXPECT_TRUE(BackupService::expired({all.first()}).isEmpty());
 

@@ -82,7 +82,10 @@ TEST_F(ReportExportTest, CsvHoldsTheThreePartsOfTheRange)
 
 TEST_F(ReportExportTest, WorkbookReadsBackWithNumbersMoneyFormatAndFrozenHeaders)
 {
-    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    // The system's Python first: Debian's python3-openpyxl lives there, not in a user's own.
+    QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+    if (python.isEmpty())
+        python = QStandardPaths::findExecutable(QStringLiteral("python3"));
     if (python.isEmpty())
         GTEST_SKIP() << "python3 is not installed";
     const QString path = file(QStringLiteral("report.xlsx"));
@@ -111,8 +114,8 @@ for ws in wb.worksheets:
     // A date cell, then texts, then money as numbers with the money format.
     EXPECT_TRUE(out.contains(QStringLiteral(
         "datetime:2026-03-14 09:15:00:yyyy-mm-dd hh:mm|str:INV-1:General|str:Ana:General|NoneType:None:General|"
-        "str:CASH:General|str:COMPLETED:General|float:2000000.0:#,##0.00|float:1200000.0:#,##0.00|"
-        "float:800000.0:#,##0.00")))
+        "str:CASH:General|str:COMPLETED:General|int:2000000:#,##0.00|int:1200000:#,##0.00|"
+        "int:800000:#,##0.00")))
         << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("str:=CMD:General|str:=Formula name:General|int:3:General")))
         << "texts stay texts, never formulas";

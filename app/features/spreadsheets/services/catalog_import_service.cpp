@@ -163,7 +163,10 @@ QString cell(const QStringList& fields, const ColumnMapping& m, ImportField f)
     const int column = m[f];
     if (column < 0 || column >= fields.size())
         return {};
-    return fields.at(column).trimmed();
+    // The reader already dropped the spaces around unquoted cells; quoted ones keep theirs (a
+    // name may end in a space), but a cell of spaces alone is empty.
+    const QString& text = fields.at(column);
+    return text.trimmed().isEmpty() ? QString() : text;
 }
 
 void readMoney(ImportRow& row, const QString& text, ImportField field, std::optional<double>& out)

@@ -21,6 +21,9 @@ namespace tavrin {
 
 namespace {
 
+// The longest text a spreadsheet cell holds.
+constexpr qsizetype kCellTextMax = 32767;
+
 // What one row of a report part holds, cell by cell.
 enum class Cell { Text, Integer, Money, DateTime, Date };
 
@@ -218,7 +221,7 @@ public:
     void text(const QString& v) override
     {
         if (!v.isEmpty())
-            check(worksheet_write_string(m_sheet, m_row, m_col, v.left(LXW_STR_MAX - 1).toUtf8().constData(),
+            check(worksheet_write_string(m_sheet, m_row, m_col, v.left(kCellTextMax).toUtf8().constData(),
                                          nullptr));
         ++m_col;
     }

@@ -43,7 +43,7 @@ QVariant ImportPreviewModel::data(const QModelIndex& index, int role) const
         return {};
     }
     if (role == Qt::TextAlignmentRole) {
-        if (index.column() == RowNumber || index.column() >= Capital && index.column() <= Stock)
+        if (index.column() == RowNumber || (index.column() >= Capital && index.column() <= Stock))
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return int(Qt::AlignLeft | Qt::AlignVCenter);
     }
