@@ -345,6 +345,11 @@ int main(int argc, char** argv)
             return args.isEmpty() ? 2 : 0;
         }
         const Options o = parse(args);
+        // What a killed run of this tool or the program left behind goes first.
+        try {
+            DataBundleService::sweepLeftovers();
+        } catch (const std::exception&) {
+        }
         if (o.command == QLatin1String("export"))
             return runExport(o);
         if (o.command == QLatin1String("inspect"))

@@ -103,6 +103,13 @@ const char* const kCreateLogs = R"(CREATE TABLE profit_sharing_logs (
   FOREIGN KEY (partner_id) REFERENCES partners(id) ON DELETE RESTRICT
 ))";
 
+// Shifts that a merge brought from another device. Such a shift keeps the status it had there
+// (it may still be open on that till), so this device must never take it for its own.
+const char* const kCreateReceivedShifts = R"(CREATE TABLE IF NOT EXISTS received_shifts (
+  shift_id INTEGER PRIMARY KEY,
+  FOREIGN KEY (shift_id) REFERENCES shifts(id) ON DELETE CASCADE
+))";
+
 QString partnerProductsTable(bool ifNotExists)
 {
     return QStringLiteral(R"(CREATE TABLE %1partner_products (
@@ -135,6 +142,7 @@ void createSchema(SqliteDatabase& db)
         partnerProductsTable(false),
         QStringLiteral("CREATE INDEX idx_partner_products_partner ON partner_products(partner_id)"),
         QStringLiteral("CREATE INDEX idx_partner_products_product ON partner_products(product_id)"),
+        QString::fromUtf8(kCreateReceivedShifts),
     };
     for (const QString& sql : statements)
         db.executeScript(sql);
@@ -159,6 +167,8 @@ void upgradeSchema(SqliteDatabase& db, int oldVersion)
         db.executeScript(QStringLiteral(
             "CREATE INDEX IF NOT EXISTS idx_partner_products_product ON partner_products(product_id)"));
     }
+    if (oldVersion < 4)
+        db.executeScript(QString::fromUtf8(kCreateReceivedShifts));
 }
 
 void createExtraIndexes(SqliteDatabase& db)
@@ -260,6 +270,7 @@ void DatabaseHelper::resetTransactionData()
         db.execute(QStringLiteral("DELETE FROM profit_sharing_logs"));
         db.execute(QStringLiteral("DELETE FROM sale_items"));
         db.execute(QStringLiteral("DELETE FROM sales"));
+        db.execute(QStringLiteral("DELETE FROM received_shifts"));
         db.execute(QStringLiteral("DELETE FROM shifts"));
         try {
             db.execute(QStringLiteral(
