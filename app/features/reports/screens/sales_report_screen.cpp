@@ -15,7 +15,6 @@
 #include "features/reports/widgets/sale_manage_dialog.h"
 #include "features/reports/widgets/sales_chart_view.h"
 #include "features/reports/widgets/sales_transaction_row.h"
-#include "features/spreadsheets/widgets/report_spreadsheet_button.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>
@@ -110,9 +109,6 @@ void SalesReportScreen::buildUi()
     m_exportButton->setObjectName(QStringLiteral("exportPdfButton"));
     buttons->addWidget(m_rangeButton);
     buttons->addWidget(m_exportButton);
-    m_spreadsheetButton = new ReportSpreadsheetButton(
-        [this] { return std::pair{m_start.date(), m_end.date()}; }, header);
-    buttons->addWidget(m_spreadsheetButton);
     buttons->addStretch(1);
     m_controlsLayout->addLayout(buttons);
     m_headerLayout->addLayout(m_controlsLayout);
@@ -205,7 +201,6 @@ void SalesReportScreen::refreshHeader()
     m_dateText->setText(kDatePrefix + formatReportDate(m_start.date()) + kDateJoin + formatReportDate(m_end.date()));
     m_exportButton->setVisible(m_tab == 0);
     m_exportButton->setEnabled(m_report.has_value() && !m_loading);
-    m_spreadsheetButton->setVisible(m_tab == 0);
 }
 
 void SalesReportScreen::selectTab(int index)

@@ -17,8 +17,6 @@ class QStackedWidget;
 
 namespace tavrin {
 
-class ReportSpreadsheetButton;
-
 class MetricCard;
 class MetricCardRow;
 class SalesChartView;
@@ -104,7 +102,6 @@ private:
     SegmentedSwitch* m_switch = nullptr;
     QPushButton* m_rangeButton = nullptr;
     QPushButton* m_exportButton = nullptr;
-    ReportSpreadsheetButton* m_spreadsheetButton = nullptr;
     QStackedWidget* m_tabs = nullptr;
     QStackedWidget* m_auditPages = nullptr;
     QScrollArea* m_auditScroll = nullptr;

@@ -19,6 +19,9 @@ ReportSpreadsheetButton::ReportSpreadsheetButton(Range range, QWidget* parent)
     setObjectName(QStringLiteral("exportSpreadsheetButton"));
     KervoTheme::makeOutlined(this);
     setCursor(Qt::PointingHandCursor);
+    setToolTip(kSaveTitle);
+    // On a narrow window the header row may squeeze it to its icon rather than grow wider.
+    setMinimumWidth(44);
     connect(this, &QPushButton::clicked, this, &ReportSpreadsheetButton::choose);
 }
 

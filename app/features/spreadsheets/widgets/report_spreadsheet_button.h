@@ -14,7 +14,7 @@ namespace tavrin {
 class ReportSpreadsheetButton : public QPushButton {
     Q_OBJECT
 public:
-    static inline const QString kText = QStringLiteral("Export Spreadsheet");
+    static inline const QString kText = QStringLiteral("Spreadsheet");
     static inline const QString kSaveTitle = QStringLiteral("Save the Report as a Spreadsheet");
     static inline const QString kFilters =
         QStringLiteral("Excel workbook (*.xlsx);;CSV, comma-separated (*.csv)");
