@@ -5,8 +5,13 @@
 //   tavrin-admin demo [--large] [--db PATH]
 //   tavrin-admin share [--scope full|catalog] [--settings] [--db PATH]
 //   tavrin-admin receive HOST PORT PIN [--settings] [--db PATH]
+//   tavrin-admin catalog import FILE [--dry-run] [--db PATH]
+//   tavrin-admin catalog export [-o FILE] [--db PATH]
+//   tavrin-admin report --from DATE --to DATE (--csv FILE | --xlsx FILE) [--db PATH]
+//   tavrin-admin backup [--to FOLDER] [--db PATH]
 // Exit code 0 on success; otherwise one line of English on stderr.
 #include "demo_shop.h"
+#include "spreadsheet_commands.h"
 #include "transfer_commands.h"
 
 #include "core/database/database_helper.h"
@@ -14,6 +19,7 @@
 #include "features/data_transfer/services/data_bundle_service.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -47,7 +53,11 @@ const char* const kUsage =
     "       tavrin-admin merge FILE [--settings] [--db PATH]\n"
     "       tavrin-admin demo [--large] [--db PATH]\n"
     "       tavrin-admin share [--scope full|catalog] [--settings] [--db PATH]\n"
-    "       tavrin-admin receive HOST PORT PIN [--settings] [--db PATH]\n";
+    "       tavrin-admin receive HOST PORT PIN [--settings] [--db PATH]\n"
+    "       tavrin-admin catalog import FILE [--dry-run] [--db PATH]\n"
+    "       tavrin-admin catalog export [-o FILE] [--db PATH]\n"
+    "       tavrin-admin report --from YYYY-MM-DD --to YYYY-MM-DD (--csv FILE | --xlsx FILE) [--db PATH]\n"
+    "       tavrin-admin backup [--to FOLDER] [--db PATH]\n";
 
 // A mistake on the command line (exit code 2, with the usage).
 struct UsageError : std::runtime_error {
@@ -142,6 +152,11 @@ struct Options {
     bool large = false;
     QString output;
     QString db;
+    bool dryRun = false;
+    QString to;
+    QString from;
+    QString csv;
+    QString xlsx;
 };
 
 Options parse(const QStringList& args)
@@ -169,6 +184,16 @@ Options parse(const QStringList& args)
             o.output = value();
         } else if (a == QLatin1String("--db")) {
             o.db = value();
+        } else if (a == QLatin1String("--dry-run")) {
+            o.dryRun = true;
+        } else if (a == QLatin1String("--to")) {
+            o.to = value();
+        } else if (a == QLatin1String("--from")) {
+            o.from = value();
+        } else if (a == QLatin1String("--csv")) {
+            o.csv = value();
+        } else if (a == QLatin1String("--xlsx")) {
+            o.xlsx = value();
         } else if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
             throw UsageError(QStringLiteral("unknown option %1").arg(a).toStdString());
         } else {
@@ -310,6 +335,53 @@ int runReceive(const Options& o)
     return admin::runReceive(service, o.positional.at(0), port, o.positional.at(2), o.settings);
 }
 
+int runCatalog(const Options& o)
+{
+    const QString sub = o.positional.value(0);
+    Store store(o.db);
+    if (sub == QLatin1String("import")) {
+        if (o.positional.size() != 2)
+            throw UsageError("catalog import needs one FILE");
+        return admin::runCatalogImport(*store.db, o.positional.at(1), o.dryRun);
+    }
+    if (sub == QLatin1String("export")) {
+        if (o.positional.size() != 1)
+            throw UsageError("catalog export takes no file argument (use -o FILE)");
+        return admin::runCatalogExport(*store.db, o.output);
+    }
+    throw UsageError("catalog needs import or export");
+}
+
+QDate dateOption(const QString& text, const char* name)
+{
+    const QDate d = QDate::fromString(text, Qt::ISODate);
+    if (!d.isValid())
+        throw UsageError(QStringLiteral("%1 needs a date as YYYY-MM-DD").arg(QLatin1String(name)).toStdString());
+    return d;
+}
+
+int runReport(const Options& o)
+{
+    if (!o.positional.isEmpty())
+        throw UsageError("report takes no file argument (use --csv FILE or --xlsx FILE)");
+    const QDate from = dateOption(o.from, "--from");
+    const QDate to = dateOption(o.to, "--to");
+    if (from > to)
+        throw UsageError("--from is after --to");
+    if (o.csv.isEmpty() == o.xlsx.isEmpty())
+        throw UsageError("report needs one of --csv FILE and --xlsx FILE");
+    Store store(o.db);
+    return admin::runReportExport(*store.db, from, to, o.csv, o.xlsx);
+}
+
+int runBackup(const Options& o)
+{
+    if (!o.positional.isEmpty())
+        throw UsageError("backup takes no file argument (use --to FOLDER)");
+    Store store(o.db);
+    return admin::runBackup(*store.db, o.to, !o.db.isEmpty());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -340,6 +412,12 @@ int main(int argc, char** argv)
             return runShare(o);
         if (o.command == QLatin1String("receive"))
             return runReceive(o);
+        if (o.command == QLatin1String("catalog"))
+            return runCatalog(o);
+        if (o.command == QLatin1String("report"))
+            return runReport(o);
+        if (o.command == QLatin1String("backup"))
+            return runBackup(o);
         throw UsageError(QStringLiteral("unknown command %1").arg(o.command).toStdString());
     } catch (const UsageError& e) {
         std::fprintf(stderr, "tavrin-admin: %s\n%s", e.what(), kUsage);

@@ -3,12 +3,14 @@
 #include "core/database/database_helper.h"
 #include "core/platform/async.h"
 #include "core/theme/kervo_theme.h"
+#include "features/backup/services/backup_runner.h"
 #include "features/data_transfer/services/data_bundle_service.h"
 #include "features/splash/screens/splash_screen.h"
 #include "shell/app_shell.h"
 
 #include <QApplication>
 #include <QLocale>
+#include <QTimer>
 
 namespace tavrin {
 
@@ -28,6 +30,12 @@ void TavrinApp::shutdown()
 {
     async::shutdown();
     DatabaseHelper::instance().close();
+}
+
+void TavrinApp::startAutomaticBackups()
+{
+    // After the window is up and the splash has run: the check reads the whole file.
+    QTimer::singleShot(kBackupDelayMs, &BackupRunner::instance(), [] { BackupRunner::instance().startAutomatic(); });
 }
 
 ScreenHost* TavrinApp::createFrame(QWidget* parent) const

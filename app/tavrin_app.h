@@ -19,6 +19,7 @@ class TavrinApp {
 public:
     static inline const QString kTitle = CommonTexts::kFullName;
     static constexpr int kThemeAnimationMs = 200;
+    static constexpr int kBackupDelayMs = 3000;
 
     explicit TavrinApp(QStringList arguments = {});
 
@@ -27,6 +28,9 @@ public:
     // Stops the background lanes (queued jobs dropped, running ones finished) and closes the
     // database. Safe to call more than once.
     static void shutdown();
+    // The program's own background care: a few seconds after start the database file is checked
+    // and the day's backup written when due; from then on a backup follows every shift close.
+    static void startAutomaticBackups();
     // The application frame with the splash as its home screen.
     ScreenHost* createFrame(QWidget* parent = nullptr) const;
 

@@ -1,5 +1,6 @@
 #include "app_shell.h"
 
+#include "features/backup/services/backup_runner.h"
 #include "features/shifts/screens/shift_gate_screen.h"
 #include "features/splash/screens/splash_screen.h"
 #include "shell/pos_terminal_screen.h"
@@ -34,6 +35,7 @@ void AppShell::showFrame(const Shift& shift)
 {
     auto* frame = new PosTerminalScreen(shift);
     connect(frame, &PosTerminalScreen::shiftClosed, this, [this, frame] {
+        BackupRunner::instance().request(BackupService::Trigger::ShiftClosed);
         if (current() == frame)
             showGate(kFrameToGateFadeMs);
     });

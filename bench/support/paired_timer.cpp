@@ -98,6 +98,28 @@ void pairedRounds(const std::string& name, double goal, int rounds, const std::f
     }
 }
 
+void pairedRounds(const std::string& name, double goal, int rounds, const std::function<void()>& setup,
+                  const std::function<void()>& floor, const std::function<void()>& op)
+{
+    const auto timed = [&setup](const std::function<void()>& fn) {
+        setup();
+        return secondsOf(fn);
+    };
+    timed(floor);
+    timed(op);
+    for (int n = 0; n < rounds; ++n) {
+        double f, o;
+        if (n % 2 == 0) {
+            f = timed(floor);
+            o = timed(op);
+        } else {
+            o = timed(op);
+            f = timed(floor);
+        }
+        remember(name, goal, f, o);
+    }
+}
+
 double medianRatio(const std::string& name)
 {
     const auto it = pairs().find(name);

@@ -20,6 +20,11 @@ void pairedRun(benchmark::State& state, const std::string& name, double goal,
 void pairedRounds(const std::string& name, double goal, int rounds, const std::function<void()>& floor,
                   const std::function<void()>& op);
 
+// The same with `setup` run untimed before each side of each round (to put back the state both
+// start from, such as an empty table).
+void pairedRounds(const std::string& name, double goal, int rounds, const std::function<void()>& setup,
+                  const std::function<void()>& floor, const std::function<void()>& op);
+
 // One line per pair: median floor and operation milliseconds, the per-round ratio as
 // min / median / max, the goal, and the verdict, which is taken from the printed median (a
 // goal of 0 means none: the pair is shown, not judged).

@@ -40,7 +40,9 @@ extern "C" Q_DECL_EXPORT QWidget* tavrinStartApp(QMainWindow* window, const QStr
     static const tavrin::TavrinApp tavrinApp(*arguments);
     tavrin::TavrinApp::install(*app);
     QWidget* frame = tavrinApp.createFrame(window);
-    if (frame)
+    if (frame) {
         registerPlugins();
+        tavrin::TavrinApp::startAutomaticBackups();
+    }
     return frame;
 }

@@ -15,6 +15,9 @@
 #include "features/products/widgets/product_qr_dialog.h"
 #include "features/profit_sharing/repositories/profit_sharing_repository.h"
 #include "features/profit_sharing/widgets/product_profit_sharing_dialog.h"
+#include "features/spreadsheets/services/catalog_import_service.h"
+#include "features/spreadsheets/widgets/catalog_import_dialog.h"
+#include "core/platform/plugins.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -98,6 +101,11 @@ ProductListScreen::ProductListScreen(QWidget* parent)
     m_printButton->setIcon(kervoIconFadedWhenDisabled(KervoIcon::Print, color(KervoColors::brandBlue), 18));
     KervoTheme::makeOutlined(m_printButton);
     m_printButton->setCursor(Qt::PointingHandCursor);
+    m_importButton = new QPushButton(CatalogImportDialog::kTitle);
+    m_importButton->setObjectName(QStringLiteral("importSpreadsheetButton"));
+    m_importButton->setIcon(kervoIcon(KervoIcon::Inventory, color(KervoColors::brandBlue), 18));
+    KervoTheme::makeOutlined(m_importButton);
+    m_importButton->setCursor(Qt::PointingHandCursor);
     m_addButton = new QPushButton(kAddProduct);
     m_addButton->setObjectName(QStringLiteral("addProductButton"));
     m_addButton->setIcon(kervoIcon(KervoIcon::Add, color(KervoColors::surface), 18, true));
@@ -176,6 +184,7 @@ ProductListScreen::ProductListScreen(QWidget* parent)
             [this](int row, ProductRowDelegate::Action action) { onAction(row, int(action)); });
     connect(m_addButton, &QPushButton::clicked, this, [this] { openEditor(std::nullopt); });
     connect(m_printButton, &QPushButton::clicked, this, &ProductListScreen::printCatalog);
+    connect(m_importButton, &QPushButton::clicked, this, &ProductListScreen::importSpreadsheet);
 
     applyWidth(width());
     refreshLabels();
@@ -287,7 +296,8 @@ void ProductListScreen::applyWidth(int width)
         return;
     m_layoutKnown = true;
     m_narrow = narrow;
-    for (QWidget* w : {m_titles, static_cast<QWidget*>(m_printButton), static_cast<QWidget*>(m_addButton)})
+    for (QWidget* w : {m_titles, static_cast<QWidget*>(m_printButton), static_cast<QWidget*>(m_addButton),
+                       static_cast<QWidget*>(m_importButton)})
         m_header->removeWidget(w);
     for (QWidget* w : {static_cast<QWidget*>(m_searchField), static_cast<QWidget*>(m_categoryBox),
                        static_cast<QWidget*>(m_selectAllButton)})
@@ -298,18 +308,20 @@ void ProductListScreen::applyWidth(int width)
     }
     if (narrow) {
         // Buttons wrap below the title, "Add Product" first.
-        m_header->addWidget(m_titles, 0, 0, 1, 3);
+        m_header->addWidget(m_titles, 0, 0, 1, 4);
         m_header->addWidget(m_addButton, 1, 0);
         m_header->addWidget(m_printButton, 1, 1);
-        m_header->setColumnStretch(2, 1);
+        m_header->addWidget(m_importButton, 1, 2);
+        m_header->setColumnStretch(3, 1);
         m_filters->addWidget(m_searchField, 0, 0, 1, 2);
         m_filters->addWidget(m_categoryBox, 1, 0);
         m_filters->addWidget(m_selectAllButton, 1, 1);
         m_filters->setColumnStretch(0, 1);
     } else {
         m_header->addWidget(m_titles, 0, 0);
-        m_header->addWidget(m_printButton, 0, 1, Qt::AlignVCenter);
-        m_header->addWidget(m_addButton, 0, 2, Qt::AlignVCenter);
+        m_header->addWidget(m_importButton, 0, 1, Qt::AlignVCenter);
+        m_header->addWidget(m_printButton, 0, 2, Qt::AlignVCenter);
+        m_header->addWidget(m_addButton, 0, 3, Qt::AlignVCenter);
         m_header->setColumnStretch(0, 1);
         m_filters->addWidget(m_searchField, 0, 0);
         m_filters->addWidget(m_categoryBox, 0, 1);
@@ -403,6 +415,21 @@ void ProductListScreen::printCatalog()
     auto* dialog = new ProductCatalogPrintModal(ticked, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
+}
+
+void ProductListScreen::importSpreadsheet()
+{
+    const auto path = plugins().filePicker().openFile(this, CatalogImportDialog::kPickTitle, CatalogImportDialog::kFilter);
+    if (!path)
+        return;
+    auto* dialog = new CatalogImportDialog(*path, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &CatalogImportDialog::imported, this, [this](const ImportResult& result) {
+        SnackBar::show(this, CatalogImportService::summary(result), SnackBar::Kind::Info);
+        reload();
+    });
+    dialog->open();
+    dialog->start();
 }
 
 } // namespace tavrin

@@ -74,6 +74,8 @@ public:
     void openEditor(const std::optional<Product>& product);
     void confirmRetire(const Product& product);
     void printCatalog();
+    // Chooses a CSV or TSV file and opens the import preview for it.
+    void importSpreadsheet();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -108,6 +110,7 @@ private:
     QGridLayout* m_filters = nullptr;
     QPushButton* m_printButton = nullptr;
     QPushButton* m_addButton = nullptr;
+    QPushButton* m_importButton = nullptr;
     QLineEdit* m_searchField = nullptr;
     QComboBox* m_categoryBox = nullptr;
     QPushButton* m_selectAllButton = nullptr;

@@ -10,6 +10,7 @@
 #include "core/widgets/busy_spinner.h"
 #include "core/widgets/snack_bar.h"
 #include "features/settings/screens/settings_hooks.h"
+#include "features/backup/widgets/backup_card.h"
 #include "features/settings/widgets/merchant_qr_card.h"
 #include "features/settings/widgets/reset_transaction_dialog.h"
 
@@ -148,6 +149,11 @@ void PaymentSettingsScreen::buildUi()
     KervoTheme::makeOutlined(transferButton);
     transfer->addWidget(transferButton, 0, Qt::AlignLeft);
     v->addWidget(transfer->parentWidget());
+
+    auto* backup = new BackupCard(page);
+    // A restore may bring the backup's store settings: show them.
+    connect(backup, &BackupCard::restored, this, &PaymentSettingsScreen::load);
+    v->addWidget(backup);
 
     QVBoxLayout* updates = card(page, kUpdatesTitle, QString(), QStringLiteral("appUpdatesCard"));
     m_versionBadge = new QLabel(page);

@@ -6,6 +6,7 @@
 #include "core/theme/kervo_theme.h"
 #include "core/widgets/busy_spinner.h"
 #include "core/widgets/error_box.h"
+#include "features/backup/widgets/backup_warning_banner.h"
 #include "features/shifts/models/shift.h"
 #include "features/shifts/repositories/shift_repository.h"
 
@@ -121,6 +122,7 @@ QWidget* ShiftGateScreen::buildForm()
     col->addWidget(subtitle);
     col->addSpacing(24);
 
+    col->addWidget(new BackupWarningBanner(card));
     m_error = new ErrorBox(card);
     col->addWidget(m_error);
     // Keeps a gap under the error box only while it is shown.

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace tavrin {
+
+// The product fields a catalogue spreadsheet can fill, in the order of the exported columns.
+enum class ImportField { Code, Name, Category, Cost, Price, Stock };
+inline constexpr int kImportFieldCount = 6;
+
+// Which column of the file fills each field (-1: none).
+struct ColumnMapping {
+    std::array<int, kImportFieldCount> column{-1, -1, -1, -1, -1, -1};
+
+    int& operator[](ImportField f) { return column[size_t(f)]; }
+    int operator[](ImportField f) const { return column[size_t(f)]; }
+    bool has(ImportField f) const { return (*this)[f] >= 0; }
+    bool operator==(const ColumnMapping&) const = default;
+};
+
+// One data record of the file, read and checked. Empty cells are absent values: a new product
+// takes the defaults, an updated one keeps what it has.
+struct ImportRow {
+    enum class Action : quint8 { Add, Update, Skip };
+
+    qint64 record = 0; // the record's number in the file (1 = the header)
+    QString code;      // empty: a new product gets the next free code
+    QString name;
+    QString category;
+    std::optional<double> cost;
+    std::optional<double> price;
+    std::optional<qint64> stock;
+    Action action = Action::Skip;
+    QString error; // why the row is skipped ("; " between several)
+};
+
+// A file read and checked against the catalogue, before anything is written.
+struct ImportPreview {
+    QString path;
+    char delimiter = ',';
+    QStringList headers;
+    ColumnMapping mapping;
+    // True when the headers alone do not settle the mapping (no name column, or two columns
+    // for one field): the user confirms the columns before the import.
+    bool mappingUnsure = false;
+    QStringList ignoredColumns;
+    std::vector<ImportRow> rows;
+    int adds = 0;
+    int updates = 0;
+    int skips = 0;
+};
+
+// What an import wrote.
+struct ImportResult {
+    int added = 0;
+    int updated = 0;
+    int skipped = 0;
+    bool operator==(const ImportResult&) const = default;
+};
+
+} // namespace tavrin

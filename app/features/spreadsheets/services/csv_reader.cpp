@@ -1,0 +1,140 @@
+#include "csv_reader.h"
+
+#include "core/errors.h"
+
+#include <QFile>
+
+#include <csv.h>
+
+#include <algorithm>
+
+namespace tavrin {
+
+const QString CsvReader::kUnreadable = QStringLiteral("The file cannot be read: %1");
+const QString CsvReader::kMalformed = QStringLiteral("The file is not a readable spreadsheet text (%1).");
+
+namespace {
+
+constexpr qint64 kChunk = 1 << 16;
+
+// Only the space is trimmed around unquoted fields: a tab may be the separator.
+int isSpace(unsigned char c)
+{
+    return c == ' ';
+}
+
+struct Parser {
+    csv_parser p{};
+    QStringList fields;
+    qint64 record = 0;
+    bool stopped = false;
+    const CsvReader::RecordFn* fn = nullptr;
+
+    explicit Parser(char delimiter, const CsvReader::RecordFn& f) : fn(&f)
+    {
+        if (csv_init(&p, 0) != 0)
+            throw AppError(CsvReader::kMalformed.arg(QStringLiteral("out of memory")));
+        csv_set_delim(&p, static_cast<unsigned char>(delimiter));
+        csv_set_space_func(&p, isSpace);
+    }
+    ~Parser() { csv_free(&p); }
+
+    static void onField(void* data, size_t len, void* self)
+    {
+        auto* me = static_cast<Parser*>(self);
+        me->fields.append(QString::fromUtf8(static_cast<const char*>(data), qsizetype(len)));
+    }
+    static void onRecord(int, void* self)
+    {
+        auto* me = static_cast<Parser*>(self);
+        if (me->stopped) {
+            me->fields.clear();
+            return;
+        }
+        ++me->record;
+        if (!(*me->fn)(me->fields, me->record))
+            me->stopped = true;
+        me->fields.clear();
+    }
+
+    void feed(const char* data, qsizetype size)
+    {
+        if (csv_parse(&p, data, size_t(size), onField, onRecord, this) != size_t(size))
+            throw AppError(CsvReader::kMalformed.arg(QString::fromUtf8(csv_strerror(csv_error(&p)))));
+    }
+    void finish()
+    {
+        if (csv_fini(&p, onField, onRecord, this) != 0)
+            throw AppError(CsvReader::kMalformed.arg(QString::fromUtf8(csv_strerror(csv_error(&p)))));
+    }
+};
+
+qsizetype bomLength(const QByteArray& head)
+{
+    return head.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+}
+
+} // namespace
+
+char CsvReader::detectDelimiter(const QByteArray& head)
+{
+    int comma = 0, semicolon = 0, tab = 0;
+    bool quoted = false;
+    for (qsizetype i = bomLength(head); i < head.size(); ++i) {
+        const char c = head.at(i);
+        if (c == '"') {
+            quoted = !quoted; // a doubled quote toggles twice
+        } else if (!quoted) {
+            if (c == '\n' || c == '\r')
+                break;
+            if (c == ',')
+                ++comma;
+            else if (c == ';')
+                ++semicolon;
+            else if (c == '\t')
+                ++tab;
+        }
+    }
+    if (tab > comma && tab >= semicolon)
+        return '\t';
+    if (semicolon > comma)
+        return ';';
+    return ',';
+}
+
+char CsvReader::readBytes(const QByteArray& bytes, const RecordFn& fn)
+{
+    const char delimiter = detectDelimiter(bytes.left(kChunk));
+    Parser parser(delimiter, fn);
+    const qsizetype skip = bomLength(bytes);
+    for (qsizetype at = skip; at < bytes.size() && !parser.stopped; at += kChunk)
+        parser.feed(bytes.constData() + at, std::min<qsizetype>(kChunk, bytes.size() - at));
+    if (!parser.stopped)
+        parser.finish();
+    return delimiter;
+}
+
+char CsvReader::readFile(const QString& path, const RecordFn& fn)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(kUnreadable.arg(file.errorString()), path);
+    QByteArray chunk = file.read(kChunk);
+    const char delimiter = detectDelimiter(chunk);
+    Parser parser(delimiter, fn);
+    qsizetype skip = bomLength(chunk);
+    while (!chunk.isEmpty() && !parser.stopped) {
+        if (chunk.contains('\0'))
+            throw AppError(kMalformed.arg(QStringLiteral("it holds binary data")), path);
+        parser.feed(chunk.constData() + skip, chunk.size() - skip);
+        skip = 0;
+        chunk = file.read(kChunk);
+    }
+    if (file.error() != QFileDevice::NoError)
+        throw AppError(kUnreadable.arg(file.errorString()), path);
+    if (!parser.stopped)
+        parser.finish();
+    return delimiter;
+}
+
+} // namespace tavrin
