@@ -15,6 +15,7 @@
 #include "features/reports/widgets/sale_manage_dialog.h"
 #include "features/reports/widgets/sales_chart_view.h"
 #include "features/reports/widgets/sales_transaction_row.h"
+#include "features/spreadsheets/widgets/report_spreadsheet_button.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>
@@ -182,7 +183,18 @@ QWidget* SalesReportScreen::buildAuditContent()
 
     QVBoxLayout* list = titledCard(content, kTransactionsTitle, QStringLiteral("transactionsCard"));
     list->setContentsMargins(8, 18, 8, 8);
-    list->itemAt(0)->widget()->setContentsMargins(12, 0, 12, 0);
+    // The transactions go to a spreadsheet from their own card: the header has no room left.
+    QWidget* listTitle = list->itemAt(0)->widget();
+    listTitle->setContentsMargins(12, 0, 12, 0);
+    list->removeWidget(listTitle);
+    auto* titleRow = new QHBoxLayout();
+    titleRow->setContentsMargins(0, 0, 12, 0);
+    titleRow->addWidget(listTitle, 1);
+    auto* spreadsheet = new ReportSpreadsheetButton(
+        [this] { return std::pair{m_start.date(), m_end.date()}; }, list->parentWidget());
+    spreadsheet->setObjectName(QStringLiteral("spreadsheetButton"));
+    titleRow->addWidget(spreadsheet, 0, Qt::AlignVCenter);
+    list->insertLayout(0, titleRow);
     m_transactionsEmpty = new QLabel(kNoTransactions);
     m_transactionsEmpty->setObjectName(QStringLiteral("transactionsEmpty"));
     m_transactionsEmpty->setProperty("kervoRole", QStringLiteral("subtitle"));
