@@ -1,5 +1,6 @@
 #include "payment_settings_screen.h"
 
+#include "core/audit/settings_audit.h"
 #include "core/database/database_helper.h"
 #include "core/platform/async.h"
 #include "core/platform/plugins.h"
@@ -12,6 +13,7 @@
 #include "features/settings/screens/settings_hooks.h"
 #include "features/settings/widgets/merchant_qr_card.h"
 #include "features/settings/widgets/reset_transaction_dialog.h"
+#include "features/staff/widgets/staff_access_dialog.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>
@@ -148,6 +150,18 @@ void PaymentSettingsScreen::buildUi()
     KervoTheme::makeOutlined(transferButton);
     transfer->addWidget(transferButton, 0, Qt::AlignLeft);
     v->addWidget(transfer->parentWidget());
+
+    QVBoxLayout* staff = card(page, kStaffTitle, kStaffLine, QStringLiteral("staffAccessCard"));
+    auto* staffButton = new QPushButton(kOpenStaff, page);
+    staffButton->setObjectName(QStringLiteral("openStaffAccessButton"));
+    KervoTheme::makeOutlined(staffButton);
+    staff->addWidget(staffButton, 0, Qt::AlignLeft);
+    v->addWidget(staff->parentWidget());
+    connect(staffButton, &QPushButton::clicked, this, [this] {
+        auto* dialog = new StaffAccessDialog(this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+    });
 
     QVBoxLayout* updates = card(page, kUpdatesTitle, QString(), QStringLiteral("appUpdatesCard"));
     m_versionBadge = new QLabel(page);
@@ -361,8 +375,10 @@ void PaymentSettingsScreen::save()
     QPointer<PaymentSettingsScreen> self(this);
     async::run(Lane::Database, this,
         [address, logo, phone, threshold, name, tagline, gName, gNumber, gData, mName, mNumber, mData] {
-            StoreSettingsService::saveSettings(address, logo, phone, threshold, name, tagline);
-            PaymentSettingsService::saveSettings(gName, gNumber, gData, mName, mNumber, mData);
+            saveSettingsRecorded(DatabaseHelper::instance().database(), [&] {
+                StoreSettingsService::saveSettings(address, logo, phone, threshold, name, tagline);
+                PaymentSettingsService::saveSettings(gName, gNumber, gData, mName, mNumber, mData);
+            });
         },
         [self] {
             if (!self)
