@@ -6,6 +6,7 @@
 #include "features/staff/repositories/staff_repository.h"
 #include "features/staff/services/pin_hash.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string>

@@ -14,10 +14,10 @@ using namespace tavrin::test;
 
 namespace {
 
-// PINs no other number in these tests spells.
-const QString kOwnerPin = QStringLiteral("480913");
-const QString kManagerPin = QStringLiteral("7306");
-const QString kCashierPin = QStringLiteral("26451");
+// PINs long enough that no hash or time in the database file holds their digits by chance.
+const QString kOwnerPin = QStringLiteral("48091375");
+const QString kManagerPin = QStringLiteral("73064192");
+const QString kCashierPin = QStringLiteral("2645183");
 
 class StaffTest : public StoreTest {
 protected:
@@ -55,7 +55,10 @@ TEST(PinHash, HashesAndChecksOnlyValidPins)
     EXPECT_FALSE(h.contains(kManagerPin));
     EXPECT_NE(PinHash::hash(kManagerPin), h); // salted
     EXPECT_TRUE(PinHash::verify(h, kManagerPin));
-    EXPECT_FALSE(PinHash::verify(h, QStringLiteral("7307")));
+    EXPECT_FALSE(PinHash::verify(h, QStringLiteral("73064193")));
+    const QString shortest = PinHash::hash(QStringLiteral("0000"));
+    EXPECT_TRUE(PinHash::verify(shortest, QStringLiteral("0000")));
+    EXPECT_FALSE(PinHash::verify(shortest, QStringLiteral("00000")));
     EXPECT_FALSE(PinHash::verify(QStringLiteral("garbage"), kManagerPin));
     EXPECT_FALSE(PinHash::verify(QString(), kManagerPin));
 }
@@ -206,7 +209,7 @@ TEST_F(StaffTest, ResetOwnerIsRecordedAndReplacesTheLostPin)
 TEST_F(StaffTest, NoPinInTheFileOrTheOutput)
 {
     staffShop();
-    repo.changePin(cashierId, QStringLiteral("90817"));
+    repo.changePin(cashierId, QStringLiteral("90817264"));
     repo.recordWrongPin(QStringLiteral("pad"), QStringLiteral("Cato"));
     const QString path = db().path();
     auto run = [&](const QStringList& args, const QByteArray& input = {}) {
@@ -218,7 +221,7 @@ TEST_F(StaffTest, NoPinInTheFileOrTheOutput)
         EXPECT_EQ(p.exitCode(), 0) << args.join(' ').toStdString() << p.readAllStandardError().toStdString();
         return p.readAllStandardOutput() + p.readAllStandardError();
     };
-    QByteArray printed = run({QStringLiteral("staff"), QStringLiteral("reset-owner")}, "61529\n61529\n");
+    QByteArray printed = run({QStringLiteral("staff"), QStringLiteral("reset-owner")}, "61529873\n61529873\n");
     printed += run({QStringLiteral("staff"), QStringLiteral("list")});
     printed += run({QStringLiteral("audit")});
     printed += run({QStringLiteral("audit"), QStringLiteral("--csv")});
@@ -233,7 +236,7 @@ TEST_F(StaffTest, NoPinInTheFileOrTheOutput)
     QFile wal(path + QStringLiteral("-wal"));
     if (wal.open(QIODevice::ReadOnly))
         bytes += wal.readAll();
-    for (const QString& pin : {kOwnerPin, kManagerPin, kCashierPin, QStringLiteral("90817"), QStringLiteral("61529")}) {
+    for (const QString& pin : {kOwnerPin, kManagerPin, kCashierPin, QStringLiteral("90817264"), QStringLiteral("61529873")}) {
         EXPECT_FALSE(bytes.contains(pin.toLatin1())) << pin.toStdString();
         EXPECT_FALSE(bytes.contains(pin.toUtf8().toHex())) << pin.toStdString();
         EXPECT_FALSE(printed.contains(pin.toLatin1())) << pin.toStdString();

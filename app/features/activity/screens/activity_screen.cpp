@@ -21,6 +21,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tavrin {
 
 namespace {
@@ -117,7 +119,6 @@ ActivityScreen::ActivityScreen(QWidget* parent) : QWidget(parent), m_model(new A
     m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     root->addWidget(m_table, 1);
 
-    connect(m_table, &QTableView::activated, this, [this](const QModelIndex& index) { openRow(index.row()); });
     connect(m_table, &QTableView::clicked, this, [this](const QModelIndex& index) { openRow(index.row()); });
     for (QDateEdit* d : {m_from, m_to})
         connect(d, &QDateEdit::dateChanged, this, &ActivityScreen::reload);
@@ -173,21 +174,28 @@ void ActivityScreen::reload()
 
 void ActivityScreen::openRow(int row)
 {
-    if (row < 0 || row >= m_model->rowCount())
+    // A double click is two clicks: one row opens once.
+    if (row < 0 || row >= m_model->rowCount() || m_opening || findChild<ActivityDetailsDialog*>())
         return;
+    m_opening = true;
     const qint64 id = m_model->rowAt(row).id;
     QPointer<ActivityScreen> self(this);
     async::run(Lane::Database, this, [id] { return AuditLog::byId(DatabaseHelper::instance().database(), id); },
         [self](std::optional<AuditEntry> entry) {
-            if (!self || !entry)
+            if (!self)
+                return;
+            self->m_opening = false;
+            if (!entry)
                 return;
             auto* dialog = new ActivityDetailsDialog(*entry, self);
             dialog->setAttribute(Qt::WA_DeleteOnClose);
             dialog->open();
         },
         [self](const QString& error) {
-            if (self)
-                self->m_error->setMessage(kLoadFailed + error);
+            if (!self)
+                return;
+            self->m_opening = false;
+            self->m_error->setMessage(kLoadFailed + error);
         });
 }
 

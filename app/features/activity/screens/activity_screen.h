@@ -58,6 +58,7 @@ private:
     ErrorBox* m_error;
     bool m_loading = false;
     bool m_filling = false;
+    bool m_opening = false;
 };
 
 } // namespace tavrin

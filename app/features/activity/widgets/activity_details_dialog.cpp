@@ -4,11 +4,13 @@
 #include "core/widgets/dialog_parts.h"
 #include "features/activity/widgets/activity_model.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace tavrin {

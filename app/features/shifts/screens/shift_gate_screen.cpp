@@ -248,7 +248,7 @@ void ShiftGateScreen::showStaffForm(const QList<StaffMember>& staff, const std::
     // An open shift goes on: the person only signs in.
     m_cashBox->setVisible(!openShift);
     m_notesBox->setVisible(!openShift);
-    m_openButton->setText(openShift ? kSignInButton : QString(kOpenButton).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    m_openButton->setText(QString(openShift ? kSignInButton : kOpenButton).replace(QLatin1Char('&'), QStringLiteral("&&")));
     setLoading(false);
     m_pin->setFocus();
 }

@@ -65,7 +65,7 @@ bool PinHash::verify(const QString& encodedHash, const QString& pin)
     if (!isValid(pin) || !sodiumReady())
         return false;
     const QByteArray stored = encodedHash.toLatin1();
-    if (stored.isEmpty() || stored.size() >= crypto_pwhash_STRBYTES)
+    if (stored.isEmpty() || std::size_t(stored.size()) >= crypto_pwhash_STRBYTES)
         return false;
     const PinBytes bytes(pin);
     return crypto_pwhash_str_verify(stored.constData(), bytes.bytes.data(), bytes.size) == 0;
