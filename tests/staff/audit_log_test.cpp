@@ -172,14 +172,16 @@ TEST_F(AuditLogTest, ProductsShiftsPartnersAndResetAreLogged)
     EXPECT_EQ(closed["after"]["counted_cash"].toDouble(), 480);
     EXPECT_EQ(closed["after"]["difference"].toDouble(), -20);
     EXPECT_EQ(rows(AuditAction::kPartnerSaved).size(), 2u); // added, then its products
-    EXPECT_EQ(detailsOf(rows(AuditAction::kPartnerRemoved).at(0))["before"]["name"].toString(), "Lito");
+    const QJsonObject removedPartner = detailsOf(rows(AuditAction::kPartnerRemoved).at(0));
+    EXPECT_EQ(removedPartner["before"]["name"].toString(), "Lito");
 
     // A reset removes the day's data and keeps every log row, adding one with the counts.
     const qint64 logged = count("audit_log");
     DatabaseHelper::instance().resetTransactionData();
     EXPECT_EQ(count("shifts"), 0);
     EXPECT_EQ(count("audit_log"), logged + 1);
-    EXPECT_EQ(detailsOf(rows(AuditAction::kDataReset).at(0))["removed"]["shifts"].toInt(), 1);
+    const QJsonObject reset = detailsOf(rows(AuditAction::kDataReset).at(0));
+    EXPECT_EQ(reset["removed"]["shifts"].toInt(), 1);
     EXPECT_TRUE(AuditLog::verify(db()).ok);
 }
 

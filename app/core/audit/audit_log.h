@@ -54,18 +54,20 @@ struct AuditActor {
     static void setSession(const AuditActor& actor);
     static AuditActor session();
 
-    // Acts as `actor` on this thread while it lives (background work carries the actor of the
-    // moment it was asked for).
-    class Scope {
-    public:
-        explicit Scope(const AuditActor& actor);
-        ~Scope();
-        Scope(const Scope&) = delete;
-        Scope& operator=(const Scope&) = delete;
+    class Scope;
+};
 
-    private:
-        std::optional<AuditActor> m_previous;
-    };
+// Acts as `actor` on this thread while it lives (background work carries the actor of the
+// moment it was asked for).
+class AuditActor::Scope {
+public:
+    explicit Scope(const AuditActor& actor);
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+private:
+    std::optional<AuditActor> m_previous;
 };
 
 struct AuditEntry {

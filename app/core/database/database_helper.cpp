@@ -192,6 +192,12 @@ void upgradeSchema(SqliteDatabase& db, int oldVersion)
         db.executeScript(QStringLiteral(
             "CREATE INDEX IF NOT EXISTS idx_partner_products_product ON partner_products(product_id)"));
     }
+    if (oldVersion < 4) {
+        db.executeScript(QString::fromUtf8(kCreateAuditLog));
+        db.executeScript(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_audit_log_created ON audit_log(created_at)"));
+        db.executeScript(QString::fromUtf8(kCreateStaff));
+        db.executeScript(QString::fromUtf8(kCreateDeviceSettings));
+    }
 }
 
 void createExtraIndexes(SqliteDatabase& db)
