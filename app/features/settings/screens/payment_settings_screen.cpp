@@ -152,7 +152,8 @@ void PaymentSettingsScreen::buildUi()
     v->addWidget(transfer->parentWidget());
 
     QVBoxLayout* staff = card(page, kStaffTitle, kStaffLine, QStringLiteral("staffAccessCard"));
-    auto* staffButton = new QPushButton(kOpenStaff, page);
+    // "&" would mark a shortcut letter on a button: double it to show it.
+    auto* staffButton = new QPushButton(QString(kOpenStaff).replace(QLatin1Char('&'), QStringLiteral("&&")), page);
     staffButton->setObjectName(QStringLiteral("openStaffAccessButton"));
     KervoTheme::makeOutlined(staffButton);
     staff->addWidget(staffButton, 0, Qt::AlignLeft);

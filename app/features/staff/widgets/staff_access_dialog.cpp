@@ -18,7 +18,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QStackedWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -59,13 +58,13 @@ StaffState readState()
 } // namespace
 
 StaffAccessDialog::StaffAccessDialog(QWidget* parent)
-    : KervoDialog({.title = kTitle, .icon = KervoIcon::Person}, parent), m_pages(new QStackedWidget(this))
+    : KervoDialog({.title = kTitle, .icon = KervoIcon::Person}, parent)
 {
     setObjectName(QStringLiteral("staffAccessDialog"));
-    body()->addWidget(m_pages);
 
     // Off: the first owner.
-    auto* off = new QWidget(m_pages);
+    auto* off = new QWidget(this);
+    m_offPage = off;
     auto* offLayout = new QVBoxLayout(off);
     offLayout->setContentsMargins(0, 0, 0, 0);
     auto* intro = DialogParts::label(kOffIntro, QString(), off);
@@ -82,10 +81,12 @@ StaffAccessDialog::StaffAccessDialog(QWidget* parent)
     m_turnOn = new QPushButton(kTurnOn, off);
     m_turnOn->setObjectName(QStringLiteral("staffTurnOnButton"));
     offLayout->addWidget(m_turnOn, 0, Qt::AlignLeft);
-    m_pages->addWidget(off);
+    body()->addWidget(off);
 
     // On: the staff, adding, the rights, turning off.
-    auto* on = new QWidget(m_pages);
+    auto* on = new QWidget(this);
+    m_onPage = on;
+    on->hide();
     auto* onLayout = new QVBoxLayout(on);
     onLayout->setContentsMargins(0, 0, 0, 0);
     onLayout->addWidget(DialogParts::label(kStaffTitle, QStringLiteral("section"), on));
@@ -149,7 +150,7 @@ StaffAccessDialog::StaffAccessDialog(QWidget* parent)
     offRow->addWidget(m_offPin, 1);
     offRow->addWidget(m_turnOff);
     onLayout->addLayout(offRow);
-    m_pages->addWidget(on);
+    body()->addWidget(on);
 
     auto* close = addAction(CommonTexts::kClose, QStringLiteral("staffCloseButton"), ActionRole::Primary);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
@@ -201,7 +202,9 @@ void StaffAccessDialog::reload()
 void StaffAccessDialog::showStaff(bool enabled, const QList<StaffMember>& staff)
 {
     m_staff = staff;
-    m_pages->setCurrentIndex(enabled ? 1 : 0);
+    // Only the part that applies is shown, so the dialog is as tall as that part.
+    m_offPage->setVisible(!enabled);
+    m_onPage->setVisible(enabled);
     m_list->clear();
     for (const StaffMember& m : staff)
         m_list->addItem(QStringLiteral("%1  \u00b7  %2%3")

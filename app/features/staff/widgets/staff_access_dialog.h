@@ -6,7 +6,6 @@
 class QComboBox;
 class QLineEdit;
 class QListWidget;
-class QStackedWidget;
 class QTableWidget;
 
 namespace tavrin {
@@ -57,7 +56,8 @@ private:
     void showStaff(bool enabled, const QList<StaffMember>& staff);
     bool readPins(QLineEdit* pin, QLineEdit* again, QString& out);
 
-    QStackedWidget* m_pages;
+    QWidget* m_offPage;
+    QWidget* m_onPage;
     QLineEdit* m_ownerName;
     QLineEdit* m_ownerPin;
     QLineEdit* m_ownerPinAgain;
