@@ -38,11 +38,13 @@ SqliteDatabase& db()
 struct CorrectionBench {
     CorrectionBench()
     {
+        static int instances = 0;
+        prefix = QStringLiteral("B%1-").arg(++instances);
         shiftId = ShiftRepository().startShift(QStringLiteral("Ana"), QString(), 1000.0);
         ProductRepository products;
         for (int i = 0; i < 5; ++i) {
             Product p;
-            p.code = QStringLiteral("B-%1").arg(i);
+            p.code = prefix + QString::number(i);
             p.name = QStringLiteral("Bench product %1").arg(i);
             p.capitalPrice = 10 + i;
             p.sellingPrice = 15 + i;
@@ -57,7 +59,7 @@ struct CorrectionBench {
     {
         QList<SaleItem> items;
         for (int i = 0; i < ids.size(); ++i)
-            items.append(SaleItem::line(ids.at(i), QStringLiteral("B-%1").arg(i), QStringLiteral("Bench product %1").arg(i),
+            items.append(SaleItem::line(ids.at(i), prefix + QString::number(i), QStringLiteral("Bench product %1").arg(i),
                                         10 + i, 15 + i, qty));
         return items;
     }
@@ -102,6 +104,7 @@ struct CorrectionBench {
     }
 
     SaleRepository repo;
+    QString prefix;
     QList<qint64> ids;
     qint64 shiftId = 0, opSale = 0, floorSale = 0;
     int opRound = 0, floorRound = 0;
