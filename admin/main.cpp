@@ -29,8 +29,15 @@
 #include <optional>
 #include <stdexcept>
 
+#include <atomic>
+#include <csignal>
+
 #ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <io.h>
+#include <windows.h>
 #define isatty _isatty
 #define fileno _fileno
 #else
@@ -64,7 +71,46 @@ void out(const QString& line)
     std::fputc('\n', stdout);
 }
 
+// Ctrl-C (or SIGTERM) during a long export or merge: the work stops at its next step, rolls back
+// and removes its temporary files, instead of dying and leaving them for the next start.
+class StopRequest {
+public:
+    StopRequest()
+    {
+        s_requested = false;
+#ifdef Q_OS_WIN
+        SetConsoleCtrlHandler(&StopRequest::consoleHandler, TRUE);
+#else
+        std::signal(SIGINT, &StopRequest::handler);
+        std::signal(SIGTERM, &StopRequest::handler);
+#endif
+    }
+    ~StopRequest()
+    {
+#ifdef Q_OS_WIN
+        SetConsoleCtrlHandler(&StopRequest::consoleHandler, FALSE);
+#else
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+#endif
+    }
+    static bool requested() { return s_requested; }
+
+private:
+#ifdef Q_OS_WIN
+    static BOOL WINAPI consoleHandler(DWORD)
+    {
+        s_requested = true;
+        return TRUE;
+    }
+#else
+    static void handler(int) { s_requested = true; }
+#endif
+    static inline std::atomic<bool> s_requested{false};
+};
+
 // "Exporting... 42%" rewritten in place on a terminal; nothing when stderr is a file or pipe.
+// Its callback also answers a stop request.
 class TerminalProgress {
 public:
     explicit TerminalProgress(const char* label) : m_label(label), m_on(isatty(fileno(stderr))) {}
@@ -72,6 +118,8 @@ public:
     BundleProgress callback()
     {
         return [this](qint64 done, qint64 total) {
+            if (StopRequest::requested())
+                return false;
             if (m_on && total > 0) {
                 const int percent = int(std::clamp<qint64>(done * 100 / total, 0, 100));
                 if (percent != m_last) {
@@ -202,6 +250,7 @@ int runExport(const Options& o)
     // Without -o the file gets its suggested name in the current folder, once its time is known.
     const QString target = o.output.isEmpty() ? QDir::current().filePath(QStringLiteral(".tavrin-export.tvrn.part"))
                                               : QFileInfo(o.output).absoluteFilePath();
+    StopRequest stop;
     TerminalProgress progress("Exporting");
     const TransferManifest m = store.service().exportBundleToFile(target, scope, o.settings, progress.callback());
     progress.finish();
@@ -230,6 +279,7 @@ int runMerge(const Options& o)
     if (o.positional.size() != 1)
         throw UsageError("merge needs one FILE");
     Store store(o.db);
+    StopRequest stop;
     TerminalProgress progress("Merging");
     const MergeImportResult r = store.service().mergeImportBundleFile(o.positional.first(), o.settings,
                                                                       progress.callback());
@@ -336,6 +386,11 @@ int main(int argc, char** argv)
             return args.isEmpty() ? 2 : 0;
         }
         const Options o = parse(args);
+        // What a killed run of this tool or the program left behind goes first.
+        try {
+            DataBundleService::sweepLeftovers();
+        } catch (const std::exception&) {
+        }
         if (o.command == QLatin1String("export"))
             return runExport(o);
         if (o.command == QLatin1String("inspect"))
@@ -357,6 +412,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tavrin-admin: %s\n%s", e.what(), kUsage);
         return 2;
     } catch (const std::exception& e) {
+        if (StopRequest::requested()) {
+            std::fprintf(stderr, "\ntavrin-admin: stopped; nothing was written.\n");
+            return 130;
+        }
         // One line: a message with line breaks is folded.
         std::fprintf(stderr, "tavrin-admin: %s\n", QString::fromUtf8(e.what()).simplified().toUtf8().constData());
         return 1;

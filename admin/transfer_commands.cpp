@@ -1,6 +1,7 @@
 #include "transfer_commands.h"
 
 #include "core/errors.h"
+#include "core/platform/private_files.h"
 #include "core/qr/qr_encoder.h"
 #include "features/data_transfer/models/merge_summary.h"
 #include "features/data_transfer/services/data_bundle_service.h"
@@ -12,7 +13,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QSocketNotifier>
-#include <QUuid>
 
 #include <csignal>
 #include <cstdio>
@@ -103,7 +103,7 @@ private:
 
 QString tempBundle()
 {
-    return QDir::temp().filePath(QStringLiteral("tavrin_cli_%1.tvrn").arg(QUuid::createUuid().toString(QUuid::Id128)));
+    return private_files::newPath(QStringLiteral("cli"));
 }
 
 } // namespace

@@ -63,6 +63,12 @@ void writeOldFile(const QString& path, int version, bool withSaleColumns)
         "INSERT INTO shifts (cashier_name, opened_at) VALUES ('Ana', '2025-01-02T08:00:00.000');"
         "INSERT INTO sales (invoice_number, shift_id, subtotal, total_amount, total_cost, net_profit, payment_method,"
         " amount_tendered, created_at) VALUES ('INV-20250102-0001', 1, 10, 10, 6, 4, 'CASH', 20, '2025-01-02T08:05:00.000')"));
+    if (version >= 3)
+        db.executeScript(QStringLiteral(
+            "CREATE TABLE partner_products (id INTEGER PRIMARY KEY AUTOINCREMENT, partner_id INTEGER NOT NULL,"
+            " product_id INTEGER NOT NULL, UNIQUE(partner_id, product_id));"
+            "CREATE INDEX idx_partner_products_partner ON partner_products(partner_id);"
+            "CREATE INDEX idx_partner_products_product ON partner_products(product_id)"));
     db.setUserVersion(version);
 }
 
@@ -75,7 +81,7 @@ QByteArray fileBytes(const QString& path)
 
 } // namespace
 
-TEST(Database, NewFileHasTheWholeSchemaAtVersion4)
+TEST(Database, NewFileHasTheWholeSchemaAtVersion5)
 {
     test::freshDatabase();
     const QString folder = QFileInfo(DatabaseHelper::databasePath()).absolutePath();
@@ -85,10 +91,11 @@ TEST(Database, NewFileHasTheWholeSchemaAtVersion4)
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_EQ(QFileInfo(db.path()).fileName(), "tavrin.db");
     EXPECT_EQ(QFileInfo(folder).fileName(), "Tavrin");
-    EXPECT_EQ(db.userVersion(), 4);
+    EXPECT_EQ(db.userVersion(), 5);
     EXPECT_EQ(names(db, "table"),
               (QStringList{"products", "shifts", "sales", "sale_items", "partners", "profit_sharing_rules",
-                           "profit_sharing_logs", "partner_products", "audit_log", "staff", "device_settings"}));
+                           "profit_sharing_logs", "partner_products", "received_shifts", "audit_log", "staff",
+                           "device_settings"}));
     // Extra indexes made after opening, for speed only, are not part of the versioned schema.
     QStringList indexes = names(db, "index");
     for (const auto& [name, sql] : DatabaseHelper::kExtraIndexes)
@@ -154,6 +161,7 @@ TEST(Database, UpgradesOlderFiles)
         {1, false, true},  // gains both columns
         {1, true, true},   // columns already there: their errors are ignored
         {2, false, false}, // a version-2 file only gains the link table
+        {3, false, false}, // a version-3 file only gains the table of received shifts
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "version " << c.version << " columns " << c.withSaleColumns);
@@ -163,7 +171,8 @@ TEST(Database, UpgradesOlderFiles)
 
         std::unique_ptr<SqliteDatabase> db;
         ASSERT_NO_THROW(db = DatabaseHelper::openAt(path));
-        EXPECT_EQ(db->userVersion(), 4);
+        EXPECT_EQ(db->userVersion(), 5);
+        EXPECT_TRUE(names(*db, "table").contains("received_shifts"));
         EXPECT_TRUE(names(*db, "table").contains("audit_log"));
         EXPECT_TRUE(names(*db, "table").contains("staff"));
         const QStringList sales = columns(*db, "sales");
@@ -205,18 +214,18 @@ TEST(Database, NewerFileIsRefusedAndLeftUnchanged)
     {
         SqliteDatabase db(path);
         db.executeScript(QStringLiteral("CREATE TABLE future (x TEXT); INSERT INTO future VALUES ('kept')"));
-        db.setUserVersion(5);
+        db.setUserVersion(6);
     }
     const QByteArray before = fileBytes(path);
     try {
         DatabaseHelper::openAt(path);
-        FAIL() << "a version-5 file was opened";
+        FAIL() << "a version-6 file was opened";
     } catch (const AppError& e) {
         EXPECT_TRUE(e.message().contains("newer version of Tavrin")) << e.message().toStdString();
     }
     EXPECT_EQ(fileBytes(path), before);
     SqliteDatabase check(path);
-    EXPECT_EQ(check.userVersion(), 5);
+    EXPECT_EQ(check.userVersion(), 6);
 }
 
 TEST(Database, OverlappingFirstRequestsShareOneConnection)
@@ -238,7 +247,7 @@ TEST(Database, OverlappingFirstRequestsShareOneConnection)
     EXPECT_EQ(seen.front()->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name "
                                                   "NOT LIKE 'sqlite_%'"))
                   .toInt(),
-              11);
+              12);
 }
 
 TEST(Database, FailedOpenIsNotCached)

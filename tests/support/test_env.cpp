@@ -1,5 +1,6 @@
 #include "test_env.h"
 
+#include "core/errors.h"
 #include "core/database/database_helper.h"
 #include "core/platform/async.h"
 #include "core/services/app_settings.h"
@@ -42,3 +43,14 @@ bool waitUntil(const std::function<bool()>& pred, int timeoutMs)
 }
 
 } // namespace tavrin::test
+
+QString tavrin::test::messageOf(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return tavrin::errorText(e);
+    } catch (...) {
+        return QStringLiteral("unknown failure");
+    }
+}

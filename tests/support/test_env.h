@@ -5,6 +5,7 @@
 #include <QString>
 #include <QThread>
 
+#include <exception>
 #include <functional>
 
 namespace tavrin::test {
@@ -21,5 +22,8 @@ void freshSettings();
 
 // Processes events until pred() holds or the timeout passes; returns pred().
 bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
+
+// The message of a failure handed over as an exception pointer (the text a user would see).
+QString messageOf(std::exception_ptr error);
 
 } // namespace tavrin::test

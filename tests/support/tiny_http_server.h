@@ -22,6 +22,7 @@ public:
         QByteArray contentType = "application/octet-stream";
         bool sendLength = true;
         int chunkBytes = 0; // > 0: send the body in chunks, one per event-loop turn
+        QByteArray extraHeaders; // whole header lines, each ending in \r\n (a Location, say)
     };
 
     TinyHttpServer() { m_server.listen(QHostAddress::LocalHost, 0); connect(&m_server, &QTcpServer::newConnection, this, &TinyHttpServer::accept); }
@@ -58,7 +59,7 @@ private:
         QByteArray head = "HTTP/1.1 " + QByteArray::number(r.status) + " X\r\nContent-Type: " + r.contentType + "\r\n";
         if (r.sendLength)
             head += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\n";
-        head += "Connection: close\r\n\r\n";
+        head += r.extraHeaders + "Connection: close\r\n\r\n";
         s->write(head);
         if (r.chunkBytes <= 0) {
             s->write(r.body);

@@ -254,6 +254,27 @@ TEST_F(ScreenTest, SharingShowsTheConnectionAndEndsWithTheScreen)
     EXPECT_EQ(after.status, 0); // nothing listens any more
 }
 
+TEST_F(ScreenTest, AShareEndedByGuessersSaysWhyAndOneTapSharesAgain)
+{
+    addProduct(QStringLiteral("TEA"), QStringLiteral("Tea"));
+    click("startSharingButton");
+    ASSERT_TRUE(waitUntil([&] { return screen->shareConnection().has_value(); }, 10000));
+    const TransferConnectionInfo first = *screen->shareConnection();
+    const QByteArray wrong = first.pin == QStringLiteral("111111") ? "222222" : "111111";
+    for (int i = 0; i < 50; ++i) // ten addresses, five guesses each
+        rawExchange(quint16(first.port), getRequest("/info?pin=" + wrong),
+                    QHostAddress(QStringLiteral("127.0.0.%1").arg(20 + i / 5)));
+    ASSERT_TRUE(waitUntil([&] { return !screen->shareConnection().has_value(); }));
+    EXPECT_EQ(child<QLabel>("shareStatusLabel")->text(), QStringLiteral("Sharing stopped after too many wrong PINs."));
+    ASSERT_TRUE(child<QPushButton>("startSharingButton")->isVisible());
+    shot(&window, QStringLiteral("share_2_stopped_by_guessers"));
+
+    click("startSharingButton");
+    ASSERT_TRUE(waitUntil([&] { return screen->shareConnection().has_value(); }, 10000));
+    const TransferConnectionInfo second = *screen->shareConnection();
+    EXPECT_EQ(rawExchange(quint16(second.port), getRequest("/info?pin=" + second.pin.toUtf8())).status, 200);
+}
+
 TEST_F(ScreenTest, BackupIsSavedUnderTheRightNameAndMergedBack)
 {
     addProduct(QStringLiteral("SODA"), QStringLiteral("Soda"));

@@ -430,10 +430,10 @@ TEST(MediaNameTest, OnlyPlainFileNamesAreSafe)
 
 TEST_F(MergeTest, BundlesPastTheBoundsAreRejectedBeforeAnythingIsWritten)
 {
-    // 64 MB of zeros deflate to about 64 KB: a ratio no real data has.
+    // 64 MB of zeros deflate to about 64 KB; refused for what they are at the first byte.
     const QByteArray zeros(64 << 20, '\0');
     expectRejected(makeZip({{"manifest.json", "{}"}, {"media/a.png", "A"}, {"data.json", zeros}}),
-                   BundleLimits::kRatioMessage, "bomb");
+                   BundleLimits::kDataUnreadableMessage, "bomb");
     expectRejected(makeZip({{"manifest.json", "{}"}, {"media/a.png", "A"}}), BundleLimits::kMissingDataMessage,
                    "no data");
     expectRejected(QByteArray("PK\x03\x04 broken"), BundleLimits::kNotZipMessage, "not a zip");

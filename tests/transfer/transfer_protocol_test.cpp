@@ -76,15 +76,15 @@ TEST(PinThrottleTest, BlocksAnAddressAndDoublesThenEndsTheShare)
         EXPECT_EQ(throttle.recordWrong(a), PinThrottle::Verdict::Counted);
     EXPECT_EQ(throttle.blockedForMs(a), 0);
     EXPECT_EQ(throttle.recordWrong(a), PinThrottle::Verdict::AddressBlocked);
-    EXPECT_EQ(throttle.blockedForMs(a), 30000);
+    EXPECT_EQ(throttle.blockedForMs(a), 60000);
     EXPECT_EQ(throttle.blockedForMs(QStringLiteral("10.0.0.6")), 0);
 
-    now += 30000; // block over; the next five wrong ones block twice as long
+    now += 60000; // block over; the next five wrong ones block twice as long
     EXPECT_EQ(throttle.blockedForMs(a), 0);
     for (int i = 0; i < 4; ++i)
         throttle.recordWrong(a);
     EXPECT_EQ(throttle.recordWrong(a), PinThrottle::Verdict::AddressBlocked);
-    EXPECT_EQ(throttle.blockedForMs(a), 60000);
+    EXPECT_EQ(throttle.blockedForMs(a), 120000);
 
     // Wrong PINs spread over more than a minute never block.
     const QString slow = QStringLiteral("10.0.0.7");

@@ -154,7 +154,11 @@ TEST(LocalTransferServerTest, WrongPinsThrottleOneAddressButNotAnother)
     EXPECT_EQ(blocked.body, "{\"error\":\"Too many wrong PINs\"}");
     EXPECT_EQ(blocked.headers.value("content-type"), "application/json; charset=utf-8");
     EXPECT_EQ(blocked.headers.value("cache-control"), "no-store");
-    EXPECT_EQ(blocked.headers.value("retry-after"), "30");
+    EXPECT_EQ(blocked.headers.value("retry-after"), "60");
+    // Refused without being counted: the guesser cannot bring the share's end nearer.
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(rawExchange(share.port(), getRequest("/info?pin=" + wrong), guesser).status, 429);
+    EXPECT_TRUE(share.server.isServing());
 
     // The right PIN from another device still works while the guesser waits.
     EXPECT_EQ(rawExchange(share.port(), getRequest("/info?pin=" + pin), loopback(3)).status, 200);
@@ -172,11 +176,11 @@ TEST(LocalTransferServerTest, WrongPinsThrottleOneAddressButNotAnother)
     ASSERT_TRUE(waitUntil([&] { return !error.isEmpty(); }));
     EXPECT_EQ(error, QStringLiteral("Too many wrong PINs. Wait a moment and try again."));
 
-    share.clockMs += 20000; // 30 s after the guesser's block began
+    share.clockMs += 50000; // a minute after the guesser's block began
     EXPECT_EQ(rawExchange(share.port(), getRequest("/info?pin=" + pin), guesser).status, 200);
     for (int i = 0; i < 5; ++i)
         rawExchange(share.port(), getRequest("/info?pin=" + wrong), guesser);
-    share.clockMs += 59000;
+    share.clockMs += 119000;
     EXPECT_EQ(rawExchange(share.port(), getRequest("/info?pin=" + pin), guesser).status, 429); // doubled
     share.clockMs += 1000;
     EXPECT_EQ(rawExchange(share.port(), getRequest("/info?pin=" + pin), guesser).status, 200);
@@ -189,10 +193,12 @@ TEST(LocalTransferServerTest, FiftyWrongPinsEndTheShareWithAReason)
     for (int i = 0; i < 50; ++i) // ten addresses, five each: no single one is blocked early
         EXPECT_EQ(rawExchange(share.port(), getRequest("/bundle?pin=" + wrong), loopback(20 + i / 5)).status, 403);
     ASSERT_TRUE(waitUntil([&] { return !share.server.isServing(); }));
-    EXPECT_EQ(share.statuses.last(),
-              QStringLiteral("Sharing stopped: too many wrong PINs were tried. Start sharing again to get a new PIN."));
+    EXPECT_EQ(share.statuses.last(), QStringLiteral("Sharing stopped after too many wrong PINs."));
     EXPECT_FALSE(share.server.connectionInfo().has_value());
     EXPECT_EQ(rawExchange(share.port(), getRequest("/info?pin=" + share.pin())).status, 0);
+    // One start is a fresh share with a fresh PIN that works.
+    const TransferConnectionInfo again = share.server.start(patternBytes(1000), kManifest);
+    EXPECT_EQ(rawExchange(quint16(again.port), getRequest("/info?pin=" + again.pin.toUtf8())).status, 200);
 }
 
 TEST(LocalTransferServerTest, StatusTextsStopWhenTheStreamIsClosed)

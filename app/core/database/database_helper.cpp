@@ -105,6 +105,13 @@ const char* const kCreateLogs = R"(CREATE TABLE profit_sharing_logs (
   FOREIGN KEY (partner_id) REFERENCES partners(id) ON DELETE RESTRICT
 ))";
 
+// Shifts that a merge brought from another device. Such a shift keeps the status it had there
+// (it may still be open on that till), so this device must never take it for its own.
+const char* const kCreateReceivedShifts = R"(CREATE TABLE IF NOT EXISTS received_shifts (
+  shift_id INTEGER PRIMARY KEY,
+  FOREIGN KEY (shift_id) REFERENCES shifts(id) ON DELETE CASCADE
+))";
+
 // The activity log and the staff stay on this device: no bundle carries them.
 const char* const kCreateAuditLog = R"(CREATE TABLE IF NOT EXISTS audit_log (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -168,6 +175,7 @@ void createSchema(SqliteDatabase& db)
         partnerProductsTable(false),
         QStringLiteral("CREATE INDEX idx_partner_products_partner ON partner_products(partner_id)"),
         QStringLiteral("CREATE INDEX idx_partner_products_product ON partner_products(product_id)"),
+        QString::fromUtf8(kCreateReceivedShifts),
     };
     for (const QString& sql : statements)
         db.executeScript(sql);
@@ -192,7 +200,9 @@ void upgradeSchema(SqliteDatabase& db, int oldVersion)
         db.executeScript(QStringLiteral(
             "CREATE INDEX IF NOT EXISTS idx_partner_products_product ON partner_products(product_id)"));
     }
-    if (oldVersion < 4) {
+    if (oldVersion < 4)
+        db.executeScript(QString::fromUtf8(kCreateReceivedShifts));
+    if (oldVersion < 5) {
         db.executeScript(QString::fromUtf8(kCreateAuditLog));
         db.executeScript(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_audit_log_created ON audit_log(created_at)"));
         db.executeScript(QString::fromUtf8(kCreateStaff));
@@ -271,7 +281,7 @@ std::unique_ptr<SqliteDatabase> DatabaseHelper::openAt(const QString& path)
         db->transaction([&] {
             if (version == 0) {
                 createSchema(*db);
-                upgradeSchema(*db, 3);
+                upgradeSchema(*db, 4);
             } else {
                 upgradeSchema(*db, version);
             }
@@ -307,6 +317,7 @@ void DatabaseHelper::resetTransactionData()
         db.execute(QStringLiteral("DELETE FROM profit_sharing_logs"));
         db.execute(QStringLiteral("DELETE FROM sale_items"));
         db.execute(QStringLiteral("DELETE FROM sales"));
+        db.execute(QStringLiteral("DELETE FROM received_shifts"));
         db.execute(QStringLiteral("DELETE FROM shifts"));
         try {
             db.execute(QStringLiteral(

@@ -14,7 +14,7 @@ namespace tavrin {
 // upgrades the schema, and hands the same connection to every caller for the process's life.
 class DatabaseHelper {
 public:
-    static constexpr int kSchemaVersion = 4;
+    static constexpr int kSchemaVersion = 5;
 
     // Indexes beyond the versioned schema, made on every open (IF NOT EXISTS), for speed only:
     // sales(shift_id): each shift report totals and lists one shift's sales; without it every

@@ -87,6 +87,15 @@ bool isSocketLevel(QNetworkReply::NetworkError e)
     }
 }
 
+// A redirect that get() refused: said as such, whatever status the reply carries.
+void throwIfRedirectRefused(QNetworkReply* reply)
+{
+    const QVariant to = reply->property("tavrinRefusedRedirect");
+    if (to.isValid())
+        throw AppError(QStringLiteral("The update server redirected to an address that is not allowed: %1")
+                           .arg(to.toString()));
+}
+
 int httpStatus(QNetworkReply* reply)
 {
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -119,8 +128,9 @@ AppUpdateService::Options AppUpdateService::defaultOptions()
 AppUpdateService::AppUpdateService(Options options, QObject* parent)
     : QObject(parent), m_options(std::move(options)), m_network(new QNetworkAccessManager(this))
 {
-    // Never follow a redirect from https down to http.
-    m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Each redirect is checked in get(): only to https, or to loopback while plain http there is
+    // allowed (a redirect to http://0.0.0.0 would otherwise reach this machine's other servers).
+    m_network->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
 }
 
 AppUpdateService::~AppUpdateService() = default;
@@ -162,6 +172,15 @@ QNetworkReply* AppUpdateService::get(const QUrl& url, int headTimeoutMs, bool ma
         request.setRawHeader("cache-control", "no-cache");
     }
     QNetworkReply* reply = m_network->get(request);
+    const bool allowLoopbackHttp = m_options.allowLoopbackHttp;
+    connect(reply, &QNetworkReply::redirected, reply, [reply, allowLoopbackHttp](const QUrl& to) {
+        if (isAcceptedUrl(reply->url().resolved(to), allowLoopbackHttp)) {
+            Q_EMIT reply->redirectAllowed();
+            return;
+        }
+        reply->setProperty("tavrinRefusedRedirect", reply->url().resolved(to).toString(QUrl::RemoveUserInfo));
+        reply->abort();
+    });
     // Connecting and the response head share one deadline; the body has none.
     auto* timer = new QTimer(reply);
     timer->setSingleShot(true);
@@ -198,6 +217,7 @@ void AppUpdateService::checkForUpdate(std::function<void(UpdateCheckResult)> don
         std::exception_ptr error;
         UpdateCheckResult result;
         try {
+            throwIfRedirectRefused(reply);
             const int status = httpStatus(reply);
             if (reply->property("tavrinTooLarge").toBool())
                 throw FormatError(kInvalidManifestText);
@@ -372,6 +392,7 @@ void AppUpdateService::downloadAndInstallUpdate(
                 throw StateError(kCancelledText);
             if (state->writeError)
                 std::rethrow_exception(state->writeError);
+            throwIfRedirectRefused(reply);
             if (status != 0 && status != 200)
                 throw HttpError(status, QStringLiteral("Download failed (HTTP %1) (%2)")
                                             .arg(status)

@@ -1,5 +1,6 @@
 #include "data_transfer_parts.h"
 
+#include "core/platform/private_files.h"
 #include "features/data_transfer/services/local_transfer_client.h"
 
 #include <QBoxLayout>
@@ -8,7 +9,6 @@
 #include <QLabel>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QUuid>
 
 namespace tavrin::transfer_parts {
 
@@ -28,8 +28,7 @@ QLabel* plain(const QString& text, QWidget* parent, const QString& objectName)
 
 QString tempBundlePath(const QString& purpose)
 {
-    return QDir::temp().filePath(QStringLiteral("tavrin_%1_%2.tvrn")
-                                     .arg(purpose, QUuid::createUuid().toString(QUuid::Id128)));
+    return private_files::newPath(purpose);
 }
 
 LocalTransferClient& sharedClient()

@@ -107,9 +107,8 @@ void BundleArchive::checkBounds() const
         total += e.size;
         if (total > BundleLimits::kMaxTotalBytes)
             throw FormatError(BundleLimits::kTooLargeMessage);
-        if (e.size > BundleLimits::kRatioFreeBytes
-            && e.size / BundleLimits::kMaxCompressionRatio > e.compressedSize)
-            throw FormatError(BundleLimits::kRatioMessage);
+        if (e.size > BundleLimits::kMaxEntryBytes && e.name != QLatin1String("data.json"))
+            throw FormatError(BundleLimits::kEntryTooLargeMessage);
     }
     if (const Entry* data = find(QStringLiteral("data.json")); data && data->size > BundleLimits::kMaxDataJsonBytes)
         throw FormatError(BundleLimits::kDataTooLargeMessage);

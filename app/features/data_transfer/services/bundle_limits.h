@@ -20,12 +20,16 @@ struct BundleLimits {
     // Nesting allowed inside manifest.json and inside a row of data.json.
     static constexpr int kMaxManifestDepth = 8;
     static constexpr int kMaxRowDepth = 32;
-    // Uncompressed bytes per compressed byte of one entry; deflated JSON of real rows stays
-    // below 20. Entries under kRatioFreeBytes are not checked (tiny entries compress freely).
-    static constexpr qint64 kMaxCompressionRatio = 200;
-    static constexpr qint64 kRatioFreeBytes = 1 << 20;
+    // Uncompressed size of any other entry (a picture). A shop's pictures are a few MB; even
+    // an uncompressed poster-sized bitmap stays far below. The export refuses a larger file,
+    // so every bundle the program writes can be read back. How well an entry compresses says
+    // nothing about it (a white bitmap deflates a thousandfold): the sizes bound the cost, and
+    // the reader stops at the size an entry declares.
+    static constexpr qint64 kMaxEntryBytes = qint64(1) << 30;
     // Length of a received picture's file name, in UTF-16 units.
     static constexpr int kMaxMediaNameLength = 200;
+    // Pictures of a merge in progress are written under this prefix in the media folder.
+    static inline const QString kStagingPrefix = QStringLiteral(".incoming-");
 
     static inline const QString kInvalidPrefix = QStringLiteral("Invalid .tvrn file: ");
     static inline const QString kMissingManifestMessage =
@@ -49,8 +53,8 @@ struct BundleLimits {
         QStringLiteral("Invalid .tvrn file: it unpacks to more data than any shop holds.");
     static inline const QString kDataTooLargeMessage =
         QStringLiteral("Invalid .tvrn file: data.json is larger than any shop's data.");
-    static inline const QString kRatioMessage =
-        QStringLiteral("Invalid .tvrn file: a file inside is compressed beyond any real data.");
+    static inline const QString kEntryTooLargeMessage =
+        QStringLiteral("Invalid .tvrn file: a picture inside is larger than any real picture.");
     static inline const QString kDamagedMessage =
         QStringLiteral("Invalid .tvrn file: the archive is damaged.");
     static inline const QString kNotZipMessage =

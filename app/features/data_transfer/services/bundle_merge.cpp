@@ -7,6 +7,7 @@
 #include "bundle_tables.h"
 #include "core/database/sqlite_database.h"
 #include "core/errors.h"
+#include "core/platform/private_files.h"
 #include "core/format.h"
 #include "core/platform/clock.h"
 #include "core/services/payment_settings_service.h"
@@ -311,7 +312,8 @@ private:
 // first (plan), so the rows can name the pictures while they are still being written.
 class StagedMedia {
 public:
-    explicit StagedMedia(QString dir) : m_dir(std::move(dir)) {}
+    // Leftovers of a merge that was killed go first: nothing else ever removes them.
+    explicit StagedMedia(QString dir) : m_dir(std::move(dir)) { private_files::sweepStaging(m_dir, BundleLimits::kStagingPrefix); }
     ~StagedMedia()
     {
         for (const File& f : m_files)
@@ -348,7 +350,8 @@ public:
         for (File& f : m_files) {
             if (stop)
                 return;
-            QTemporaryFile tmp(m_dir + QStringLiteral("/.incoming-XXXXXX"));
+            QTemporaryFile tmp(m_dir + QLatin1Char('/') + BundleLimits::kStagingPrefix + private_files::processTag()
+                               + QStringLiteral("XXXXXX"));
             tmp.setAutoRemove(false);
             if (!tmp.open())
                 throw AppError(QStringLiteral("Cannot write in %1: %2").arg(m_dir, tmp.errorString()));

@@ -44,6 +44,7 @@ public:
           findShift(h, "SELECT id FROM shifts WHERE cashier_name = ? AND opened_at = ? LIMIT 1"),
           insertShift(h, "INSERT INTO shifts (cashier_name, starting_cash, expected_cash, actual_cash, "
                          "cash_difference, status, opened_at, closed_at, notes) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+          markReceived(h, "INSERT OR IGNORE INTO received_shifts (shift_id) VALUES (?)"),
           findSale(h, "SELECT id FROM sales WHERE invoice_number = ? LIMIT 1"),
           insertSale(h, "INSERT INTO sales (invoice_number, shift_id, customer_name, priority_number, subtotal, "
                         "discount_amount, total_amount, total_cost, net_profit, payment_method, amount_tendered, "
@@ -243,6 +244,9 @@ private:
             insertShift.copy(8, r[8]);
             insertShift.copy(9, r[9]);
             localId = insertShift.insert();
+            // Another device's shift, open there perhaps: never this device's drawer.
+            markReceived.integer(1, localId);
+            markReceived.run();
             ++result.shiftsAdded;
         }
         if (id)
@@ -368,7 +372,7 @@ private:
     Statement insertLink;
     std::array<Statement, 4> findRule;
     Statement insertRule, updateRule;
-    Statement findShift, insertShift;
+    Statement findShift, insertShift, markReceived;
     Statement findSale, insertSale;
     Statement insertLine;
     Statement insertLog;

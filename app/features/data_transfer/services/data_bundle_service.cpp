@@ -6,6 +6,7 @@
 #include "bundle_tables.h"
 #include "core/database/database_helper.h"
 #include "core/errors.h"
+#include "core/platform/private_files.h"
 #include "core/platform/clock.h"
 #include "core/services/payment_settings_service.h"
 #include "core/services/store_settings_service.h"
@@ -16,7 +17,6 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QSysInfo>
-#include <QTemporaryDir>
 
 #include <sqlite3.h>
 #include <zip.h>
@@ -118,11 +118,33 @@ struct ExportRun {
     void addEntry(const QString& name, const char* bytes, qint64 size, bool owned, int level)
     {
         zip_source_t* src = zip_source_buffer(za, bytes, zip_uint64_t(size), owned ? 1 : 0);
-        if (!src) {
-            if (owned)
-                std::free(const_cast<char*>(bytes));
+        if (!src && owned)
+            std::free(const_cast<char*>(bytes));
+        addSource(name, src, level);
+    }
+
+    // A picture is read from its file while the archive is written, never held in memory.
+    void addFile(const QString& name, const QString& path, qint64 size, int level)
+    {
+        zip_error_t error;
+        zip_error_init(&error);
+#ifdef Q_OS_WIN
+        zip_source_t* src = zip_source_win32w_create(reinterpret_cast<const wchar_t*>(path.utf16()), 0,
+                                                     zip_int64_t(size), &error);
+#else
+        zip_source_t* src = zip_source_file_create(QFile::encodeName(path).constData(), 0, zip_int64_t(size), &error);
+#endif
+        const QString why = QString::fromUtf8(zip_error_strerror(&error));
+        zip_error_fini(&error);
+        if (!src)
+            throw AppError(QStringLiteral("Cannot read the picture %1: %2").arg(QDir::toNativeSeparators(path), why));
+        addSource(name, src, level);
+    }
+
+    void addSource(const QString& name, zip_source_t* src, int level)
+    {
+        if (!src)
             throw AppError(QStringLiteral("Cannot build the bundle: %1").arg(QString::fromUtf8(zip_strerror(za))));
-        }
         const QByteArray utf8 = name.toUtf8();
         const zip_int64_t index = zip_file_add(za, utf8.constData(), src, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
@@ -151,14 +173,13 @@ struct ExportRun {
             if (!file.open(QIODevice::ReadOnly))
                 return std::nullopt; // unreadable counts as missing
             const qint64 size = file.size();
-            char* bytes = static_cast<char*>(std::malloc(size_t(std::max<qint64>(size, 1))));
-            if (!bytes)
-                throw AppError(QStringLiteral("Not enough memory for the picture %1").arg(path));
-            if (file.read(bytes, size) != size) {
-                std::free(bytes);
-                return std::nullopt;
-            }
-            addEntry(name, bytes, size, true, kMediaDeflateLevel);
+            // What the reader would refuse is not written: every bundle must read back.
+            if (size > BundleLimits::kMaxEntryBytes)
+                throw AppError(QStringLiteral("The picture %1 is larger than a bundle can carry (%2 MB at most).")
+                                   .arg(QDir::toNativeSeparators(path))
+                                   .arg(BundleLimits::kMaxEntryBytes >> 20));
+            file.close();
+            addFile(name, path, size, kMediaDeflateLevel);
             mediaNames.insert(name);
         }
         return name;
@@ -319,16 +340,14 @@ QString DataBundleService::mediaDir()
     return QDir(m_mediaDir).absolutePath();
 }
 
+int DataBundleService::sweepLeftovers()
+{
+    return private_files::sweepStale() + private_files::sweepStaging(getMediaDir(), BundleLimits::kStagingPrefix);
+}
+
 QString DataBundleService::getMediaDir()
 {
-    // The application-support directory: per user, beside the preference store's names.
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (base.isEmpty())
-        throw AppError(QStringLiteral("Application data folder not found"));
-    const QString dir = QDir(base).filePath(QStringLiteral("Kervo Tech/Tavrin/Tavrin/media"));
-    if (!QDir().mkpath(dir))
-        throw AppError(QStringLiteral("Cannot create folder %1").arg(dir));
-    return QDir(dir).absolutePath();
+    return private_files::programFolder(QStringLiteral("media"));
 }
 
 QString DataBundleService::sanitizeFilename(const QString& name)
@@ -391,9 +410,20 @@ TransferManifest DataBundleService::exportBundleToFile(const QString& path, Tran
                                                        bool includeSettings, const BundleProgress& progress)
 {
     SqliteDatabase& database = db();
+    // Written in the program's own folder and moved into place once whole: a killed export
+    // leaves nothing beside the target, and no other user can read the copy meanwhile.
+    const QString temp = private_files::newPath(QStringLiteral("export"));
+    struct RemoveUnlessMoved {
+        QString path;
+        ~RemoveUnlessMoved()
+        {
+            if (!path.isEmpty())
+                QFile::remove(path);
+        }
+    } cleanup{temp};
     ExportRun run;
     run.progress = &progress;
-    run.za = createArchive(path);
+    run.za = createArchive(temp);
     TransferManifest manifest;
     try {
         database.transaction([&] {
@@ -437,6 +467,9 @@ TransferManifest DataBundleService::exportBundleToFile(const QString& path, Tran
             run.appendSettings(kPaymentSettingsKey, PaymentSettingsService::loadSettings());
         }
         run.data.push_back('}');
+        if (qint64(run.data.size()) > BundleLimits::kMaxDataJsonBytes)
+            throw AppError(QStringLiteral("The shop's data is larger than a bundle can carry (%1 MB at most).")
+                               .arg(BundleLimits::kMaxDataJsonBytes >> 20));
 
         manifest.exportedAt = tavrin::now();
         manifest.sourceDevice = deviceLabel();
@@ -467,6 +500,9 @@ TransferManifest DataBundleService::exportBundleToFile(const QString& path, Tran
             zip_discard(run.za);
         throw;
     }
+    private_files::restrictToOwner(temp);
+    private_files::moveReplacing(temp, path);
+    cleanup.path.clear();
     if (progress)
         progress(kProgressTotal, kProgressTotal);
     return manifest;
@@ -475,16 +511,19 @@ TransferManifest DataBundleService::exportBundleToFile(const QString& path, Tran
 ExportBundleResult DataBundleService::exportBundle(TransferScope scope, bool includeSettings,
                                                    const BundleProgress& progress)
 {
-    QTemporaryDir tmp;
-    if (!tmp.isValid())
-        throw AppError(QStringLiteral("Cannot create a temporary folder: %1").arg(tmp.errorString()));
-    const QString path = tmp.filePath(QStringLiteral("bundle.tvrn"));
+    const QString path = private_files::newPath(QStringLiteral("bundle"));
     ExportBundleResult result;
-    result.manifest = exportBundleToFile(path, scope, includeSettings, progress);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw AppError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
-    result.bytes = file.readAll();
+    try {
+        result.manifest = exportBundleToFile(path, scope, includeSettings, progress);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw AppError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+        result.bytes = file.readAll();
+    } catch (...) {
+        QFile::remove(path);
+        throw;
+    }
+    QFile::remove(path);
     result.fileName = bundleFileName(scope, result.manifest.exportedAt);
     return result;
 }

@@ -46,6 +46,11 @@ public:
     MergeImportResult mergeImportBundleFile(const QString& path, bool importSettings,
                                             const BundleProgress& progress = {});
 
+    // Removes what killed exports, shares, receives and merges left behind: temporary bundles in
+    // the program's own folder and staged pictures in the media folder (only those; a product's
+    // picture is never touched). Run at start; returns how many files went.
+    static int sweepLeftovers();
+
     // "media" in the "Tavrin" folder of the application-support directory, created if missing.
     static QString getMediaDir();
 

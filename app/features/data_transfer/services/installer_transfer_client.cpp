@@ -72,6 +72,7 @@ void InstallerTransferClient::fetchInstallerInfo(const InstallerConnectionInfo& 
 {
     QNetworkRequest request(info.infoUri());
     request.setRawHeader(pinHeader(), info.pin.toUtf8());
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply* reply = m_network->get(request);
     watchTimeouts(reply, m_options.headTimeoutMs, m_options.stallTimeoutMs);
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
@@ -104,27 +105,37 @@ void InstallerTransferClient::downloadInstallerToFile(const InstallerConnectionI
                                                       std::function<void(qint64, qint64)> progress,
                                                       std::function<void(QString)> done, Failed failed)
 {
+    // The file is made only once the sender answers 200, and goes again on any failure: a
+    // wrong PIN, a 404 or no connection leaves nothing in the updates folder.
     auto file = std::make_shared<QFile>(targetFile);
-    QDir().mkpath(QFileInfo(targetFile).absolutePath());
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        const auto error = std::make_exception_ptr(
-            AppError(QStringLiteral("Cannot write %1: %2").arg(targetFile, file->errorString())));
-        QTimer::singleShot(0, this, [failed, error] { failed(error); });
-        return;
-    }
     QNetworkRequest request(info.downloadUri());
     request.setRawHeader(pinHeader(), info.pin.toUtf8());
+    // The sender never redirects; one that does is answered as its status.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply* reply = m_network->get(request);
     watchTimeouts(reply, m_options.headTimeoutMs, m_options.stallTimeoutMs);
     auto received = std::make_shared<qint64>(0);
-    auto writeFailed = std::make_shared<bool>(false);
-    connect(reply, &QNetworkReply::readyRead, this, [reply, file, received, writeFailed, progress] {
+    auto writeError = std::make_shared<QString>();
+    const auto openFile = [file, writeError] {
+        if (file->isOpen())
+            return true;
+        QDir().mkpath(QFileInfo(file->fileName()).absolutePath());
+        if (file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return true;
+        *writeError = file->errorString();
+        return false;
+    };
+    connect(reply, &QNetworkReply::readyRead, this, [reply, file, received, writeError, openFile, progress] {
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status != 200 || *writeFailed)
+        if (status != 200 || !writeError->isEmpty())
             return;
+        if (!openFile()) {
+            reply->abort();
+            return;
+        }
         const QByteArray chunk = reply->readAll();
         if (file->write(chunk) != chunk.size()) {
-            *writeFailed = true;
+            *writeError = file->errorString();
             reply->abort();
             return;
         }
@@ -132,15 +143,24 @@ void InstallerTransferClient::downloadInstallerToFile(const InstallerConnectionI
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         progress(*received, length.isValid() ? length.toLongLong() : -1);
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, file, writeFailed, expectedSha256, done, failed] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, file, writeError, openFile, expectedSha256, done,
+                                                    failed] {
         reply->deleteLater();
-        file->flush();
+        std::exception_ptr error = replyError(reply);
+        if (!error)
+            openFile(); // an empty installer still gets its (empty) file; a failure sets writeError
+        if (!writeError->isEmpty())
+            error = std::make_exception_ptr(
+                AppError(QStringLiteral("Cannot write %1: %2").arg(file->fileName(), *writeError)));
+        const bool made = file->isOpen();
+        const bool flushed = !made || file->flush();
         file->close();
-        std::exception_ptr error = *writeFailed
-            ? std::make_exception_ptr(AppError(QStringLiteral("Cannot write %1").arg(file->fileName())))
-            : replyError(reply);
+        if (!error && !flushed)
+            error = std::make_exception_ptr(
+                AppError(QStringLiteral("Cannot write %1: %2").arg(file->fileName(), file->errorString())));
         if (error) {
-            // A transfer that broke off leaves its partial file, which the next try replaces.
+            if (made)
+                file->remove();
             failed(error);
             return;
         }

@@ -86,13 +86,13 @@ InstallerConnectionInfo InstallerTransferServer::start(const QString& appVersion
         exchange.respond(200, kHtmlType, downloadPage(m_manifest, m_pin));
     };
     server->addRoutes({
-        {QHttpServerRequest::Method::Get, QStringLiteral("/"), page},
-        {QHttpServerRequest::Method::Get, QString(), page},
-        {QHttpServerRequest::Method::Get, kInfoPath,
+        {QByteArrayLiteral("GET"), QStringLiteral("/"), page},
+        {QByteArrayLiteral("GET"), QString(), page},
+        {QByteArrayLiteral("GET"), kInfoPath,
          [this](HttpExchange& exchange) {
              exchange.respond(200, PinHttpServer::kJsonType, m_manifest.toJson());
          }},
-        {QHttpServerRequest::Method::Get, kDownloadPath,
+        {QByteArrayLiteral("GET"), kDownloadPath,
          [this, raw](HttpExchange& exchange) {
              post(QStringLiteral("Sending %1...").arg(m_manifest.filename));
              QPointer<InstallerTransferServer> self(this);

@@ -42,7 +42,8 @@ public:
     {
         if (!path.isEmpty()) {
             m_file = std::make_unique<QFile>(path);
-            if (!m_file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            // A copy of another shop: readable by this user alone.
+            if (!m_file->open(QIODevice::WriteOnly | QIODevice::Truncate, QFile::ReadOwner | QFile::WriteOwner)) {
                 const QString error = m_file->errorString();
                 m_file.reset();
                 m_ended = true;
@@ -101,8 +102,9 @@ private:
         m_total = length.isValid() ? length.toLongLong() : -1;
         if (m_total > m_maxBytes)
             return fail(LocalTransferClient::tooLargeText(m_maxBytes));
+        // What the sender declares is not believed for memory: at most 64 MB ahead.
         if (m_total > 0 && !m_file)
-            m_body.reserve(m_total);
+            m_body.reserve(std::min<qint64>(m_total, qint64(64) << 20));
         m_stall.start();
     }
 

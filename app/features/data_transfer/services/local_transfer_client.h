@@ -2,6 +2,7 @@
 
 #include "features/data_transfer/models/transfer_connection_info.h"
 #include "features/data_transfer/models/transfer_manifest.h"
+#include "features/data_transfer/services/bundle_limits.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -24,8 +25,9 @@ public:
     static constexpr int kTimeoutMs = 20 * 1000;  // connecting and waiting for the response head
     static constexpr int kStallMs = 60 * 1000;    // a body that sends nothing this long has failed
     static constexpr qint64 kMaxManifestBytes = 1024 * 1024;
-    // The largest bundle a receiver accepts.
-    static constexpr qint64 kDefaultMaxBundleBytes = qint64(1) << 30;
+    // The largest bundle a receiver accepts: what a bundle file may unpack to at most, so a
+    // bundle that restores from a file also arrives over Wi-Fi (downloads go to disk).
+    static constexpr qint64 kDefaultMaxBundleBytes = BundleLimits::kMaxTotalBytes;
 
     static inline const QString kInvalidPin = QStringLiteral("Invalid PIN. Please check the 6-digit PIN.");
     static inline const QString kTooManyWrongPins =

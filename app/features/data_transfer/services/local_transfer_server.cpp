@@ -1,6 +1,7 @@
 #include "local_transfer_server.h"
 
 #include "core/errors.h"
+#include "core/platform/private_files.h"
 #include "pin_http_server.h"
 #include "transfer_pin.h"
 
@@ -33,7 +34,8 @@ void LocalTransferServer::setTimeouts(int requestDeadlineMs, int sendStallMs)
 TransferConnectionInfo LocalTransferServer::start(const QByteArray& bundleBytes, const QByteArray& manifestJson)
 {
     stop();
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/tavrin_share_XXXXXX.tvrn"));
+    // Owner-only, in the program's own folder; removed by stop() and, after a kill, at the next start.
+    QTemporaryFile file(private_files::newPath(QStringLiteral("share"), QStringLiteral("-XXXXXX.tvrn")));
     file.setAutoRemove(false);
     if (!file.open())
         throw AppError(file.errorString());
@@ -65,13 +67,13 @@ TransferConnectionInfo LocalTransferServer::startFile(const QString& bundlePath,
     server->setPin(m_pin);
     PinHttpServer* raw = server.get();
     server->addRoutes({
-        {QHttpServerRequest::Method::Get, TransferConnectionInfo::kInfoPath,
+        {QByteArrayLiteral("GET"), TransferConnectionInfo::kInfoPath,
          [this](HttpExchange& exchange) {
              exchange.respond(200, PinHttpServer::kJsonType, m_manifestJson);
              const QString peer = exchange.remoteAddress();
              post(kPeerConnectedPrefix + (peer.isEmpty() ? kUnknownPeer : peer));
          }},
-        {QHttpServerRequest::Method::Get, TransferConnectionInfo::kBundlePath,
+        {QByteArrayLiteral("GET"), TransferConnectionInfo::kBundlePath,
          [this, raw](HttpExchange& exchange) {
              post(kSendingBundle);
              QPointer<LocalTransferServer> self(this);

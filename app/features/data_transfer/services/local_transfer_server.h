@@ -27,7 +27,7 @@ public:
     static inline const QString kSendingBundle = QStringLiteral("Sending data bundle...");
     static inline const QString kServerErrorPrefix = QStringLiteral("Server error: ");
     static inline const QString kTooManyWrongPins =
-        QStringLiteral("Sharing stopped: too many wrong PINs were tried. Start sharing again to get a new PIN.");
+        QStringLiteral("Sharing stopped after too many wrong PINs.");
     static inline const QByteArray kBundleType = QByteArrayLiteral("application/octet-stream");
     static QString transferCompleteText(int count);
 

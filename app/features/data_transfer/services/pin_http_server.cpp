@@ -1,17 +1,26 @@
 #include "pin_http_server.h"
 
 #include "core/errors.h"
+#include "http_request_head.h"
 #include "transfer_pin.h"
 
 #include <QFile>
-#include <QHostAddress>
-#include <QSet>
+#include <QHash>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
-#include <QUrlQuery>
+#include <QUrl>
 
 #include <algorithm>
+
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <winsock2.h>
+#else
+#include <sys/socket.h>
+#endif
 
 namespace tavrin {
 
@@ -22,14 +31,36 @@ namespace {
 constexpr qint64 kChunkBytes = 64 * 1024;
 // Bytes queued on one socket before the streamer waits for the peer to read.
 constexpr qint64 kHighWaterBytes = 256 * 1024;
+// What Qt may take off the network for one connection before it stops reading: a request head
+// at its largest and a little more. Beyond it the bytes wait in the kernel.
+constexpr qint64 kReadBufferBytes = PinHttpServer::kMaxHeadBytes + 8 * 1024;
+// After its last answer a closing connection reads and drops what the peer still sends, for at
+// most this long and this much, so the answer is not lost to a reset.
+constexpr int kLingerMs = 2000;
+constexpr qint64 kLingerBytes = 1024 * 1024;
+
+// Ends our direction of the connection (a FIN after the queued bytes) and keeps it readable.
+void shutdownSending(qintptr descriptor)
+{
+    if (descriptor < 0)
+        return;
+#ifdef Q_OS_WIN
+    ::shutdown(SOCKET(descriptor), SD_SEND);
+#else
+    ::shutdown(int(descriptor), SHUT_WR);
+#endif
+}
 
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
     case 200: return QByteArrayLiteral("OK");
+    case 400: return QByteArrayLiteral("Bad Request");
     case 403: return QByteArrayLiteral("Forbidden");
     case 404: return QByteArrayLiteral("Not Found");
+    case 413: return QByteArrayLiteral("Content Too Large");
     case 429: return QByteArrayLiteral("Too Many Requests");
+    case 431: return QByteArrayLiteral("Request Header Fields Too Large");
     case 500: return QByteArrayLiteral("Internal Server Error");
     default: return QByteArrayLiteral("Status");
     }
@@ -44,32 +75,12 @@ QString ipv4Text(const QHostAddress& address)
     return ok ? QHostAddress(v4).toString() : address.toString();
 }
 
-// Watches one connection: a request head must arrive within the deadline after the
-// connection opens or the previous response ends; a peer that never finishes is cut.
-class ConnectionWatch : public QObject {
-public:
-    static inline const QString kName = QStringLiteral("connectionWatch");
-
-    ConnectionWatch(QTcpSocket* socket, int deadlineMs) : QObject(socket)
-    {
-        setObjectName(kName);
-        m_deadline.setSingleShot(true);
-        m_deadline.setInterval(deadlineMs);
-        QObject::connect(&m_deadline, &QTimer::timeout, socket, [socket] { socket->abort(); });
-        m_deadline.start();
-    }
-    void requestArrived() { m_deadline.stop(); }
-    void responseDone() { m_deadline.start(); }
-
-private:
-    QTimer m_deadline;
-};
-
-ConnectionWatch* watchOf(QTcpSocket* socket)
+bool hasToken(const QByteArray& list, const QByteArray& token)
 {
-    // Found by name: the class has no meta-object of its own for a typed search.
-    QObject* watch = socket ? socket->findChild<QObject*>(ConnectionWatch::kName, Qt::FindDirectChildrenOnly) : nullptr;
-    return static_cast<ConnectionWatch*>(watch);
+    for (const QByteArray& part : list.split(','))
+        if (part.trimmed().toLower() == token)
+            return true;
+    return false;
 }
 
 // Pushes a file into a socket, keeping at most kHighWaterBytes queued, so a slow reader costs
@@ -155,18 +166,190 @@ private:
 
 } // namespace
 
-// Accepts connections itself so each one gets its watch before the HTTP layer sees it, and so
-// the number of open connections stays bounded.
-class PinHttpServer::GuardedTcpServer : public QTcpServer {
+// One accepted connection: reads request heads within the deadline and the bounds, hands each
+// to the server, and keeps the connection open after the answer only when the peer asked for
+// that. Owned by its socket.
+class HttpConnection : public QObject {
 public:
-    GuardedTcpServer(PinHttpServer* owner) : QTcpServer(owner), m_owner(owner) {}
-    ~GuardedTcpServer() override { cutAll(); }
+    enum class State { WaitingForHead, DroppingBody, Answering, Closing };
 
-    int open() const { return int(m_sockets.size()); }
+    HttpConnection(QTcpSocket* socket, PinHttpServer* server, quint64 serial, QString address)
+        : QObject(socket), m_socket(socket), m_server(server), m_serial(serial), m_address(std::move(address))
+    {
+        m_socket->setReadBufferSize(kReadBufferBytes);
+        m_deadline.setSingleShot(true);
+        m_deadline.setInterval(server->requestDeadlineMs());
+        QObject::connect(&m_deadline, &QTimer::timeout, m_socket, [socket] { socket->abort(); });
+        QObject::connect(m_socket, &QTcpSocket::readyRead, this, [this] { readMore(); });
+        m_deadline.start();
+    }
+
+    QTcpSocket* socket() const { return m_socket; }
+    PinHttpServer* server() const { return m_server; }
+    State state() const { return m_state; }
+    quint64 serial() const { return m_serial; }
+    const QString& address() const { return m_address; }
+    // Waiting for a request: nothing of this connection is in progress.
+    bool idle() const { return m_state == State::WaitingForHead; }
+    bool closesAfterAnswer() const { return m_closeAfter; }
+
+    void write(const QByteArray& bytes)
+    {
+        if (m_state == State::Answering)
+            m_socket->write(bytes);
+    }
+
+    // The answer to the current request has been handed to the network.
+    void answered()
+    {
+        if (m_state != State::Answering)
+            return;
+        if (m_closeAfter) {
+            closeGracefully();
+            return;
+        }
+        m_state = State::WaitingForHead;
+        m_deadline.start();
+        // A pipelined request may already be waiting in the buffer.
+        QMetaObject::invokeMethod(this, [this] { readMore(); }, Qt::QueuedConnection);
+    }
+
+    // Answers and closes: for requests that are refused before any route sees them.
+    void refuse(int status)
+    {
+        m_state = State::Answering;
+        m_closeAfter = true;
+        m_deadline.stop();
+        m_buffer.clear();
+        HttpHeaders headers{{QByteArrayLiteral("Connection"), QByteArrayLiteral("close")}};
+        m_socket->write(httpResponseHead(status, {}, 0, headers));
+        answered();
+    }
+
+private:
+    // Closing with unread bytes from the peer would reset the connection and could destroy the
+    // answer before the peer reads it (a refused upload, say). So: send everything, end our
+    // side, drop what still comes for a moment, then cut.
+    void closeGracefully()
+    {
+        m_state = State::Closing;
+        m_deadline.stop();
+        m_buffer.clear();
+        m_linger.setSingleShot(true);
+        QObject::connect(&m_linger, &QTimer::timeout, m_socket, [socket = m_socket] { socket->abort(); });
+        m_linger.start(kLingerMs);
+        const auto finishSending = [this] {
+            if (m_sendingShut || m_socket->bytesToWrite() > 0)
+                return;
+            m_sendingShut = true;
+            m_socket->flush();
+            shutdownSending(m_socket->socketDescriptor());
+        };
+        QObject::connect(m_socket, &QTcpSocket::bytesWritten, this, finishSending);
+        finishSending();
+        drain();
+    }
+
+    void drain()
+    {
+        m_drained += m_socket->skip(m_socket->bytesAvailable());
+        if (m_drained > kLingerBytes)
+            m_socket->abort();
+    }
+
+    void readMore()
+    {
+        if (m_state == State::Closing) {
+            drain();
+            return;
+        }
+        if (m_state == State::Answering)
+            return; // the bytes wait (in Qt's bounded buffer, then in the kernel)
+        m_buffer += m_socket->readAll();
+        if (m_state == State::DroppingBody) {
+            const qint64 drop = std::min<qint64>(m_bodyLeft, m_buffer.size());
+            m_buffer.remove(0, drop);
+            m_bodyLeft -= drop;
+            if (m_bodyLeft > 0)
+                return;
+            begin();
+            return;
+        }
+        if (m_buffer.isEmpty())
+            return;
+        qsizetype consumed = 0;
+        switch (parseRequestHead(m_buffer, m_request, consumed)) {
+        case HeadResult::NeedMore: return;
+        case HeadResult::TooLarge: refuse(431); return;
+        case HeadResult::Malformed: refuse(400); return;
+        case HeadResult::Complete: break;
+        }
+        m_buffer.remove(0, consumed);
+        m_request.remote = m_socket->peerAddress();
+        const QByteArray connection = m_request.value("connection");
+        m_closeAfter = m_request.minorVersion == 0 || hasToken(connection, "close");
+
+        // No route takes a body: a small one is read and dropped, anything else refused.
+        if (!m_request.value("transfer-encoding").isNull()) {
+            refuse(413);
+            return;
+        }
+        const QByteArray lengthText = m_request.value("content-length");
+        if (!lengthText.isNull()) {
+            bool ok = false;
+            const qint64 length = lengthText.toLongLong(&ok);
+            if (!ok || length < 0) {
+                refuse(400);
+                return;
+            }
+            if (length > PinHttpServer::kMaxBodyBytes) {
+                refuse(413);
+                return;
+            }
+            m_bodyLeft = length;
+        }
+        if (m_bodyLeft > 0) {
+            m_state = State::DroppingBody;
+            readMore();
+            return;
+        }
+        begin();
+    }
+
+    void begin()
+    {
+        m_deadline.stop();
+        m_state = State::Answering;
+        m_server->dispatch(m_request, this);
+    }
+
+    QTcpSocket* m_socket;
+    PinHttpServer* m_server;
+    quint64 m_serial;
+    QString m_address;
+    State m_state = State::WaitingForHead;
+    QTimer m_deadline;
+    QTimer m_linger;
+    QByteArray m_buffer;
+    qint64 m_bodyLeft = 0;
+    qint64 m_drained = 0;
+    bool m_closeAfter = false;
+    bool m_sendingShut = false;
+    HttpRequest m_request;
+};
+
+// Accepts connections itself so that each gets its connection object and the numbers stay
+// bounded, per address and in all.
+class PinHttpServer::Listener : public QTcpServer {
+public:
+    explicit Listener(PinHttpServer* owner) : QTcpServer(owner), m_owner(owner) {}
+    ~Listener() override { cutAll(); }
+
+    int open() const { return int(m_connections.size()); }
 
     void cutAll()
     {
-        const auto sockets = m_sockets;
+        const auto sockets = m_connections.keys();
         for (QTcpSocket* socket : sockets)
             socket->abort();
     }
@@ -179,25 +362,66 @@ protected:
             delete socket;
             return;
         }
-        if (m_sockets.size() >= kMaxConnections) {
+        const QString address = ipv4Text(socket->peerAddress());
+        const int fromAddress = m_perAddress.value(address);
+        const bool admitted = fromAddress < kMaxConnectionsPerAddress
+                              && (m_connections.size() < kMaxConnections || evictFor(fromAddress));
+        if (!admitted) {
             socket->abort();
             socket->deleteLater();
             return;
         }
-        m_sockets.insert(socket);
-        // Connected with this server as context: nothing reaches a server being destroyed.
-        QObject::connect(socket, &QObject::destroyed, this, [this, socket] { m_sockets.remove(socket); });
-        QObject::connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-            m_sockets.remove(socket);
+        auto* connection = new HttpConnection(socket, m_owner, ++m_serial, address);
+        m_connections.insert(socket, connection);
+        m_perAddress[address] += 1;
+        const auto forget = [this, socket, address] {
+            if (m_connections.remove(socket) && --m_perAddress[address] <= 0)
+                m_perAddress.remove(address);
+        };
+        // Connected with this listener as context: nothing reaches a listener being destroyed.
+        QObject::connect(socket, &QObject::destroyed, this, forget);
+        QObject::connect(socket, &QTcpSocket::disconnected, this, [socket, forget] {
+            forget();
             socket->deleteLater();
         });
-        new ConnectionWatch(socket, m_owner->m_requestDeadlineMs);
-        addPendingConnection(socket);
     }
 
 private:
+    // Frees a slot for a newcomer whose address holds `newcomerHas` connections: the oldest
+    // connection still waiting for a request, from the address holding the most, provided that
+    // address holds more than the newcomer's would. A peer with one connection is never pushed
+    // out by a crowd from elsewhere.
+    bool evictFor(int newcomerHas)
+    {
+        HttpConnection* victim = nullptr;
+        int victimHas = newcomerHas + 1;
+        for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
+            HttpConnection* c = it.value();
+            if (!c->idle())
+                continue;
+            const int has = m_perAddress.value(c->address());
+            if (has > victimHas || (victim && has == victimHas && c->serial() < victim->serial())) {
+                victim = c;
+                victimHas = has;
+            }
+        }
+        if (!victim)
+            return false;
+        QTcpSocket* socket = victim->socket();
+        const QString address = victim->address();
+        socket->abort(); // emits disconnected: the slot is forgotten at once
+        if (m_connections.remove(socket)) {
+            if (--m_perAddress[address] <= 0)
+                m_perAddress.remove(address);
+            socket->deleteLater();
+        }
+        return true;
+    }
+
     PinHttpServer* m_owner;
-    QSet<QTcpSocket*> m_sockets;
+    QHash<QTcpSocket*, HttpConnection*> m_connections;
+    QHash<QString, int> m_perAddress;
+    quint64 m_serial = 0;
 };
 
 QByteArray httpResponseHead(int status, const QByteArray& contentType, qint64 contentLength,
@@ -214,27 +438,39 @@ QByteArray httpResponseHead(int status, const QByteArray& contentType, qint64 co
     return head;
 }
 
-HttpExchange::HttpExchange(const QHttpServerRequest& request, QTcpSocket* socket, PinHttpServer* server)
-    : m_request(request), m_socket(socket), m_server(server)
+HttpExchange::HttpExchange(const HttpRequest& request, HttpConnection* connection)
+    : m_request(request), m_connection(connection)
 {
 }
 
 QString HttpExchange::remoteAddress() const
 {
-    QString text = ipv4Text(m_request.remoteAddress());
-    if (text.isEmpty() && m_socket)
-        text = ipv4Text(m_socket->peerAddress());
+    QString text = ipv4Text(m_request.remote);
+    if (text.isEmpty() && m_connection)
+        text = ipv4Text(m_connection->socket()->peerAddress());
     return text;
 }
+
+namespace {
+
+HttpHeaders withConnection(const HttpHeaders& extra, const HttpConnection* connection)
+{
+    HttpHeaders headers = extra;
+    if (connection->closesAfterAnswer())
+        headers.append({QByteArrayLiteral("Connection"), QByteArrayLiteral("close")});
+    return headers;
+}
+
+} // namespace
 
 void HttpExchange::respond(int status, const QByteArray& contentType, const QByteArray& body,
                            const HttpHeaders& extraHeaders)
 {
-    if (!m_socket)
+    if (!m_connection)
         return;
-    m_socket->write(httpResponseHead(status, contentType, body.size(), extraHeaders) + body);
-    if (m_server)
-        m_server->responseFinished(m_socket);
+    m_connection->write(httpResponseHead(status, contentType, body.size(), withConnection(extraHeaders, m_connection))
+                        + body);
+    m_connection->answered();
 }
 
 void HttpExchange::respondEmpty(int status) { respond(status, {}, {}); }
@@ -242,15 +478,15 @@ void HttpExchange::respondEmpty(int status) { respond(status, {}, {}); }
 void HttpExchange::streamFile(const QString& path, const QByteArray& contentType,
                               const HttpHeaders& extraHeaders, std::function<void()> onComplete)
 {
-    if (!m_socket || !m_server)
+    if (!m_connection)
         return;
-    QPointer<PinHttpServer> server = m_server;
-    QPointer<QTcpSocket> socket = m_socket;
+    QPointer<HttpConnection> connection = m_connection;
+    QPointer<PinHttpServer> server = m_connection->server();
     auto* streamer = new FileStreamer(
-        m_socket, path, m_server->sendStallMs(),
-        [server, socket, onComplete = std::move(onComplete)] {
-            if (server && socket)
-                server->responseFinished(socket);
+        m_connection->socket(), path, m_connection->server()->sendStallMs(),
+        [connection, onComplete = std::move(onComplete)] {
+            if (connection)
+                connection->answered();
             if (onComplete)
                 onComplete();
         },
@@ -263,12 +499,12 @@ void HttpExchange::streamFile(const QString& path, const QByteArray& contentType
         respondEmpty(500);
         return;
     }
-    m_socket->write(httpResponseHead(200, contentType, streamer->size(), extraHeaders));
+    m_connection->write(httpResponseHead(200, contentType, streamer->size(), withConnection(extraHeaders, m_connection)));
     streamer->start();
 }
 
 PinHttpServer::PinHttpServer(QObject* parent, std::function<qint64()> clockMs)
-    : QAbstractHttpServer(parent), m_throttle(std::move(clockMs))
+    : QObject(parent), m_throttle(std::move(clockMs))
 {
 }
 
@@ -295,14 +531,13 @@ void PinHttpServer::setTimeouts(int requestDeadlineMs, int sendStallMs)
 quint16 PinHttpServer::listenOnAnyIpv4()
 {
     if (!m_tcp) {
-        m_tcp = new GuardedTcpServer(this);
+        m_tcp = new Listener(this);
         QObject::connect(m_tcp, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
             Q_EMIT serverError(m_tcp->errorString());
         });
     }
     if (!m_tcp->isListening() && !m_tcp->listen(QHostAddress::AnyIPv4, 0))
         throw AppError(m_tcp->errorString());
-    bind(m_tcp);
     return m_tcp->serverPort();
 }
 
@@ -318,55 +553,42 @@ void PinHttpServer::shutDown()
     m_tcp->cutAll();
 }
 
-QString PinHttpServer::offeredPin(const QHttpServerRequest& request) const
+QString PinHttpServer::offeredPin(const HttpRequest& request) const
 {
-    const QUrlQuery query(request.query());
-    if (query.hasQueryItem(QStringLiteral("pin")))
-        return query.queryItemValue(QStringLiteral("pin"), QUrl::FullyDecoded);
+    if (request.query.hasQueryItem(QStringLiteral("pin")))
+        return request.query.queryItemValue(QStringLiteral("pin"), QUrl::FullyDecoded);
     return QString::fromUtf8(request.value(kPinHeader));
 }
 
-void PinHttpServer::responseFinished(QTcpSocket* socket)
+void PinHttpServer::dispatch(const HttpRequest& request, HttpConnection* connection)
 {
-    if (auto* watch = watchOf(socket))
-        watch->responseDone();
-}
-
-bool PinHttpServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
-{
-    if (auto* watch = watchOf(socket))
-        watch->requestArrived();
-    HttpExchange exchange(request, socket, this);
+    HttpExchange exchange(request, connection);
     const QString address = exchange.remoteAddress();
 
     if (const qint64 waitMs = m_throttle.blockedForMs(address); waitMs > 0) {
+        // A refused address is not counted again: it cannot bring the share's end nearer.
         const QByteArray seconds = QByteArray::number((waitMs + 999) / 1000);
         exchange.respond(429, kJsonType, kThrottledBody, {{QByteArrayLiteral("Retry-After"), seconds}});
-        return true;
+        return;
     }
     if (m_exhausted || !TransferPin::matches(offeredPin(request), m_pin)) {
         exchange.respond(403, kJsonType, kInvalidPinBody);
-        if (!m_exhausted && m_throttle.recordWrong(address) == PinThrottle::Verdict::ShareExhausted) {
+        if (m_exhausted)
+            return;
+        Q_EMIT wrongPin(address);
+        if (m_throttle.recordWrong(address) == PinThrottle::Verdict::ShareExhausted) {
             m_exhausted = true;
             // The owner may tear this server down: let the current handler return first.
             QMetaObject::invokeMethod(this, [this] { Q_EMIT pinAttemptsExhausted(); }, Qt::QueuedConnection);
         }
-        return true;
+        return;
     }
-    const QString path = request.url().path();
     for (const HttpRoute& route : std::as_const(m_routes)) {
-        if (route.method == request.method() && route.path == path) {
+        if (route.method == request.method && route.path == request.path) {
             route.handler(exchange);
-            return true;
+            return;
         }
     }
-    exchange.respondEmpty(404);
-    return true;
-}
-
-void PinHttpServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)
-{
-    HttpExchange exchange(request, socket, this);
     exchange.respondEmpty(404);
 }
 

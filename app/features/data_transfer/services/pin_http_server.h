@@ -1,11 +1,12 @@
 #pragma once
 
+#include "http_request_head.h"
 #include "pin_throttle.h"
 
-#include <QAbstractHttpServer>
 #include <QByteArray>
-#include <QHttpServerRequest>
+#include <QHostAddress>
 #include <QList>
+#include <QObject>
 #include <QPair>
 #include <QPointer>
 #include <QString>
@@ -16,14 +17,15 @@ class QTcpSocket;
 
 namespace tavrin {
 
-using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+class HttpConnection;
+class PinHttpServer;
 
 // The answer to one request. A route handler answers exactly once, with one of these calls.
 class HttpExchange {
 public:
-    HttpExchange(const QHttpServerRequest& request, QTcpSocket* socket, class PinHttpServer* server);
+    HttpExchange(const HttpRequest& request, HttpConnection* connection);
 
-    const QHttpServerRequest& request() const { return m_request; }
+    const HttpRequest& request() const { return m_request; }
     // The peer's IPv4 address in dotted decimal, or "" when the connection reports none.
     QString remoteAddress() const;
 
@@ -38,14 +40,13 @@ public:
                     std::function<void()> onComplete);
 
 private:
-    const QHttpServerRequest& m_request;
-    QPointer<QTcpSocket> m_socket;
-    QPointer<PinHttpServer> m_server;
+    const HttpRequest& m_request;
+    QPointer<HttpConnection> m_connection;
 };
 
 // One request path. Paths are compared exactly (case-sensitive, no trailing slash folding).
 struct HttpRoute {
-    QHttpServerRequest::Method method = QHttpServerRequest::Method::Get;
+    QByteArray method = QByteArrayLiteral("GET");
     QString path;
     std::function<void(HttpExchange&)> handler;
 };
@@ -64,10 +65,14 @@ using HttpRouteTable = QList<HttpRoute>;
 // bodies, streamFile() for large files. Address choice for the QR code is in
 // LocalAddressDiscovery, the PIN in TransferPin; LocalTransferServer shows how they fit.
 //
-// Slow or broken peers cannot hold it up: everything is event driven on the owning thread, a
-// request head has to arrive within a deadline, a download whose reader stops reading for a long
-// time is cut, and the number of open connections is capped.
-class PinHttpServer : public QAbstractHttpServer {
+// Anyone on the network can connect, so nothing a peer sends may hold the share up or cost
+// memory: the request head is read here, within a deadline and size bounds (431), a body is
+// refused (413: no route takes one), keep-alive connections that go idle are closed after the
+// same deadline, "Connection: close" and HTTP/1.0 end the connection after the answer, an
+// address holds at most kMaxConnectionsPerAddress connections, and when every slot is taken a
+// newcomer takes the slot of a connection still waiting for its request from the busiest
+// address. A download whose reader stops reading for a long time is cut.
+class PinHttpServer : public QObject {
     Q_OBJECT
 public:
     static inline const QByteArray kPinHeader = QByteArrayLiteral("x-transfer-pin");
@@ -75,7 +80,12 @@ public:
     static inline const QByteArray kInvalidPinBody = QByteArrayLiteral("{\"error\":\"Invalid PIN\"}");
     static inline const QByteArray kThrottledBody = QByteArrayLiteral("{\"error\":\"Too many wrong PINs\"}");
     static constexpr int kMaxConnections = 64;
-    static constexpr int kDefaultRequestDeadlineMs = 15 * 1000;
+    static constexpr int kMaxConnectionsPerAddress = 8;
+    static constexpr qint64 kMaxRequestLineBytes = HttpHeadLimits::kMaxRequestLineBytes;
+    static constexpr qint64 kMaxHeadBytes = HttpHeadLimits::kMaxHeadBytes;
+    // A body no larger than this is read and dropped; a larger one is refused at once.
+    static constexpr qint64 kMaxBodyBytes = 4 * 1024;
+    static constexpr int kDefaultRequestDeadlineMs = 5 * 1000;
     static constexpr int kDefaultSendStallMs = 60 * 1000;
 
     // clockMs feeds the wrong-PIN throttle (tests pass a fake clock).
@@ -94,8 +104,9 @@ public:
     void shutDown();
     int openConnections() const;
 
-    // How long a peer may take to send a whole request head, and how long a download may go
-    // without the peer reading a byte.
+    // How long a peer may take to send a whole request head (after connecting or after the
+    // previous answer, so also how long a kept-alive connection may idle), and how long a
+    // download may go without the peer reading a byte.
     void setTimeouts(int requestDeadlineMs, int sendStallMs);
     int requestDeadlineMs() const { return m_requestDeadlineMs; }
     int sendStallMs() const { return m_sendStallMs; }
@@ -107,18 +118,18 @@ Q_SIGNALS:
     void serverError(const QString& text);
     // Too many wrong PINs in this share: the owner should end the share (emitted once).
     void pinAttemptsExhausted();
-
-protected:
-    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
-    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    // A wrong PIN arrived from `address` (for the owner's activity record).
+    void wrongPin(const QString& address);
 
 private:
+    friend class HttpConnection;
     friend class HttpExchange;
-    QString offeredPin(const QHttpServerRequest& request) const;
-    void responseFinished(QTcpSocket* socket);
+    class Listener;
 
-    class GuardedTcpServer;
-    GuardedTcpServer* m_tcp = nullptr;
+    void dispatch(const HttpRequest& request, HttpConnection* connection);
+    QString offeredPin(const HttpRequest& request) const;
+
+    Listener* m_tcp = nullptr;
     QList<HttpRoute> m_routes;
     QString m_pin;
     PinThrottle m_throttle;
@@ -127,8 +138,8 @@ private:
     int m_sendStallMs = kDefaultSendStallMs;
 };
 
-// Writes a complete small HTTP/1.1 response (status line, headers with Cache-Control: no-store
-// and Content-Length, body).
+// Writes a complete small HTTP/1.1 response head (status line, headers with Cache-Control:
+// no-store and Content-Length).
 QByteArray httpResponseHead(int status, const QByteArray& contentType, qint64 contentLength,
                             const HttpHeaders& extraHeaders);
 

@@ -9,13 +9,13 @@
 namespace tavrin {
 
 // Counts wrong PINs so a six-digit PIN cannot be guessed by a script on the local network:
-// five wrong PINs from one address within a minute block that address for 30 seconds, each
+// five wrong PINs from one address within a minute block that address for a minute, each
 // further block of the same address twice as long; fifty wrong PINs in one share end the share.
 class PinThrottle {
 public:
     static constexpr int kWrongPerWindow = 5;
     static constexpr qint64 kWindowMs = 60 * 1000;
-    static constexpr qint64 kFirstBlockMs = 30 * 1000;
+    static constexpr qint64 kFirstBlockMs = 60 * 1000;
     static constexpr qint64 kLongestBlockMs = 60 * 60 * 1000;
     static constexpr int kWrongPerShare = 50;
 

@@ -20,7 +20,9 @@ SqliteDatabase& ShiftRepository::db()
 std::optional<Shift> ShiftRepository::getActiveShift()
 {
     const auto row = db().queryOne(
-        QStringLiteral("SELECT * FROM shifts WHERE status = ? ORDER BY id DESC LIMIT 1"), {ShiftStatus::kOpen});
+        QStringLiteral("SELECT * FROM shifts WHERE status = ? AND id NOT IN (SELECT shift_id FROM received_shifts) "
+                       "ORDER BY id DESC LIMIT 1"),
+        {ShiftStatus::kOpen});
     if (!row)
         return std::nullopt;
     return Shift::fromMap(*row);

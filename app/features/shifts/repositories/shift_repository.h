@@ -14,7 +14,8 @@ public:
     ShiftRepository();
     explicit ShiftRepository(SqliteDatabase& db);
 
-    // The open shift with the highest id, if any.
+    // This device's open shift with the highest id, if any. A shift that a merge brought from
+    // another device is left out even when it is open there.
     std::optional<Shift> getActiveShift();
     std::optional<Shift> getShiftById(qint64 id);
     qint64 startShift(const QString& cashierName, const QString& notes, double startingCash);
