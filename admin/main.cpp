@@ -9,11 +9,18 @@
 //   tavrin-admin catalog export [-o FILE] [--db PATH]
 //   tavrin-admin report --from DATE --to DATE (--csv FILE | --xlsx FILE) [--db PATH]
 //   tavrin-admin backup [--to FOLDER] [--db PATH]
+//   tavrin-admin audit [--from DATE] [--to DATE] [--csv] [--db PATH]
+//   tavrin-admin audit verify [--db PATH]
+//   tavrin-admin staff list [--db PATH]
+//   tavrin-admin staff reset-owner [--name NAME] [--db PATH]
 // Exit code 0 on success; otherwise one line of English on stderr.
 #include "demo_shop.h"
 #include "spreadsheet_commands.h"
+#include "staff_commands.h"
 #include "transfer_commands.h"
 
+#include "core/audit/audit_log.h"
+#include "core/audit/transfer_audit.h"
 #include "core/database/database_helper.h"
 #include "core/errors.h"
 #include "features/data_transfer/services/data_bundle_service.h"
@@ -57,7 +64,11 @@ const char* const kUsage =
     "       tavrin-admin catalog import FILE [--dry-run] [--db PATH]\n"
     "       tavrin-admin catalog export [-o FILE] [--db PATH]\n"
     "       tavrin-admin report --from YYYY-MM-DD --to YYYY-MM-DD (--csv FILE | --xlsx FILE) [--db PATH]\n"
-    "       tavrin-admin backup [--to FOLDER] [--db PATH]\n";
+    "       tavrin-admin backup [--to FOLDER] [--db PATH]\n"
+    "       tavrin-admin audit [--from DATE] [--to DATE] [--csv] [--db PATH]\n"
+    "       tavrin-admin audit verify [--db PATH]\n"
+    "       tavrin-admin staff list [--db PATH]\n"
+    "       tavrin-admin staff reset-owner [--name NAME] [--db PATH]   (the new PIN on standard input, twice)\n";
 
 // A mistake on the command line (exit code 2, with the usage).
 struct UsageError : std::runtime_error {
@@ -157,7 +168,17 @@ struct Options {
     QString from;
     QString csv;
     QString xlsx;
+    bool csvFlag = false; // audit --csv (a switch; report --csv takes a file)
+    QString name;
 };
+
+QDate parseDate(const QString& option, const QString& text)
+{
+    const QDate d = QDate::fromString(text, Qt::ISODate);
+    if (!d.isValid())
+        throw UsageError(QStringLiteral("%1 is a date like 2025-01-31").arg(option).toStdString());
+    return d;
+}
 
 Options parse(const QStringList& args)
 {
@@ -190,10 +211,14 @@ Options parse(const QStringList& args)
             o.to = value();
         } else if (a == QLatin1String("--from")) {
             o.from = value();
+        } else if (a == QLatin1String("--csv") && o.command == QLatin1String("audit")) {
+            o.csvFlag = true;
         } else if (a == QLatin1String("--csv")) {
             o.csv = value();
         } else if (a == QLatin1String("--xlsx")) {
             o.xlsx = value();
+        } else if (a == QLatin1String("--name")) {
+            o.name = value();
         } else if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
             throw UsageError(QStringLiteral("unknown option %1").arg(a).toStdString());
         } else {
@@ -278,6 +303,7 @@ int runMerge(const Options& o)
     const MergeImportResult r = store.service().mergeImportBundleFile(o.positional.first(), o.settings,
                                                                       progress.callback());
     progress.finish();
+    recordMerge(*store.db, o.positional.first(), r);
     out(QStringLiteral("Products added:    %1").arg(r.productsAdded));
     out(QStringLiteral("Products updated:  %1").arg(r.productsUpdated));
     out(QStringLiteral("Partners added:    %1").arg(r.partnersAdded));
@@ -291,6 +317,31 @@ int runMerge(const Options& o)
     out(QStringLiteral("Media imported:    %1").arg(r.mediaImported));
     out(QStringLiteral("Settings applied:  %1").arg(r.settingsApplied ? QStringLiteral("yes") : QStringLiteral("no")));
     return 0;
+}
+
+int runAuditCommand(const Options& o)
+{
+    Store store(o.db);
+    if (o.positional == QStringList{QStringLiteral("verify")})
+        return admin::runAuditVerify(*store.db);
+    if (!o.positional.isEmpty())
+        throw UsageError("audit takes --from, --to and --csv, or verify");
+    const auto date = [](const QString& text, const char* option) {
+        return text.isEmpty() ? std::optional<QDate>() : std::optional<QDate>(parseDate(QLatin1String(option), text));
+    };
+    return admin::runAudit(*store.db, date(o.from, "--from"), date(o.to, "--to"), o.csvFlag);
+}
+
+int runStaffCommand(const Options& o)
+{
+    if (o.positional.size() != 1)
+        throw UsageError("staff needs list or reset-owner");
+    Store store(o.db);
+    if (o.positional.first() == QLatin1String("list"))
+        return admin::runStaffList(*store.db);
+    if (o.positional.first() == QLatin1String("reset-owner"))
+        return admin::runResetOwner(*store.db, o.name);
+    throw UsageError("staff needs list or reset-owner");
 }
 
 int runDemo(const Options& o)
@@ -319,7 +370,10 @@ int runShare(const Options& o)
         throw UsageError("share takes no file argument");
     Store store(o.db);
     DataBundleService service = store.service();
-    return admin::runShare(service, TransferScope::fromWire(o.scope), o.settings);
+    recordShare(*store.db, AuditAction::kShareStarted, {{QStringLiteral("scope"), o.scope}});
+    const int rc = admin::runShare(service, TransferScope::fromWire(o.scope), o.settings);
+    recordShare(*store.db, AuditAction::kShareStopped);
+    return rc;
 }
 
 int runReceive(const Options& o)
@@ -332,7 +386,11 @@ int runReceive(const Options& o)
         throw UsageError("PORT is a number from 1 to 65535");
     Store store(o.db);
     DataBundleService service = store.service();
-    return admin::runReceive(service, o.positional.at(0), port, o.positional.at(2), o.settings);
+    MergeImportResult merged;
+    const int rc = admin::runReceive(service, o.positional.at(0), port, o.positional.at(2), o.settings, &merged);
+    if (rc == 0)
+        recordMerge(*store.db, QStringLiteral("%1:%2").arg(o.positional.at(0)).arg(port), merged);
+    return rc;
 }
 
 int runCatalog(const Options& o)
@@ -387,6 +445,8 @@ int runBackup(const Options& o)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // Rows of the activity log written from here name the tool, not a person.
+    tavrin::AuditActor::setSession({QStringLiteral("tavrin-admin"), QString()});
     QStringList args = app.arguments();
     args.removeFirst();
     try {
@@ -418,6 +478,10 @@ int main(int argc, char** argv)
             return runReport(o);
         if (o.command == QLatin1String("backup"))
             return runBackup(o);
+        if (o.command == QLatin1String("audit"))
+            return runAuditCommand(o);
+        if (o.command == QLatin1String("staff"))
+            return runStaffCommand(o);
         throw UsageError(QStringLiteral("unknown command %1").arg(o.command).toStdString());
     } catch (const UsageError& e) {
         std::fprintf(stderr, "tavrin-admin: %s\n%s", e.what(), kUsage);

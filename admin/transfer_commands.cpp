@@ -189,7 +189,8 @@ int runShare(DataBundleService& service, TransferScope scope, bool includeSettin
     return exitCode;
 }
 
-int runReceive(DataBundleService& service, const QString& host, int port, const QString& pin, bool importSettings)
+int runReceive(DataBundleService& service, const QString& host, int port, const QString& pin, bool importSettings,
+               MergeImportResult* merged)
 {
     if (host.trimmed().isEmpty() || port <= 0 || pin.trimmed().isEmpty())
         throw AppError(QStringLiteral("Please enter a valid IP address, Port, and 6-digit PIN."));
@@ -259,6 +260,8 @@ int runReceive(DataBundleService& service, const QString& host, int port, const 
         throw;
     }
     QFile::remove(path);
+    if (merged)
+        *merged = result;
     for (const auto& [label, value] : mergeSummaryRows(result))
         out(label + QStringLiteral(": ") + value);
     return 0;

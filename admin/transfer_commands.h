@@ -6,6 +6,7 @@
 
 namespace tavrin {
 class DataBundleService;
+struct MergeImportResult;
 }
 
 namespace tavrin::admin {
@@ -16,8 +17,10 @@ namespace tavrin::admin {
 int runShare(DataBundleService& service, TransferScope scope, bool includeSettings);
 
 // tavrin-admin receive: fetches the manifest from a share, downloads the bundle with a progress
-// line, merges it and prints the counts. Returns the exit code; failures throw.
-int runReceive(DataBundleService& service, const QString& host, int port, const QString& pin, bool importSettings);
+// line, merges it and prints the counts (also into *merged when given). Returns the exit code;
+// failures throw.
+int runReceive(DataBundleService& service, const QString& host, int port, const QString& pin, bool importSettings,
+               MergeImportResult* merged);
 
 // The QR code of `text` in terminal characters (two modules a line), black on white.
 QString terminalQr(const QString& text, bool colour);

@@ -1,7 +1,12 @@
 #include "app_shell.h"
 
 #include "features/backup/services/backup_runner.h"
+#include "core/audit/audit_log.h"
+#include "core/database/database_helper.h"
+#include "core/platform/async.h"
+#include "core/widgets/snack_bar.h"
 #include "features/shifts/screens/shift_gate_screen.h"
+#include "features/staff/services/access_session.h"
 #include "features/splash/screens/splash_screen.h"
 #include "shell/pos_terminal_screen.h"
 
@@ -23,6 +28,8 @@ void AppShell::showSplash(SplashScreen* splash)
 
 void AppShell::showGate(int fadeMs)
 {
+    checkChain();
+    AccessSession::instance().signOut();
     auto* gate = new ShiftGateScreen();
     connect(gate, &ShiftGateScreen::shiftOpened, this, [this, gate](const Shift& shift) {
         if (current() == gate)
@@ -31,8 +38,37 @@ void AppShell::showGate(int fadeMs)
     replace(gate, fadeMs);
 }
 
+void AppShell::checkChain()
+{
+    if (m_chainCheckStarted)
+        return;
+    m_chainCheckStarted = true;
+    async::run(Lane::Database, this, [] { return AuditLog::verify(DatabaseHelper::instance().database()).ok; },
+        [this](bool ok) {
+            m_chainChecked = true;
+            m_chainBroken = !ok;
+            warnIfChainBroken();
+        },
+        async::ignoreErrors(QStringLiteral("the start-up check of the activity log")));
+}
+
+// Told to the owner (anyone when staff are off), on the working frame, once.
+void AppShell::warnIfChainBroken()
+{
+    auto* frame = qobject_cast<PosTerminalScreen*>(current());
+    if (!m_chainBroken || m_chainWarned || !frame)
+        return;
+    const AccessSession& session = AccessSession::instance();
+    if (session.enabled() && !(session.person() && session.person()->role == StaffRole::Owner))
+        return;
+    m_chainWarned = true;
+    SnackBar::show(frame, AuditLog::kBrokenText, SnackBar::Kind::Error, kChainWarningMs);
+}
+
 void AppShell::showFrame(const Shift& shift)
 {
+    if (!AccessSession::instance().enabled())
+        AccessSession::instance().signInName(shift.cashierName);
     auto* frame = new PosTerminalScreen(shift);
     connect(frame, &PosTerminalScreen::shiftClosed, this, [this, frame] {
         BackupRunner::instance().request(BackupService::Trigger::ShiftClosed);
@@ -40,6 +76,7 @@ void AppShell::showFrame(const Shift& shift)
             showGate(kFrameToGateFadeMs);
     });
     replace(frame);
+    warnIfChainBroken();
 }
 
 } // namespace tavrin

@@ -14,6 +14,7 @@ class AppShell : public ScreenHost {
     Q_OBJECT
 public:
     static constexpr int kFrameToGateFadeMs = 300;
+    static constexpr int kChainWarningMs = 15000;
 
     explicit AppShell(QWidget* parent = nullptr);
 
@@ -21,6 +22,19 @@ public:
     void showSplash(SplashScreen* splash);
     void showGate(int fadeMs = 0);
     void showFrame(const Shift& shift);
+
+    // The start-up check of the activity log's chain (in the background; sales go on).
+    bool chainChecked() const { return m_chainChecked; }
+    bool chainBroken() const { return m_chainBroken; }
+
+private:
+    void checkChain();
+    void warnIfChainBroken();
+
+    bool m_chainCheckStarted = false;
+    bool m_chainChecked = false;
+    bool m_chainBroken = false;
+    bool m_chainWarned = false;
 };
 
 } // namespace tavrin

@@ -1,5 +1,8 @@
 #include "pos_terminal_screen.h"
 
+#include "features/staff/services/access_session.h"
+#include "features/staff/widgets/access_guard.h"
+
 #include "core/format.h"
 #include "core/theme/kervo_icons.h"
 #include "core/theme/kervo_theme.h"
@@ -155,6 +158,15 @@ PosTerminalScreen::PosTerminalScreen(const Shift& shift, QWidget* parent)
 
     applyWidth(width());
     m_state->loadProducts();
+
+    // A back-office section opened with someone else's PIN closes after the idle time.
+    if (AccessSession::instance().enabled()) {
+        AccessGuard::watchInput();
+        auto* lapse = new QTimer(this);
+        lapse->setInterval(kLapseCheckMs);
+        connect(lapse, &QTimer::timeout, this, &PosTerminalScreen::closeLapsedSection);
+        lapse->start();
+    }
 }
 
 PosTerminalScreen::~PosTerminalScreen() = default;
@@ -191,6 +203,35 @@ void PosTerminalScreen::selectSection(int index)
         return;
     if (m_drawer)
         m_drawer->close();
+    // The register ends a manager's or owner's approval; a section that needs a right the
+    // person lacks asks for a PIN first (with staff off both change nothing).
+    if (sections.at(index).kept)
+        AccessSession::instance().endApproval();
+    if (const std::optional<Right> right = sections.at(index).right) {
+        m_sidebar->setSelected(m_selected); // stays on the current section until the PIN is in
+        QPointer<PosTerminalScreen> self(this);
+        AccessGuard::require(this, *right, [self, index] {
+            if (self)
+                self->showSection(index);
+        });
+        return;
+    }
+    showSection(index);
+}
+
+void PosTerminalScreen::closeLapsedSection()
+{
+    const QList<Section>& sections = SectionTable::sections();
+    if (m_selected <= 0 || m_selected >= sections.size())
+        return;
+    const std::optional<Right> right = sections.at(m_selected).right;
+    if (right && !AccessSession::instance().allows(*right))
+        selectSection(0);
+}
+
+void PosTerminalScreen::showSection(int index)
+{
+    const QList<Section>& sections = SectionTable::sections();
     m_selected = index;
     m_sidebar->setSelected(index);
     // Pages of sections that are not kept are made anew on each visit.

@@ -28,6 +28,7 @@ class PosTerminalScreen : public QWidget {
 public:
     static constexpr int kWideBreakpoint = 900;
     static constexpr int kSidebarWidth = 220;
+    static constexpr int kLapseCheckMs = 5000;
     static inline const QString kMenuTooltip = QStringLiteral("Menu");
     static inline const QString kCashierPrefix = QStringLiteral("Cashier: ");
     static inline const QString kFloatPrefix = QStringLiteral("Starting Float: ");
@@ -68,6 +69,8 @@ protected:
 
 private:
     void askToDiscardOrder();
+    void showSection(int index);
+    void closeLapsedSection();
     void applyWidth(int width);
 
     Shift m_shift;

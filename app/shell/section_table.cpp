@@ -1,6 +1,7 @@
 #include "section_table.h"
 
 #include "core/platform/app_version.h"
+#include "features/activity/screens/activity_screen.h"
 #include "features/data_transfer/screens/data_transfer_screen.h"
 #include "features/products/screens/product_list_screen.h"
 #include "features/profit_sharing/screens/profit_sharing_screen.h"
@@ -59,11 +60,16 @@ const QList<Section>& SectionTable::sections()
 {
     static const QList<Section> table = {
         {kRegister, KervoIcon::PointOfSale, true, registerScreen},
-        {kProducts, KervoIcon::Inventory, false, [](const SectionContext&) { return new ProductListScreen(); }},
+        {kProducts, KervoIcon::Inventory, false, [](const SectionContext&) { return new ProductListScreen(); },
+         Right::Products},
         {kProfitSharing, KervoIcon::PieChart, false,
-         [](const SectionContext&) { return new ProfitSharingScreen(); }},
-        {kReports, KervoIcon::Analytics, false, [](const SectionContext&) { return new SalesReportScreen(); }},
-        {kSettings, KervoIcon::QrCode, false, settingsScreen},
+         [](const SectionContext&) { return new ProfitSharingScreen(); }, Right::ProfitSharing},
+        // A cashier sees their shift's sales here; voids and corrections ask for a PIN themselves.
+        {kReports, KervoIcon::Analytics, false, [](const SectionContext&) { return new SalesReportScreen(); },
+         Right::OwnShiftSales},
+        {kSettings, KervoIcon::QrCode, false, settingsScreen, Right::PaymentStoreSettings},
+        {kActivity, KervoIcon::Clipboard, false, [](const SectionContext&) { return new ActivityScreen(); },
+         Right::Activity},
     };
     return table;
 }

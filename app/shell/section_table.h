@@ -1,11 +1,13 @@
 #pragma once
 
 #include "core/theme/kervo_icons.h"
+#include "features/staff/models/staff_member.h"
 
 #include <QList>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -32,6 +34,8 @@ struct Section {
     KervoIcon icon;
     bool kept = false;
     std::function<QWidget*(const SectionContext&)> create;
+    // The right the section needs when staff and PINs are on (none: everyone may open it).
+    std::optional<Right> right = std::nullopt;
 };
 
 // The sections of the working frame, in sidebar order. A new back-office screen is plugged in
@@ -43,6 +47,7 @@ public:
     static inline const QString kProfitSharing = QStringLiteral("Profit Sharing");
     static inline const QString kReports = QStringLiteral("Sales & Audit Reports");
     static inline const QString kSettings = QStringLiteral("Store & QR Settings");
+    static inline const QString kActivity = QStringLiteral("Activity");
 
     static const QList<Section>& sections();
 };

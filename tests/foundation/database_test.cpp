@@ -81,7 +81,7 @@ QByteArray fileBytes(const QString& path)
 
 } // namespace
 
-TEST(Database, NewFileHasTheWholeSchemaAtVersion4)
+TEST(Database, NewFileHasTheWholeSchemaAtVersion5)
 {
     test::freshDatabase();
     const QString folder = QFileInfo(DatabaseHelper::databasePath()).absolutePath();
@@ -91,10 +91,11 @@ TEST(Database, NewFileHasTheWholeSchemaAtVersion4)
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_EQ(QFileInfo(db.path()).fileName(), "tavrin.db");
     EXPECT_EQ(QFileInfo(folder).fileName(), "Tavrin");
-    EXPECT_EQ(db.userVersion(), 4);
+    EXPECT_EQ(db.userVersion(), 5);
     EXPECT_EQ(names(db, "table"),
               (QStringList{"products", "shifts", "sales", "sale_items", "partners", "profit_sharing_rules",
-                           "profit_sharing_logs", "partner_products", "received_shifts"}));
+                           "profit_sharing_logs", "partner_products", "received_shifts", "audit_log", "staff",
+                           "device_settings"}));
     // Extra indexes made after opening, for speed only, are not part of the versioned schema.
     QStringList indexes = names(db, "index");
     for (const auto& [name, sql] : DatabaseHelper::kExtraIndexes)
@@ -102,7 +103,7 @@ TEST(Database, NewFileHasTheWholeSchemaAtVersion4)
     EXPECT_EQ(indexes,
               (QStringList{"idx_products_code", "idx_products_category", "idx_shifts_status", "idx_sales_invoice",
                            "idx_sales_created_at", "idx_sale_items_sale", "idx_partner_products_partner",
-                           "idx_partner_products_product"}));
+                           "idx_partner_products_product", "idx_audit_log_created"}));
 
     const std::map<QString, QStringList> expected = {
         {"products", {"id INTEGER 0 - 1", "code TEXT 1 - 0", "name TEXT 1 - 0", "description TEXT 0 - 0",
@@ -170,8 +171,10 @@ TEST(Database, UpgradesOlderFiles)
 
         std::unique_ptr<SqliteDatabase> db;
         ASSERT_NO_THROW(db = DatabaseHelper::openAt(path));
-        EXPECT_EQ(db->userVersion(), 4);
+        EXPECT_EQ(db->userVersion(), 5);
         EXPECT_TRUE(names(*db, "table").contains("received_shifts"));
+        EXPECT_TRUE(names(*db, "table").contains("audit_log"));
+        EXPECT_TRUE(names(*db, "table").contains("staff"));
         const QStringList sales = columns(*db, "sales");
         EXPECT_EQ(sales.contains("customer_name TEXT 0 - 0"), c.expectSaleColumns);
         EXPECT_EQ(sales.contains("priority_number INTEGER 0 - 0"), c.expectSaleColumns);
@@ -211,18 +214,18 @@ TEST(Database, NewerFileIsRefusedAndLeftUnchanged)
     {
         SqliteDatabase db(path);
         db.executeScript(QStringLiteral("CREATE TABLE future (x TEXT); INSERT INTO future VALUES ('kept')"));
-        db.setUserVersion(5);
+        db.setUserVersion(6);
     }
     const QByteArray before = fileBytes(path);
     try {
         DatabaseHelper::openAt(path);
-        FAIL() << "a version-5 file was opened";
+        FAIL() << "a version-6 file was opened";
     } catch (const AppError& e) {
         EXPECT_TRUE(e.message().contains("newer version of Tavrin")) << e.message().toStdString();
     }
     EXPECT_EQ(fileBytes(path), before);
     SqliteDatabase check(path);
-    EXPECT_EQ(check.userVersion(), 5);
+    EXPECT_EQ(check.userVersion(), 6);
 }
 
 TEST(Database, OverlappingFirstRequestsShareOneConnection)
@@ -244,7 +247,7 @@ TEST(Database, OverlappingFirstRequestsShareOneConnection)
     EXPECT_EQ(seen.front()->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name "
                                                   "NOT LIKE 'sqlite_%'"))
                   .toInt(),
-              9);
+              12);
 }
 
 TEST(Database, FailedOpenIsNotCached)

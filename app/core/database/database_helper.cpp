@@ -1,9 +1,11 @@
 #include "database_helper.h"
 
+#include "core/audit/audit_log.h"
 #include "core/errors.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QStandardPaths>
 
 namespace tavrin {
@@ -110,6 +112,37 @@ const char* const kCreateReceivedShifts = R"(CREATE TABLE IF NOT EXISTS received
   FOREIGN KEY (shift_id) REFERENCES shifts(id) ON DELETE CASCADE
 ))";
 
+// The activity log and the staff stay on this device: no bundle carries them.
+const char* const kCreateAuditLog = R"(CREATE TABLE IF NOT EXISTS audit_log (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  created_at TEXT NOT NULL,
+  device TEXT NOT NULL,
+  person TEXT NOT NULL DEFAULT '',
+  approved_by TEXT NOT NULL DEFAULT '',
+  action TEXT NOT NULL,
+  target TEXT NOT NULL DEFAULT '',
+  details TEXT NOT NULL,
+  prev_hash TEXT NOT NULL,
+  hash TEXT NOT NULL
+))";
+
+const char* const kCreateStaff = R"(CREATE TABLE IF NOT EXISTS staff (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  name TEXT NOT NULL,
+  role TEXT NOT NULL,
+  pin_hash TEXT NOT NULL,
+  is_active INTEGER NOT NULL DEFAULT 1,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL
+))";
+
+// Settings that belong to this device's database rather than the preference store (whether
+// staff and PINs are on), so the program and tavrin-admin agree on them.
+const char* const kCreateDeviceSettings = R"(CREATE TABLE IF NOT EXISTS device_settings (
+  key TEXT PRIMARY KEY,
+  value TEXT NOT NULL
+))";
+
 QString partnerProductsTable(bool ifNotExists)
 {
     return QStringLiteral(R"(CREATE TABLE %1partner_products (
@@ -169,6 +202,12 @@ void upgradeSchema(SqliteDatabase& db, int oldVersion)
     }
     if (oldVersion < 4)
         db.executeScript(QString::fromUtf8(kCreateReceivedShifts));
+    if (oldVersion < 5) {
+        db.executeScript(QString::fromUtf8(kCreateAuditLog));
+        db.executeScript(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_audit_log_created ON audit_log(created_at)"));
+        db.executeScript(QString::fromUtf8(kCreateStaff));
+        db.executeScript(QString::fromUtf8(kCreateDeviceSettings));
+    }
 }
 
 void createExtraIndexes(SqliteDatabase& db)
@@ -240,10 +279,12 @@ std::unique_ptr<SqliteDatabase> DatabaseHelper::openAt(const QString& path)
             "Update Tavrin to open it.").arg(version));
     if (version < kSchemaVersion) {
         db->transaction([&] {
-            if (version == 0)
+            if (version == 0) {
                 createSchema(*db);
-            else
+                upgradeSchema(*db, 4);
+            } else {
                 upgradeSchema(*db, version);
+            }
             db->setUserVersion(kSchemaVersion);
         });
     }
@@ -267,6 +308,12 @@ void DatabaseHelper::resetTransactionData()
 {
     SqliteDatabase& db = database();
     db.transaction([&] {
+        // The counts go into the activity log with the reset; the log itself is never cleared.
+        QJsonObject removed;
+        for (const char* table : {"shifts", "sales", "sale_items", "profit_sharing_logs"})
+            removed.insert(QString::fromLatin1(table),
+                           db.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(QString::fromLatin1(table))).toLongLong());
+        AuditLog::append(db, AuditAction::kDataReset, QString(), {{QStringLiteral("removed"), removed}});
         db.execute(QStringLiteral("DELETE FROM profit_sharing_logs"));
         db.execute(QStringLiteral("DELETE FROM sale_items"));
         db.execute(QStringLiteral("DELETE FROM sales"));

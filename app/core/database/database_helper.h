@@ -14,7 +14,7 @@ namespace tavrin {
 // upgrades the schema, and hands the same connection to every caller for the process's life.
 class DatabaseHelper {
 public:
-    static constexpr int kSchemaVersion = 4;
+    static constexpr int kSchemaVersion = 5;
 
     // Indexes beyond the versioned schema, made on every open (IF NOT EXISTS), for speed only:
     // sales(shift_id): each shift report totals and lists one shift's sales; without it every
@@ -33,7 +33,8 @@ public:
     // A failed open throws and is not cached, so the next call tries again.
     SqliteDatabase& database();
 
-    // Deletes all shifts, sales, sale lines and share log rows and restarts their ids.
+    // Deletes all shifts, sales, sale lines and share log rows and restarts their ids; the
+    // activity log keeps every row and gains one with the counts removed.
     void resetTransactionData();
 
     // Documents/Tavrin/tavrin.db of the current user.

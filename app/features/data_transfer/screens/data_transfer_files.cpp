@@ -1,6 +1,9 @@
 // Moving a bundle as a file: through the Bluetooth wizards and as a backup on disk.
 #include "data_transfer_screen.h"
 
+#include "core/audit/transfer_audit.h"
+#include "core/database/database_helper.h"
+
 #include "data_transfer_parts.h"
 
 #include "core/errors.h"
@@ -215,7 +218,10 @@ void DataTransferScreen::importBackup()
                                         const bool settings = *importSettings;
                                         async::run(Lane::Database, self.data(),
                                             [file, settings] {
-                                                return DataBundleService().mergeImportBundleFile(file, settings);
+                                                const MergeImportResult r =
+                                                    DataBundleService().mergeImportBundleFile(file, settings);
+                                                recordMerge(DatabaseHelper::instance().database(), file, r);
+                                                return r;
                                             },
                                             [self](MergeImportResult result) {
                                                 if (!self || !self->alive())

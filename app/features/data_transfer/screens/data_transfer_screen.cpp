@@ -2,6 +2,9 @@
 
 #include "data_transfer_parts.h"
 
+#include "core/audit/audit_log.h"
+#include "core/audit/transfer_audit.h"
+#include "core/database/database_helper.h"
 #include "core/errors.h"
 #include "core/platform/async.h"
 #include "core/platform/plugins.h"
@@ -15,6 +18,8 @@
 #include "features/data_transfer/services/local_transfer_client.h"
 #include "features/data_transfer/services/local_transfer_server.h"
 #include "features/data_transfer/widgets/busy_text_button.h"
+#include "features/staff/services/access_session.h"
+#include "features/staff/widgets/staff_access_dialog.h"
 #include "features/data_transfer/widgets/merge_dialogs.h"
 #include "features/data_transfer/widgets/qr_code_view.h"
 #include "features/data_transfer/widgets/transfer_qr_scanner_dialog.h"
@@ -40,6 +45,25 @@ namespace tavrin {
 
 using namespace transfer_parts;
 
+namespace {
+
+// A share started or stopped goes into the activity log, off the interface thread.
+void recordShareEvent(QObject* receiver, const QString& action, const QString& reason = {})
+{
+    const AuditActor actor = AuditActor::current();
+    QJsonObject details;
+    if (!reason.isEmpty())
+        details.insert(QStringLiteral("reason"), reason);
+    async::run(Lane::Database, receiver,
+        [actor, action, details] {
+            const AuditActor::Scope scope(actor);
+            recordShare(DatabaseHelper::instance().database(), action, details);
+        },
+        [] {}, async::ignoreErrors(QStringLiteral("the activity log row of a share")));
+}
+
+} // namespace
+
 
 DataTransferScreen::DataTransferScreen(QWidget* parent) : QWidget(parent)
 {
@@ -54,6 +78,8 @@ DataTransferScreen::DataTransferScreen(QWidget* parent) : QWidget(parent)
         m_shareStatus = text;
         // The server ends the share itself after too many wrong PINs.
         if (!m_server->isServing()) {
+            if (m_shareConnection)
+                recordShareEvent(this, AuditAction::kShareStopped, QStringLiteral("wrong PINs"));
             m_shareConnection.reset();
             m_shareManifest.reset();
         }
@@ -79,6 +105,12 @@ DataTransferScreen::DataTransferScreen(QWidget* parent) : QWidget(parent)
     root->addLayout(header);
 
     root->addWidget(buildScopeBar());
+    if (AccessSession::instance().enabled()) {
+        auto* local = plain(StaffAccessDialog::kStaysOnDevice, this, QStringLiteral("staffStaysLabel"));
+        local->setWordWrap(true);
+        KervoTheme::setRole(local, QStringLiteral("caption"));
+        root->addWidget(local);
+    }
 
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("transferTabs"));
@@ -235,6 +267,7 @@ void DataTransferScreen::startSharing()
             }
             self->m_preparingShare = false;
             self->refreshShare();
+            recordShareEvent(self, AuditAction::kShareStarted);
         },
         [self](const QString& error) {
             if (!self || !self->alive())
@@ -248,6 +281,8 @@ void DataTransferScreen::startSharing()
 
 void DataTransferScreen::stopSharing()
 {
+    if (m_server->isServing())
+        recordShareEvent(this, AuditAction::kShareStopped);
     m_server->stop();
     m_shareConnection.reset();
     m_shareManifest.reset();
@@ -375,7 +410,9 @@ void DataTransferScreen::receiveManifest(const TransferConnectionInfo& info, con
                             ~Cleanup() { QFile::remove(path); }
                         } cleanup{path};
                         DataBundleService service;
-                        return service.mergeImportBundleFile(path, settings);
+                        const MergeImportResult r = service.mergeImportBundleFile(path, settings);
+                        recordMerge(DatabaseHelper::instance().database(), path, r);
+                        return r;
                     },
                     [self](MergeImportResult result) {
                         if (!self || !self->alive())

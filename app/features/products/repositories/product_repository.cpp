@@ -1,5 +1,6 @@
 #include "product_repository.h"
 
+#include "core/audit/audit_log.h"
 #include "core/database/database_helper.h"
 #include "core/format.h"
 #include "core/platform/clock.h"
@@ -7,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <mutex>
+#include <QJsonObject>
 
 namespace tavrin {
 
@@ -142,22 +144,70 @@ QString ProductRepository::getNextProductCode()
     return kCodePrefix + QStringLiteral("%1").arg(number + 1, 4, 10, QLatin1Char('0'));
 }
 
+namespace {
+
+// What the activity log keeps of a product: the values a shop's money depends on.
+QJsonObject productValues(const QString& name, double price, double cost, qint64 stock)
+{
+    return {{QStringLiteral("name"), name},
+            {QStringLiteral("selling_price"), price},
+            {QStringLiteral("capital_price"), cost},
+            {QStringLiteral("stock_quantity"), stock}};
+}
+
+std::optional<std::pair<QString, QJsonObject>> storedValues(SqliteDatabase& d, qint64 id)
+{
+    std::optional<std::pair<QString, QJsonObject>> out;
+    d.read(QStringLiteral("SELECT code, name, selling_price, capital_price, stock_quantity FROM products WHERE id = ?"),
+           {id}, [&](Cursor& c) {
+               if (c.next())
+                   out.emplace(c.text(0), productValues(c.text(1), c.real(2), c.real(3), c.integer(4)));
+           });
+    return out;
+}
+
+} // namespace
+
 qint64 ProductRepository::insertProduct(const Product& product)
 {
-    // A new record carries no id, so the database assigns the next one.
-    return db().insert(QStringLiteral("products"), product.toMap());
+    SqliteDatabase& d = db();
+    return d.transaction([&] {
+        // A new record carries no id, so the database assigns the next one.
+        const qint64 id = d.insert(QStringLiteral("products"), product.toMap());
+        AuditLog::append(d, AuditAction::kProductAdded, product.code,
+                         {{QStringLiteral("after"), productValues(product.name, product.sellingPrice,
+                                                                  product.capitalPrice, product.stockQuantity)}});
+        return id;
+    });
 }
 
 int ProductRepository::updateProduct(const Product& product)
 {
-    return db().update(QStringLiteral("products"), product.toMap(), QStringLiteral("id = ?"),
-                       {product.id ? QVariant(*product.id) : QVariant()});
+    SqliteDatabase& d = db();
+    const QVariant id = product.id ? QVariant(*product.id) : QVariant();
+    return d.transaction([&] {
+        const auto before = product.id ? storedValues(d, *product.id) : std::nullopt;
+        const int changed = d.update(QStringLiteral("products"), product.toMap(), QStringLiteral("id = ?"), {id});
+        if (changed > 0 && before)
+            AuditLog::append(d, AuditAction::kProductEdited, product.code,
+                             {{QStringLiteral("before"), before->second},
+                              {QStringLiteral("after"), productValues(product.name, product.sellingPrice,
+                                                                      product.capitalPrice, product.stockQuantity)}});
+        return changed;
+    });
 }
 
 int ProductRepository::deleteProduct(qint64 id)
 {
-    return db().execute(QStringLiteral("UPDATE products SET is_active = 0, updated_at = ? WHERE id = ?"),
-                        {toIsoLocal(tavrin::now()), id});
+    SqliteDatabase& d = db();
+    return d.transaction([&] {
+        const auto before = storedValues(d, id);
+        const int changed = d.execute(QStringLiteral("UPDATE products SET is_active = 0, updated_at = ? WHERE id = ?"),
+                                      {toIsoLocal(tavrin::now()), id});
+        if (changed > 0 && before)
+            AuditLog::append(d, AuditAction::kProductRemoved, before->first, {{QStringLiteral("before"), before->second}});
+        return changed;
+    });
 }
 
 } // namespace tavrin

@@ -1,6 +1,10 @@
 #include "profit_sharing_repository.h"
 
+#include "core/audit/audit_log.h"
 #include "core/database/database_helper.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
 
 namespace tavrin {
 
@@ -22,17 +26,42 @@ QList<Partner> ProfitSharingRepository::getPartners()
     return partners;
 }
 
+namespace {
+
+// Retires one row and records it with the values it had, in one transaction.
+int retire(SqliteDatabase& d, const QString& table, qint64 id, const QString& action)
+{
+    return d.transaction([&] {
+        const auto before = d.queryOne(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(table), {id});
+        const int changed = d.execute(QStringLiteral("UPDATE %1 SET is_active = 0 WHERE id = ?").arg(table), {id});
+        if (changed > 0 && before)
+            AuditLog::append(d, action, QString::number(id),
+                             {{QStringLiteral("before"), QJsonObject::fromVariantMap(*before)}});
+        return changed;
+    });
+}
+
+qint64 insertRecorded(SqliteDatabase& d, const QString& table, OrderedMap values, const QString& action)
+{
+    values.insert(QStringLiteral("is_active"), 1);
+    return d.transaction([&] {
+        const qint64 id = d.insert(table, values);
+        AuditLog::append(d, action, QString::number(id), {{QStringLiteral("after"), AuditLog::values(values)}});
+        return id;
+    });
+}
+
+} // namespace
+
 qint64 ProfitSharingRepository::insertPartner(const Partner& partner)
 {
-    OrderedMap values = partner.toMap();
-    values.insert(QStringLiteral("is_active"), 1);
-    return db().insert(QStringLiteral("partners"), values);
+    return insertRecorded(db(), QStringLiteral("partners"), partner.toMap(), AuditAction::kPartnerSaved);
 }
 
 int ProfitSharingRepository::deletePartner(qint64 id)
 {
     // The partner's rules and links stay; getRules drops them through its join.
-    return db().execute(QStringLiteral("UPDATE partners SET is_active = 0 WHERE id = ?"), {id});
+    return retire(db(), QStringLiteral("partners"), id, AuditAction::kPartnerRemoved);
 }
 
 QList<ProfitSharingRule> ProfitSharingRepository::getRules()
@@ -51,14 +80,12 @@ QList<ProfitSharingRule> ProfitSharingRepository::getRules()
 
 qint64 ProfitSharingRepository::insertRule(const ProfitSharingRule& rule)
 {
-    OrderedMap values = rule.toMap();
-    values.insert(QStringLiteral("is_active"), 1);
-    return db().insert(QStringLiteral("profit_sharing_rules"), values);
+    return insertRecorded(db(), QStringLiteral("profit_sharing_rules"), rule.toMap(), AuditAction::kRuleSaved);
 }
 
 int ProfitSharingRepository::deleteRule(qint64 id)
 {
-    return db().execute(QStringLiteral("UPDATE profit_sharing_rules SET is_active = 0 WHERE id = ?"), {id});
+    return retire(db(), QStringLiteral("profit_sharing_rules"), id, AuditAction::kRuleRemoved);
 }
 
 PartnerProductMap ProfitSharingRepository::getAllPartnerProductMap()
@@ -82,6 +109,18 @@ void ProfitSharingRepository::setPartnerProducts(qint64 partnerId, const QList<q
         }
     SqliteDatabase& d = db();
     d.transaction([&] {
+        QJsonArray before;
+        for (const Row& row : d.query(QStringLiteral("SELECT product_id FROM partner_products WHERE partner_id = ? "
+                                                     "ORDER BY id"),
+                                      {partnerId}))
+            before.append(row.value(QStringLiteral("product_id")).toLongLong());
+        QJsonArray after;
+        for (const qint64 productId : distinct)
+            after.append(productId);
+        if (before != after)
+            AuditLog::append(d, AuditAction::kPartnerSaved, QString::number(partnerId),
+                             {{QStringLiteral("before"), QJsonObject{{QStringLiteral("products"), before}}},
+                              {QStringLiteral("after"), QJsonObject{{QStringLiteral("products"), after}}}});
         d.execute(QStringLiteral("DELETE FROM partner_products WHERE partner_id = ?"), {partnerId});
         for (const qint64 productId : distinct)
             d.execute(QStringLiteral("INSERT INTO partner_products (partner_id, product_id) VALUES (?, ?)"),

@@ -4,6 +4,7 @@
 #include "features/profit_sharing/models/partner_share.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -28,6 +29,29 @@ struct TransactionRow {
     QDateTime createdAtTime() const;
 };
 
+// One cashier's part of a period: completed sales, their net total, voided sales, and sales
+// corrected (as the activity log recorded them).
+struct CashierSales {
+    static inline const QString kTitle = QStringLiteral("Sales by Cashier");
+    static inline const QString kCashier = QStringLiteral("Cashier");
+    static inline const QString kSales = QStringLiteral("Sales");
+    static inline const QString kNetSales = QStringLiteral("Net Sales");
+    static inline const QString kVoids = QStringLiteral("Voids");
+    static inline const QString kCorrections = QStringLiteral("Corrections");
+
+    QString cashierName;
+    qint64 count = 0;
+    double netSales = 0.0;
+    qint64 voids = 0;
+    qint64 corrections = 0;
+
+    bool operator==(const CashierSales&) const = default;
+
+    // Per cashier, by name; `correctionsByInvoice` counts the corrections of each invoice.
+    static QList<CashierSales> fromTransactions(const QList<TransactionRow>& rows,
+                                                const QHash<QString, qint64>& correctionsByInvoice);
+};
+
 // The period report over a range of calendar days.
 struct OverallReportData {
     QDateTime startDate;
@@ -42,6 +66,8 @@ struct OverallReportData {
     QList<PartnerShare> partnerShares;
     QList<TransactionRow> completedTransactions;
     QList<TransactionRow> allTransactions;
+    // Filled only while staff and PINs are on.
+    QList<CashierSales> byCashier;
 };
 
 // The report of one cash-drawer shift.

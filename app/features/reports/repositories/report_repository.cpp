@@ -1,6 +1,8 @@
 #include "report_repository.h"
 
+#include "core/audit/audit_log.h"
 #include "core/database/database_helper.h"
+#include "features/staff/repositories/staff_repository.h"
 #include "core/errors.h"
 #include "core/format.h"
 #include "features/profit_sharing/repositories/profit_sharing_repository.h"
@@ -484,6 +486,15 @@ OverallReportData ReportRepository::getOverallSalesReport(const QDateTime& start
     for (const TransactionRow& row : std::as_const(r.allTransactions))
         if (row.status == SaleStatus::kCompleted)
             r.completedTransactions.append(row);
+    if (StaffRepository(d).isEnabled()) {
+        QHash<QString, qint64> corrections;
+        d.read(QStringLiteral("SELECT target, count(*) FROM audit_log WHERE action = ? GROUP BY target"),
+               {AuditAction::kSaleCorrected}, [&](Cursor& c) {
+                   while (c.next())
+                       corrections.insert(c.text(0), c.integer(1));
+               });
+        r.byCashier = CashierSales::fromTransactions(r.allTransactions, corrections);
+    }
     return r;
 }
 

@@ -9,6 +9,7 @@
 #include "core/widgets/segmented_switch.h"
 #include "features/reports/repositories/report_repository.h"
 #include "features/reports/screens/shift_sales_reports_view.h"
+#include "features/reports/widgets/cashier_sales_view.h"
 #include "features/reports/widgets/date_range_picker.h"
 #include "features/reports/widgets/metric_card.h"
 #include "features/reports/widgets/pdf_report_viewer_modal.h"
@@ -176,6 +177,14 @@ QWidget* SalesReportScreen::buildAuditContent()
     partners->addWidget(m_partnerEmpty);
     v->addWidget(partners->parentWidget());
 
+    // Only while staff and PINs are on (the report then carries the split).
+    QVBoxLayout* cashiers = titledCard(content, CashierSales::kTitle, QStringLiteral("cashierSalesCard"));
+    m_cashierSales = new CashierSalesView;
+    cashiers->addWidget(m_cashierSales);
+    m_cashierCard = cashiers->parentWidget();
+    m_cashierCard->hide();
+    v->addWidget(m_cashierCard);
+
     QVBoxLayout* chart = titledCard(content, kChartTitle, QStringLiteral("salesChartCard"));
     m_chart = new SalesChartView;
     chart->addWidget(m_chart);
@@ -299,6 +308,9 @@ void SalesReportScreen::showReport(OverallReportData report, const SalesChartDat
     flowPartnerTiles();
     m_partnerTiles->setVisible(!report.partnerShares.isEmpty());
     m_partnerEmpty->setVisible(report.partnerShares.isEmpty());
+
+    m_cashierSales->setRows(report.byCashier);
+    m_cashierCard->setVisible(!report.byCashier.isEmpty());
 
     m_chart->setData(chart);
     m_transactionsEmpty->setVisible(report.allTransactions.isEmpty());

@@ -17,6 +17,7 @@ class QStackedWidget;
 
 namespace tavrin {
 
+class CashierSalesView;
 class MetricCard;
 class MetricCardRow;
 class SalesChartView;
@@ -110,6 +111,8 @@ private:
     MetricCard* m_costCard = nullptr;
     MetricCard* m_profitCard = nullptr;
     MetricCard* m_shareCard = nullptr;
+    QWidget* m_cashierCard = nullptr;
+    CashierSalesView* m_cashierSales = nullptr;
     QWidget* m_partnerTiles = nullptr;
     QGridLayout* m_partnerGrid = nullptr;
     int m_partnerColumns = 0; // columns the tiles are flowed in (0: not yet)

@@ -123,6 +123,16 @@ QByteArray buildReportPdfDocument(const OverallReportData& r, const ReportProgre
     summaryRow(*summary, QStringLiteral("Total Profit Distributed (Partners)"), formatMoney(r.totalPartnerShare), true);
     blocks << section(QStringLiteral("Executive Summary"), summary) << spacer(18);
 
+    if (!r.byCashier.isEmpty()) {
+        auto cashiers = transactionTable({CashierSales::kCashier, CashierSales::kSales, CashierSales::kVoids,
+                                          CashierSales::kCorrections, CashierSales::kNetSales},
+                                         {3.0, 1.2, 1.2, 1.2, 2.0});
+        for (const CashierSales& c : r.byCashier)
+            cashiers->addRow(pdf::Table::TableRow{{{c.cashierName}, {QString::number(c.count)}, {QString::number(c.voids)},
+                                                   {QString::number(c.corrections)}, {formatMoney(c.netSales)}}});
+        blocks << section(CashierSales::kTitle, cashiers) << spacer(18);
+    }
+
     ElementPtr partnersBody;
     if (r.partnerShares.isEmpty()) {
         partnersBody = text(kNoAllocations, TextStyle{10, false, kNoteGrey, Qt::AlignLeft, 0});

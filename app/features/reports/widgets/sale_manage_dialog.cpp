@@ -1,5 +1,6 @@
 #include "sale_manage_dialog.h"
 
+#include "core/audit/audit_log.h"
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/platform/async.h"
@@ -8,6 +9,7 @@
 #include "core/widgets/busy_spinner.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/dialog_parts.h"
+#include "features/staff/widgets/access_guard.h"
 #include "features/sales/repositories/sale_repository.h"
 
 #include <QComboBox>
@@ -485,9 +487,14 @@ void SaleManageDialog::startEditing()
 {
     if (!m_sale || m_sale->status == SaleStatus::kVoided || m_busy)
         return;
-    m_editing = true;
-    rebuildBody();
-    refreshFooter();
+    QPointer<SaleManageDialog> self(this);
+    AccessGuard::require(this, Right::VoidCorrect, [self] {
+        if (!self || !self->m_sale || self->m_busy)
+            return;
+        self->m_editing = true;
+        self->rebuildBody();
+        self->refreshFooter();
+    });
 }
 
 void SaleManageDialog::cancelEditing()
@@ -524,9 +531,11 @@ void SaleManageDialog::saveCorrection()
     const QString method = m_methodCombo ? m_methodCombo->currentText() : m_method;
     const std::optional<qint64> priority = m_sale->priorityNumber;
     const qint64 id = m_saleId;
+    const AuditActor actor = AuditActor::session();
     QPointer<SaleManageDialog> self(this);
     async::run(Lane::Database, this,
-        [customerName, items, method, priority, id, discount] {
+        [customerName, items, method, priority, id, discount, actor] {
+            const AuditActor::Scope as(actor);
             SaleRepository().updateSale(customerName, items, method, priority, id, discount);
         },
         [self] {
@@ -546,6 +555,17 @@ void SaleManageDialog::askVoid()
     if (!m_sale || m_busy)
         return;
     QPointer<SaleManageDialog> self(this);
+    AccessGuard::require(this, Right::VoidCorrect, [self] {
+        if (self)
+            self->confirmVoid();
+    });
+}
+
+void SaleManageDialog::confirmVoid()
+{
+    if (!m_sale || m_busy)
+        return;
+    QPointer<SaleManageDialog> self(this);
     ConfirmDialog::Options options;
     options.title = kVoidTitle;
     options.text = kVoidText;
@@ -557,7 +577,12 @@ void SaleManageDialog::askVoid()
             return;
         self->setBusy(true);
         const qint64 id = self->m_saleId;
-        async::run(Lane::Database, self.data(), [id] { SaleRepository().voidSale(id); },
+        const AuditActor actor = AuditActor::session();
+        async::run(Lane::Database, self.data(),
+            [id, actor] {
+                const AuditActor::Scope as(actor);
+                SaleRepository().voidSale(id);
+            },
             [self] {
                 if (self)
                     self->finishWith(true);

@@ -77,6 +77,7 @@ public:
     void cancelEditing();
     void saveCorrection();
     void askVoid();
+    void confirmVoid();
     void printReceipt();
 
 private:

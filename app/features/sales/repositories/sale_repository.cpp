@@ -1,9 +1,13 @@
 #include "sale_repository.h"
 
+#include "core/audit/audit_log.h"
 #include "core/database/database_helper.h"
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/platform/clock.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include <algorithm>
 
@@ -67,17 +71,39 @@ QList<SaleItem> readItems(SqliteDatabase& db, qint64 saleId)
     return items;
 }
 
-// Stored lines: product id and quantity are all that stock restoring needs.
-void restoreStock(SqliteDatabase& db, qint64 saleId)
+void restoreStock(SqliteDatabase& db, const QList<SaleItem>& lines)
 {
-    const Rows lines = db.query(
-        QStringLiteral("SELECT product_id, quantity FROM sale_items WHERE sale_id = ?"), {saleId});
-    for (const Row& line : lines) {
-        const QVariant productId = line.value(QStringLiteral("product_id"));
-        if (productId.isNull())
-            continue;
-        db.execute(kRaiseStock, {line.value(QStringLiteral("quantity")), productId});
-    }
+    for (const SaleItem& line : lines)
+        if (line.productId)
+            db.execute(kRaiseStock, {line.quantity, *line.productId});
+}
+
+// What the activity log keeps of a sale: its amounts and lines.
+QJsonObject saleAmounts(const QVariant& customer, const QString& method, double subtotal, double discount,
+                        double total, const QList<SaleItem>& lines)
+{
+    QJsonArray items;
+    for (const SaleItem& line : lines)
+        items.append(QJsonObject{{QStringLiteral("code"), line.productCode},
+                                 {QStringLiteral("name"), line.productName},
+                                 {QStringLiteral("quantity"), line.quantity},
+                                 {QStringLiteral("unit_price"), line.unitPrice},
+                                 {QStringLiteral("line_subtotal"), line.lineSubtotal}});
+    return {{QStringLiteral("customer"), QJsonValue::fromVariant(customer)},
+            {QStringLiteral("payment_method"), method},
+            {QStringLiteral("subtotal"), subtotal},
+            {QStringLiteral("discount"), discount},
+            {QStringLiteral("total"), total},
+            {QStringLiteral("lines"), items}};
+}
+
+QJsonObject storedAmounts(const Row& stored, const QList<SaleItem>& lines)
+{
+    return saleAmounts(stored.value(QStringLiteral("customer_name")),
+                       stored.value(QStringLiteral("payment_method")).toString(),
+                       stored.value(QStringLiteral("subtotal")).toDouble(),
+                       stored.value(QStringLiteral("discount_amount")).toDouble(),
+                       stored.value(QStringLiteral("total_amount")).toDouble(), lines);
 }
 
 // The date is the application's own, never typed by a user; it is bound all the same.
@@ -215,8 +241,8 @@ void SaleRepository::updateSale(const std::optional<QString>& customerName, cons
     SqliteDatabase& d = db();
     d.transaction([&] {
         const auto stored = d.queryOne(
-            QStringLiteral("SELECT status, payment_method, total_amount, amount_tendered, shift_id "
-                           "FROM sales WHERE id = ?"),
+            QStringLiteral("SELECT status, payment_method, total_amount, amount_tendered, shift_id, invoice_number, "
+                           "customer_name, subtotal, discount_amount FROM sales WHERE id = ?"),
             {saleId});
         if (!stored)
             throw AppError(SaleRepository::kSaleNotFoundError);
@@ -224,7 +250,8 @@ void SaleRepository::updateSale(const std::optional<QString>& customerName, cons
             throw AppError(SaleRepository::kOnlyCompletedEditableError);
 
         // Old quantities go back before the new ones are taken.
-        restoreStock(d, saleId);
+        const QList<SaleItem> before = readItems(d, saleId);
+        restoreStock(d, before);
         d.execute(QStringLiteral("DELETE FROM sale_items WHERE sale_id = ?"), {saleId});
 
         double subtotal = 0.0;
@@ -258,6 +285,10 @@ void SaleRepository::updateSale(const std::optional<QString>& customerName, cons
                   {customerValue(customerName), optionalValue(priorityNumber), subtotal, discountAmount,
                    totalAmount, totalCost, totalAmount - totalCost, paymentMethod, amountTendered,
                    changeAmount, saleId});
+        AuditLog::append(d, AuditAction::kSaleCorrected, stored->value(QStringLiteral("invoice_number")).toString(),
+                         {{QStringLiteral("before"), storedAmounts(*stored, before)},
+                          {QStringLiteral("after"), saleAmounts(customerValue(customerName), paymentMethod, subtotal,
+                                                                discountAmount, totalAmount, items)}});
     });
 }
 
@@ -266,15 +297,22 @@ void SaleRepository::voidSale(qint64 saleId)
     SqliteDatabase& d = db();
     d.transaction([&] {
         const auto stored = d.queryOne(
-            QStringLiteral("SELECT status, payment_method, total_amount, shift_id FROM sales WHERE id = ?"),
+            QStringLiteral("SELECT status, payment_method, total_amount, shift_id, invoice_number, customer_name, "
+                           "subtotal, discount_amount FROM sales WHERE id = ?"),
             {saleId});
         if (!stored || stored->value(QStringLiteral("status")).toString() != SaleStatus::kCompleted)
             return;
-        restoreStock(d, saleId);
+        const QList<SaleItem> lines = readItems(d, saleId);
+        restoreStock(d, lines);
         if (isCash(stored->value(QStringLiteral("payment_method")).toString()))
             d.execute(kSubtractExpectedCash,
                       {stored->value(QStringLiteral("total_amount")), stored->value(QStringLiteral("shift_id"))});
         d.execute(QStringLiteral("UPDATE sales SET status = ? WHERE id = ?"), {SaleStatus::kVoided, saleId});
+        QJsonObject before = storedAmounts(*stored, lines);
+        before.insert(QStringLiteral("status"), SaleStatus::kCompleted);
+        AuditLog::append(d, AuditAction::kSaleVoided, stored->value(QStringLiteral("invoice_number")).toString(),
+                         {{QStringLiteral("before"), before},
+                          {QStringLiteral("after"), QJsonObject{{QStringLiteral("status"), SaleStatus::kVoided}}}});
     });
 }
 

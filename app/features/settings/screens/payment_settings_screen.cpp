@@ -1,5 +1,6 @@
 #include "payment_settings_screen.h"
 
+#include "core/audit/settings_audit.h"
 #include "core/database/database_helper.h"
 #include "core/platform/async.h"
 #include "core/platform/plugins.h"
@@ -13,6 +14,7 @@
 #include "features/backup/widgets/backup_card.h"
 #include "features/settings/widgets/merchant_qr_card.h"
 #include "features/settings/widgets/reset_transaction_dialog.h"
+#include "features/staff/widgets/staff_access_dialog.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>
@@ -154,6 +156,18 @@ void PaymentSettingsScreen::buildUi()
     // A restore may bring the backup's store settings: show them.
     connect(backup, &BackupCard::restored, this, &PaymentSettingsScreen::load);
     v->addWidget(backup);
+    QVBoxLayout* staff = card(page, kStaffTitle, kStaffLine, QStringLiteral("staffAccessCard"));
+    // "&" would mark a shortcut letter on a button: double it to show it.
+    auto* staffButton = new QPushButton(QString(kOpenStaff).replace(QLatin1Char('&'), QStringLiteral("&&")), page);
+    staffButton->setObjectName(QStringLiteral("openStaffAccessButton"));
+    KervoTheme::makeOutlined(staffButton);
+    staff->addWidget(staffButton, 0, Qt::AlignLeft);
+    v->addWidget(staff->parentWidget());
+    connect(staffButton, &QPushButton::clicked, this, [this] {
+        auto* dialog = new StaffAccessDialog(this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+    });
 
     QVBoxLayout* updates = card(page, kUpdatesTitle, QString(), QStringLiteral("appUpdatesCard"));
     m_versionBadge = new QLabel(page);
@@ -367,8 +381,10 @@ void PaymentSettingsScreen::save()
     QPointer<PaymentSettingsScreen> self(this);
     async::run(Lane::Database, this,
         [address, logo, phone, threshold, name, tagline, gName, gNumber, gData, mName, mNumber, mData] {
-            StoreSettingsService::saveSettings(address, logo, phone, threshold, name, tagline);
-            PaymentSettingsService::saveSettings(gName, gNumber, gData, mName, mNumber, mData);
+            saveSettingsRecorded(DatabaseHelper::instance().database(), [&] {
+                StoreSettingsService::saveSettings(address, logo, phone, threshold, name, tagline);
+                PaymentSettingsService::saveSettings(gName, gNumber, gData, mName, mNumber, mData);
+            });
         },
         [self] {
             if (!self)

@@ -61,6 +61,10 @@ public:
         "Transfer products, images, partners, settings, and sales between Android and Windows devices via Local "
         "Wi-Fi / Hotspot QR, Bluetooth, or portable .tvrn backup files in Merge Mode.");
     static inline const QString kOpenTransfer = QStringLiteral("Open Data Transfer");
+    static inline const QString kStaffTitle = QStringLiteral("Staff & Access");
+    static inline const QString kStaffLine =
+        QStringLiteral("PINs for each person at the till, rights by role, and the activity log of who changed what.");
+    static inline const QString kOpenStaff = QStringLiteral("Open Staff & Access");
     static inline const QString kUpdatesTitle = QStringLiteral("App Updates");
     static inline const QString kUpdatesLine = QStringLiteral(
         "Check for newer Tavrin releases and download, verify, and install updates directly inside the app "

@@ -1,8 +1,11 @@
 #include "shift_repository.h"
 
+#include "core/audit/audit_log.h"
 #include "core/database/database_helper.h"
 #include "core/format.h"
 #include "core/platform/clock.h"
+
+#include <QJsonObject>
 
 namespace tavrin {
 
@@ -42,16 +45,32 @@ qint64 ShiftRepository::startShift(const QString& cashierName, const QString& no
     shift.expectedCash = startingCash;
     shift.status = ShiftStatus::kOpen;
     shift.openedAt = tavrin::now();
-    return db().insert(QStringLiteral("shifts"), shift.toMap());
+    SqliteDatabase& d = db();
+    return d.transaction([&] {
+        const qint64 id = d.insert(QStringLiteral("shifts"), shift.toMap());
+        AuditLog::append(d, AuditAction::kShiftOpened, QString::number(id),
+                         {{QStringLiteral("after"), QJsonObject{{QStringLiteral("cashier_name"), cashierName},
+                                                                {QStringLiteral("starting_cash"), startingCash}}}});
+        return id;
+    });
 }
 
 int ShiftRepository::closeShift(const QString& notes, qint64 shiftId, double actualCash, double expectedCash)
 {
-    return db().execute(
-        QStringLiteral("UPDATE shifts SET actual_cash = ?, expected_cash = ?, cash_difference = ?, "
-                       "status = ?, closed_at = ?, notes = ? WHERE id = ?"),
-        {actualCash, expectedCash, actualCash - expectedCash, ShiftStatus::kClosed, toIsoLocal(tavrin::now()),
-         notes, shiftId});
+    SqliteDatabase& d = db();
+    return d.transaction([&] {
+        const int changed = d.execute(
+            QStringLiteral("UPDATE shifts SET actual_cash = ?, expected_cash = ?, cash_difference = ?, "
+                           "status = ?, closed_at = ?, notes = ? WHERE id = ?"),
+            {actualCash, expectedCash, actualCash - expectedCash, ShiftStatus::kClosed, toIsoLocal(tavrin::now()),
+             notes, shiftId});
+        if (changed > 0)
+            AuditLog::append(d, AuditAction::kShiftClosed, QString::number(shiftId),
+                             {{QStringLiteral("after"), QJsonObject{{QStringLiteral("counted_cash"), actualCash},
+                                                                    {QStringLiteral("expected_cash"), expectedCash},
+                                                                    {QStringLiteral("difference"), actualCash - expectedCash}}}});
+        return changed;
+    });
 }
 
 } // namespace tavrin

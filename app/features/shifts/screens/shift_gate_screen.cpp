@@ -9,7 +9,14 @@
 #include "features/backup/widgets/backup_warning_banner.h"
 #include "features/shifts/models/shift.h"
 #include "features/shifts/repositories/shift_repository.h"
+#include "core/audit/audit_log.h"
+#include "core/errors.h"
+#include "features/staff/repositories/staff_repository.h"
+#include "features/staff/services/access_session.h"
+#include "features/staff/services/pin_hash.h"
+#include "features/staff/services/pin_lockout.h"
 
+#include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -131,19 +138,36 @@ QWidget* ShiftGateScreen::buildForm()
     m_errorGap->hide();
     col->addWidget(m_errorGap);
 
-    auto addField = [&](const QString& label, QLineEdit* edit, bool last) {
-        col->addWidget(roleLabel(label, "fieldLabel", card));
-        col->addSpacing(6);
-        col->addWidget(edit);
-        col->addSpacing(last ? 26 : 16);
+    // Each field in a box of its own, so a field that does not apply hides with its label.
+    auto addField = [&](const QString& label, QWidget* edit, bool last) {
+        auto* box = new QWidget(card);
+        auto* v = new QVBoxLayout(box);
+        v->setContentsMargins(0, 0, 0, last ? 26 : 16);
+        v->setSpacing(6);
+        v->addWidget(roleLabel(label, "fieldLabel", box));
+        v->addWidget(edit);
+        col->addWidget(box);
+        return box;
     };
     m_name = field(QStringLiteral("cashierNameInput"), kCashierNameHint, KervoIcon::Person, card);
     m_cash = field(QStringLiteral("startingCashInput"), kStartingCashHint, KervoIcon::Cash, card);
     m_cash->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     m_notes = field(QStringLiteral("shiftNotesInput"), kNotesHint, KervoIcon::Notes, card);
-    addField(kCashierNameLabel, m_name, false);
-    addField(kStartingCashLabel, m_cash, false);
-    addField(kNotesLabel, m_notes, true);
+    // With staff and PINs on: who is at the till, proved by their PIN, instead of a typed name.
+    m_staffPicker = new QComboBox(card);
+    m_staffPicker->setObjectName(QStringLiteral("staffPicker"));
+    m_staffPicker->setMinimumHeight(44);
+    m_pin = field(QStringLiteral("staffPinInput"), kPinHint, KervoIcon::ClockLock, card);
+    m_pin->setEchoMode(QLineEdit::Password);
+    m_pin->setMaxLength(8);
+    m_pin->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    m_staffBox = addField(kStaffLabel, m_staffPicker, false);
+    m_pinBox = addField(kPinLabel, m_pin, false);
+    m_staffBox->hide();
+    m_pinBox->hide();
+    m_nameBox = addField(kCashierNameLabel, m_name, false);
+    m_cashBox = addField(kStartingCashLabel, m_cash, false);
+    m_notesBox = addField(kNotesLabel, m_notes, true);
 
     // "&" would mark a shortcut letter on a button: double it to show it.
     m_openButton = new QPushButton(kervoIcon(KervoIcon::Login, kervoColor(KervoColors::onAccent), 20),
@@ -177,22 +201,133 @@ void ShiftGateScreen::showEvent(QShowEvent* event)
     }
 }
 
+namespace {
+struct GateState {
+    std::optional<Shift> openShift;
+    bool staffOn = false;
+    QList<StaffMember> staff;
+};
+} // namespace
+
 void ShiftGateScreen::checkForOpenShift()
 {
     setLoading(true);
-    async::run(Lane::Database, this, [] { return ShiftRepository().getActiveShift(); },
-        [this](std::optional<Shift> shift) {
-            if (shift) {
-                enterRegister(*shift);
+    async::run(Lane::Database, this,
+        [] {
+            GateState state;
+            state.openShift = ShiftRepository().getActiveShift();
+            StaffRepository staff;
+            state.staffOn = staff.isEnabled();
+            if (state.staffOn)
+                state.staff = staff.list(true);
+            return state;
+        },
+        [this](const GateState& state) {
+            AccessSession::instance().setEnabled(state.staffOn);
+            if (!state.staffOn) {
+                if (state.openShift) {
+                    enterRegister(*state.openShift);
+                    return;
+                }
+                setLoading(false);
                 return;
             }
-            setLoading(false);
+            showStaffForm(state.staff, state.openShift);
         },
         [this](const QString& error) { showError(kCheckFailed + error); });
 }
 
+void ShiftGateScreen::showStaffForm(const QList<StaffMember>& staff, const std::optional<Shift>& openShift)
+{
+    m_staffOn = true;
+    m_openShift = openShift;
+    m_staffPicker->clear();
+    for (const StaffMember& m : staff)
+        m_staffPicker->addItem(QStringLiteral("%1 (%2)").arg(m.name, StaffRoleCode::label(m.role)), m.id);
+    m_staffBox->show();
+    m_pinBox->show();
+    m_nameBox->hide();
+    // An open shift goes on: the person only signs in.
+    m_cashBox->setVisible(!openShift);
+    m_notesBox->setVisible(!openShift);
+    m_openButton->setText(QString(openShift ? kSignInButton : kOpenButton).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    setLoading(false);
+    m_pin->setFocus();
+}
+
+void ShiftGateScreen::openStaffShift()
+{
+    if (PinLockout::shared().isLocked()) {
+        showError(kLocked.arg((PinLockout::shared().remainingMs() + 999) / 1000));
+        return;
+    }
+    const qint64 staffId = m_staffPicker->currentData().toLongLong();
+    const QString pin = m_pin->text();
+    m_pin->clear();
+    if (staffId <= 0 || !PinHash::isValid(pin)) {
+        showError(staffId <= 0 ? kPickStaff : PinHash::kInvalidPin);
+        return;
+    }
+    std::optional<double> cash = 0.0;
+    if (!m_openShift) {
+        cash = parseDecimal(m_cash->text().trimmed());
+        if (!cash || *cash < 0) {
+            showError(kInvalidStartingCash);
+            return;
+        }
+    }
+    const double startingCash = *cash == 0 ? 0.0 : *cash;
+    const QString notes = m_notes->text().trimmed();
+    const std::optional<Shift> openShift = m_openShift;
+    setLoading(true);
+    m_error->clear();
+    m_errorGap->hide();
+    struct Result {
+        std::optional<StaffMember> member;
+        std::optional<Shift> shift;
+    };
+    async::run(Lane::Database, this,
+        [staffId, pin, notes, startingCash, openShift] {
+            StaffRepository staff;
+            Result r;
+            r.member = staff.verify(staffId, pin);
+            if (!r.member) {
+                const auto who = staff.byId(staffId);
+                staff.recordWrongPin(QStringLiteral("gate"), who ? who->name : QString());
+                return r;
+            }
+            if (openShift) {
+                r.shift = openShift;
+                return r;
+            }
+            const AuditActor::Scope as({r.member->name, QString()});
+            ShiftRepository repo;
+            r.shift = repo.getShiftById(repo.startShift(r.member->name, notes, startingCash));
+            if (!r.shift)
+                throw AppError(kNotReadBack);
+            return r;
+        },
+        [this](const Result& r) {
+            if (!r.member) {
+                PinLockout::shared().recordFailure();
+                showError(PinLockout::shared().isLocked()
+                              ? kLocked.arg((PinLockout::shared().remainingMs() + 999) / 1000)
+                              : kWrongPin);
+                return;
+            }
+            PinLockout::shared().recordSuccess();
+            AccessSession::instance().signIn(*r.member);
+            enterRegister(*r.shift);
+        },
+        [this](const QString& error) { showError(kOpenFailed + error); });
+}
+
 void ShiftGateScreen::openShift()
 {
+    if (m_staffOn) {
+        openStaffShift();
+        return;
+    }
     const QString name = m_name->text().trimmed();
     if (name.isEmpty()) {
         showError(kNameRequired);
@@ -210,6 +345,7 @@ void ShiftGateScreen::openShift()
     m_errorGap->hide();
     async::run(Lane::Database, this,
         [name, notes, startingCash] {
+            const AuditActor::Scope as({name, QString()});
             ShiftRepository repo;
             return repo.getShiftById(repo.startShift(name, notes, startingCash));
         },

@@ -1,10 +1,15 @@
 #pragma once
 
 #include "core/texts.h"
+#include "features/shifts/models/shift.h"
+#include "features/staff/models/staff_member.h"
+
+#include <optional>
 
 #include <QString>
 #include <QWidget>
 
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
@@ -12,7 +17,6 @@ class QStackedWidget;
 namespace tavrin {
 
 class ErrorBox;
-struct Shift;
 
 // Stands between the splash and the register: goes straight on with the open shift, or asks
 // for a cashier name, a starting cash float and notes and opens a shift first. Either way it
@@ -36,6 +40,13 @@ public:
     static inline const QString kCheckFailed = QStringLiteral("Could not read the shift records: ");
     static inline const QString kOpenFailed = QStringLiteral("Could not open the shift: ");
     static inline const QString kNotReadBack = QStringLiteral("the new shift was not found");
+    static inline const QString kStaffLabel = QStringLiteral("Who is at the till");
+    static inline const QString kPinLabel = QStringLiteral("Your PIN");
+    static inline const QString kPinHint = QStringLiteral("4 to 8 digits");
+    static inline const QString kSignInButton = QStringLiteral("SIGN IN & ENTER POS");
+    static inline const QString kPickStaff = QStringLiteral("Pick your name.");
+    static inline const QString kWrongPin = QStringLiteral("Wrong PIN.");
+    static inline const QString kLocked = QStringLiteral("Too many wrong PINs. Try again in %1 s.");
 
     explicit ShiftGateScreen(QWidget* parent = nullptr);
 
@@ -52,6 +63,8 @@ private:
     QWidget* buildForm();
     void checkForOpenShift();
     void openShift();
+    void openStaffShift();
+    void showStaffForm(const QList<StaffMember>& staff, const std::optional<Shift>& openShift);
     void setLoading(bool loading);
     void showError(const QString& message);
     void enterRegister(const Shift& shift);
@@ -67,6 +80,15 @@ private:
     QLineEdit* m_cash = nullptr;
     QLineEdit* m_notes = nullptr;
     QPushButton* m_openButton = nullptr;
+    QComboBox* m_staffPicker = nullptr;
+    QLineEdit* m_pin = nullptr;
+    QWidget* m_staffBox = nullptr;
+    QWidget* m_pinBox = nullptr;
+    QWidget* m_nameBox = nullptr;
+    QWidget* m_cashBox = nullptr;
+    QWidget* m_notesBox = nullptr;
+    bool m_staffOn = false;
+    std::optional<Shift> m_openShift;
 };
 
 } // namespace tavrin

@@ -1,0 +1,238 @@
+#include "support/back_office_fixture.h"
+
+#include "core/audit/audit_log.h"
+#include "core/platform/clock.h"
+#include "core/widgets/error_box.h"
+#include "features/activity/screens/activity_screen.h"
+#include "features/activity/widgets/activity_details_dialog.h"
+#include "features/activity/widgets/activity_model.h"
+#include "features/sales/repositories/sale_repository.h"
+#include "features/shifts/repositories/shift_repository.h"
+#include "features/shifts/screens/shift_gate_screen.h"
+#include "features/staff/repositories/staff_repository.h"
+#include "features/staff/services/access_session.h"
+#include "features/staff/services/pin_lockout.h"
+#include "features/staff/widgets/access_guard.h"
+#include "features/staff/widgets/pin_pad_dialog.h"
+#include "shell/app_shell.h"
+#include "shell/pos_terminal_screen.h"
+#include "shell/section_table.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tavrin;
+using namespace tavrin::test;
+
+namespace {
+
+const QString kOwnerPin = QStringLiteral("480913");
+const QString kManagerPin = QStringLiteral("7306");
+const QString kCashierPin = QStringLiteral("26451");
+
+class SavePicker : public FilePickerPlugin {
+public:
+    QString path;
+    std::optional<QString> openFile(QWidget*, const QString&, const QString&) override { return std::nullopt; }
+    std::optional<QString> saveFile(QWidget*, const QString&, const QString&, const QString&) override { return path; }
+};
+
+class StaffScreensTest : public BackOfficeFixture {
+protected:
+    void SetUp() override
+    {
+        BackOfficeFixture::SetUp();
+        clock = std::make_shared<FixedClock>(QDateTime(QDate(2026, 3, 15), QTime(10, 0)));
+        Clock::install(clock);
+        PinLockout::shared().recordSuccess();
+        AccessSession::instance().signOut();
+        AccessSession::instance().setEnabled(false);
+    }
+    void TearDown() override
+    {
+        BackOfficeFixture::TearDown();
+        AccessSession::instance().signOut();
+        AccessSession::instance().setEnabled(false);
+        PinLockout::shared().recordSuccess();
+        Clock::install(nullptr);
+    }
+    void staffShop()
+    {
+        StaffRepository repo;
+        repo.enable(QStringLiteral("Olga"), kOwnerPin);
+        managerId = repo.add(QStringLiteral("Mara"), StaffRole::Manager, kManagerPin);
+        cashierId = repo.add(QStringLiteral("Cato"), StaffRole::Cashier, kCashierPin);
+    }
+    static std::vector<AuditEntry> rows(const QString& action)
+    {
+        AuditFilter f;
+        f.action = action;
+        return AuditLog::list(DatabaseHelper::instance().database(), f);
+    }
+    // Types a PIN on the open pad and approves.
+    static void typeOnPad(PinPadDialog* pad, const QString& pin)
+    {
+        QTest::keyClicks(pad->pinInput(), pin);
+        QTest::mouseClick(pad->findChild<QPushButton*>(QStringLiteral("pinApprove")), Qt::LeftButton);
+    }
+    std::shared_ptr<FixedClock> clock;
+    qint64 managerId = 0, cashierId = 0;
+};
+
+TEST_F(StaffScreensTest, WithStaffOffEveryStepGoesAheadWithoutAPad)
+{
+    QWidget parent;
+    int ran = 0;
+    for (const RightRow& row : AccessRights::table())
+        AccessGuard::require(&parent, row.right, [&] { ++ran; });
+    EXPECT_EQ(ran, AccessRights::table().size());
+    EXPECT_EQ(openDialog<PinPadDialog>(), nullptr);
+}
+
+TEST_F(StaffScreensTest, GateSignsInWithAPinAndNamesTheShiftAfterThePerson)
+{
+    staffShop();
+    AppShell host;
+    host.resize(1000, 760);
+    host.showGate();
+    host.show();
+    auto* gate = qobject_cast<ShiftGateScreen*>(host.current());
+    ASSERT_TRUE(waitUntil([&] { return !gate->isLoading(); }));
+    auto* picker = child<QComboBox>(gate, "staffPicker");
+    EXPECT_TRUE(picker->isVisible());
+    EXPECT_FALSE(child<QLineEdit>(gate, "cashierNameInput")->isVisible());
+    picker->setCurrentIndex(picker->findData(cashierId));
+    auto* pin = child<QLineEdit>(gate, "staffPinInput");
+    QTest::keyClicks(child<QLineEdit>(gate, "startingCashInput"), "500");
+
+    // A wrong PIN: no shift, an error, a log row without the PIN.
+    QTest::keyClicks(pin, kManagerPin);
+    QTest::mouseClick(child<QPushButton>(gate, "openShiftButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return gate->errorMessage() == ShiftGateScreen::kWrongPin; }));
+    EXPECT_EQ(rows(AuditAction::kPadWrongPin).size(), 1u);
+    EXPECT_EQ(rows(AuditAction::kPadWrongPin).at(0).target, "Cato");
+
+    QTest::keyClicks(pin, kCashierPin);
+    QTest::mouseClick(child<QPushButton>(gate, "openShiftButton"), Qt::LeftButton);
+    PosTerminalScreen* frame = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (frame = qobject_cast<PosTerminalScreen*>(host.current())) != nullptr; }, 15000));
+    EXPECT_EQ(frame->shift().cashierName, "Cato");
+    EXPECT_EQ(rows(AuditAction::kShiftOpened).at(0).person, "Cato");
+    EXPECT_EQ(AccessSession::instance().person()->name, "Cato");
+
+    // A back-office section the cashier lacks the right for asks for a PIN; the register again
+    // ends the approval.
+    const int products = 1;
+    frame->selectSection(products);
+    PinPadDialog* pad = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (pad = openDialog<PinPadDialog>()) != nullptr; }));
+    EXPECT_EQ(frame->selectedSection(), 0);
+    typeOnPad(pad, kManagerPin);
+    ASSERT_TRUE(waitUntil([&] { return frame->selectedSection() == products; }, 15000));
+    EXPECT_EQ(rows(AuditAction::kApproved).at(0).approvedBy, "Mara");
+    EXPECT_EQ(rows(AuditAction::kApproved).at(0).person, "Cato");
+    frame->selectSection(0);
+    EXPECT_FALSE(AccessSession::instance().allows(Right::Products));
+    // The reports section holds the cashier's own shift's sales: no pad.
+    frame->selectSection(3);
+    EXPECT_EQ(frame->selectedSection(), 3);
+    EXPECT_EQ(openDialog<PinPadDialog>(), nullptr);
+}
+
+TEST_F(StaffScreensTest, ThePadApprovesLocksAfterFiveWrongPinsAndRecordsTheApprover)
+{
+    staffShop();
+    AccessSession::instance().setEnabled(true);
+    AccessSession::instance().signIn(*StaffRepository().byId(cashierId));
+    QWidget parent;
+    parent.show();
+    int voided = 0;
+    AccessGuard::require(&parent, Right::VoidCorrect, [&] { ++voided; });
+    PinPadDialog* pad = openDialog<PinPadDialog>();
+    ASSERT_NE(pad, nullptr);
+    EXPECT_EQ(pad->titleLabel()->text(), PinPadDialog::kTitle);
+    for (int i = 0; i < PinLockout::kAttempts; ++i) {
+        typeOnPad(pad, kCashierPin); // a cashier's own PIN cannot approve a void
+        ASSERT_TRUE(waitUntil([&] { return !pad->isBusy(); }, 15000));
+    }
+    EXPECT_TRUE(pad->errorMessage().startsWith(PinPadDialog::kLocked.left(20))) << pad->errorMessage().toStdString();
+    EXPECT_FALSE(pad->findChild<QPushButton*>(QStringLiteral("pinApprove"))->isEnabled());
+    EXPECT_EQ(rows(AuditAction::kPadWrongPin).size(), std::size_t(PinLockout::kAttempts));
+    clock->advanceMs(PinLockout::kFirstLockMs);
+    ASSERT_TRUE(waitUntil([&] { return pad->findChild<QPushButton*>(QStringLiteral("pinApprove"))->isEnabled(); }));
+    typeOnPad(pad, kManagerPin);
+    ASSERT_TRUE(waitUntil([&] { return voided == 1; }, 15000));
+    EXPECT_EQ(AccessSession::instance().person()->name, "Cato"); // the cashier stays on
+
+    // The void that follows is recorded as the cashier's, approved by the manager.
+    const qint64 shift = ShiftRepository().startShift(QStringLiteral("Cato"), QString(), 0);
+    const Product ice = addProduct(makeProduct(QStringLiteral("PRD-1001"), QStringLiteral("Ice"), 1, 2));
+    const qint64 sale = SaleRepository().processSale({}, {SaleItem::line(ice.id, ice.code, ice.name, 1, 2, 1)},
+                                                     QStringLiteral("CASH"), {}, shift, 2, 0);
+    SaleRepository().voidSale(sale);
+    const AuditEntry v = rows(AuditAction::kSaleVoided).at(0);
+    EXPECT_EQ(v.person, "Cato");
+    EXPECT_EQ(v.approvedBy, "Mara");
+}
+
+TEST_F(StaffScreensTest, ActivityShowsFiltersOpensAndExportsRows)
+{
+    {
+        const AuditActor::Scope as({QStringLiteral("Ana"), QStringLiteral("Mara")});
+        const qint64 shift = ShiftRepository().startShift(QStringLiteral("Ana"), QString(), 0);
+        const Product ice = addProduct(makeProduct(QStringLiteral("PRD-1001"), QStringLiteral("Ice"), 1, 2));
+        const qint64 sale = SaleRepository().processSale(
+            {}, {SaleItem::line(ice.id, ice.code, ice.name, 1, 2, 3)}, QStringLiteral("CASH"), {}, shift, 6, 0);
+        SaleRepository().voidSale(sale);
+    }
+    ActivityScreen screen;
+    screen.resize(1000, 700);
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return !screen.isLoading(); }));
+    ASSERT_EQ(screen.model()->rowCount(), 3);
+    EXPECT_EQ(screen.model()->rowAt(0).action, AuditAction::kSaleVoided); // newest first
+    EXPECT_EQ(screen.model()->data(screen.model()->index(0, ActivityModel::Action), Qt::DisplayRole).toString(),
+              "Sale voided");
+    EXPECT_EQ(screen.model()->data(screen.model()->index(0, ActivityModel::ApprovedBy), Qt::DisplayRole).toString(),
+              "Mara");
+
+    auto* action = child<QComboBox>(&screen, "activityAction");
+    action->setCurrentIndex(action->findData(AuditAction::kShiftOpened));
+    ASSERT_TRUE(waitUntil([&] { return !screen.isLoading() && screen.model()->rowCount() == 1; }));
+    action->setCurrentIndex(action->findData(AuditAction::kSaleVoided));
+    ASSERT_TRUE(waitUntil([&] { return !screen.isLoading() && screen.model()->rowAt(0).action == AuditAction::kSaleVoided; }));
+
+    screen.openRow(0);
+    ActivityDetailsDialog* details = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (details = openDialog<ActivityDetailsDialog>()) != nullptr; }));
+    EXPECT_TRUE(child<QPlainTextEdit>(details, "activityBefore")->toPlainText().contains("COMPLETED"));
+    EXPECT_TRUE(child<QPlainTextEdit>(details, "activityAfter")->toPlainText().contains("VOIDED"));
+    details->close();
+
+    QTemporaryDir dir;
+    auto picker = std::make_shared<SavePicker>();
+    picker->path = dir.filePath(QStringLiteral("activity.csv"));
+    plugins().setFilePicker(picker);
+    screen.exportCsv();
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(picker->path); }));
+    settle();
+    QFile f(picker->path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 2); // the header and the filtered row
+    EXPECT_TRUE(lines.at(1).contains("sale.voided"));
+
+    // A row changed outside the program shows at the top of the screen.
+    DatabaseHelper::instance().database().executeScript(QStringLiteral("UPDATE audit_log SET person = 'X' WHERE id = 1"));
+    screen.reload();
+    ASSERT_TRUE(waitUntil([&] { return !screen.isLoading(); }));
+    EXPECT_TRUE(child<ErrorBox>(&screen, "activityError")->message().startsWith(AuditLog::kBrokenText));
+}
+
+} // namespace
