@@ -48,12 +48,15 @@ using namespace transfer_parts;
 namespace {
 
 // A share started or stopped goes into the activity log, off the interface thread.
-void recordShareEvent(QObject* receiver, const QString& action, const QString& reason = {})
+void recordShareEvent(QObject* receiver, const QString& action, const QString& reason = {},
+                      const QString& address = {})
 {
     const AuditActor actor = AuditActor::current();
     QJsonObject details;
     if (!reason.isEmpty())
         details.insert(QStringLiteral("reason"), reason);
+    if (!address.isEmpty())
+        details.insert(QStringLiteral("address"), address);
     async::run(Lane::Database, receiver,
         [actor, action, details] {
             const AuditActor::Scope scope(actor);
@@ -84,6 +87,10 @@ DataTransferScreen::DataTransferScreen(QWidget* parent) : QWidget(parent)
             m_shareManifest.reset();
         }
         refreshShare();
+    });
+    // Each wrong PIN at the share is one row (at most 50 before the share ends itself).
+    connect(m_server, &LocalTransferServer::wrongPin, this, [this](const QString& address) {
+        recordShareEvent(this, AuditAction::kShareWrongPin, {}, address);
     });
 
     auto* root = new QVBoxLayout(this);

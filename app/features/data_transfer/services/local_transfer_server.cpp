@@ -87,6 +87,7 @@ TransferConnectionInfo LocalTransferServer::startFile(const QString& bundlePath,
              });
          }},
     });
+    QObject::connect(raw, &PinHttpServer::wrongPin, this, &LocalTransferServer::wrongPin);
     QObject::connect(raw, &PinHttpServer::serverError, this,
                      [this](const QString& text) { post(kServerErrorPrefix + text); });
     // Queued: the server is deleted by stop(), never from inside its own call.

@@ -62,6 +62,8 @@ public:
 Q_SIGNALS:
     // The status stream: every listener connected gets every text.
     void statusPosted(const QString& text);
+    // A wrong PIN arrived from `address` (for the activity log).
+    void wrongPin(const QString& address);
 
 private:
     void post(const QString& text);
