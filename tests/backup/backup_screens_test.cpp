@@ -71,6 +71,12 @@ TEST_F(BackupScreensTest, GateWarnsAfterTwoFailedBackups)
     failing.failuresInRow = 2;
     failing.lastError = BackupService::kFolderMissing.arg(QStringLiteral("E:/Backups"));
     BackupSettings::saveStatus(failing);
+    // Off by default: the gate is as it always was.
+    EXPECT_FALSE(BackupSettings::automatic());
+    BackupRunner::instance().reload();
+    settle();
+    EXPECT_TRUE(BackupRunner::instance().warning().isEmpty());
+    BackupSettings::setAutomatic(true);
     ShiftGateScreen gate;
     gate.resize(1000, 760);
     gate.show();

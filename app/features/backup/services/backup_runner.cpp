@@ -23,6 +23,9 @@ BackupRunner& BackupRunner::instance()
 
 QString BackupRunner::warning() const
 {
+    // With automatic backups off the gate stays as it always was, but for a damaged database.
+    if (!BackupSettings::automatic() && m_status.integrityProblem.isEmpty())
+        return {};
     return BackupService::warning(m_status, tavrin::now());
 }
 
@@ -64,7 +67,7 @@ void BackupRunner::startAutomatic()
 
 void BackupRunner::request(BackupService::Trigger trigger)
 {
-    if (trigger != BackupService::Trigger::Manual && !m_automatic)
+    if (trigger != BackupService::Trigger::Manual && (!m_automatic || !BackupSettings::automatic()))
         return;
     if (m_running) {
         m_pending = true;

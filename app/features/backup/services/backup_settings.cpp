@@ -16,6 +16,7 @@ const QString kAttemptAt = QStringLiteral("backup/lastAttemptAt");
 const QString kError = QStringLiteral("backup/lastError");
 const QString kFailures = QStringLiteral("backup/failuresInRow");
 const QString kIntegrity = QStringLiteral("backup/integrityProblem");
+const QString kAutomatic = QStringLiteral("backup/automatic");
 } // namespace
 
 QString BackupSettings::defaultFolder()
@@ -42,6 +43,18 @@ void BackupSettings::setFolder(const QString& path)
         s->remove(kFolder);
     else
         s->setValue(kFolder, QDir::cleanPath(path.trimmed()));
+    saveAppSettings(*s);
+}
+
+bool BackupSettings::automatic()
+{
+    return openAppSettings()->value(kAutomatic, false).toBool();
+}
+
+void BackupSettings::setAutomatic(bool on)
+{
+    auto s = openAppSettings();
+    s->setValue(kAutomatic, on);
     saveAppSettings(*s);
 }
 

@@ -18,6 +18,11 @@ public:
     static void setFolder(const QString& path);
     static bool isDefaultFolder(const QString& path);
 
+    // Automatic backups (after a shift close, at the first start of a day) are off until the
+    // owner turns them on; "Back Up Now" works either way.
+    static bool automatic();
+    static void setAutomatic(bool on);
+
     static BackupStatus status();
     static void saveStatus(const BackupStatus& status);
 };

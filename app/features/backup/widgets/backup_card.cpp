@@ -12,6 +12,7 @@
 #include "features/backup/services/backup_settings.h"
 #include "features/data_transfer/services/data_bundle_service.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -54,6 +55,16 @@ BackupCard::BackupCard(QWidget* parent) : QFrame(parent)
     v->setSpacing(10);
     v->addWidget(roleLabel(kTitle, QStringLiteral("sectionTitle"), this));
     v->addWidget(roleLabel(kLine, QStringLiteral("subtitle"), this));
+    auto* automatic = new QCheckBox(kAutomaticCheck, this);
+    automatic->setObjectName(QStringLiteral("automaticBackupCheck"));
+    automatic->setChecked(BackupSettings::automatic());
+    connect(automatic, &QCheckBox::toggled, this, [](bool on) {
+        BackupSettings::setAutomatic(on);
+        // Turned on: the day's first backup is due now; the gate's warning follows the switch.
+        BackupRunner::instance().request(BackupService::Trigger::Start);
+        BackupRunner::instance().reload();
+    });
+    v->addWidget(automatic);
 
     m_status = roleLabel(QString(), QStringLiteral("fieldLabel"), this);
     m_status->setObjectName(QStringLiteral("backupStatus"));

@@ -20,6 +20,8 @@ class BackupCard : public QFrame {
     Q_OBJECT
 public:
     static inline const QString kTitle = QStringLiteral("Automatic Backups");
+    static inline const QString kAutomaticCheck =
+        QStringLiteral("Back up automatically after each shift close and once a day");
     static inline const QString kLine = QStringLiteral(
         "A verified backup of all products, sales and settings is written after every shift close and at the "
         "first start of each day. The newest 14 daily and 8 weekly backups are kept.");
