@@ -3,6 +3,7 @@
 #include "core/theme/kervo_icons.h"
 #include "core/theme/kervo_theme.h"
 #include "core/texts.h"
+#include "features/staff/services/access_session.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -81,6 +82,7 @@ NavigationSidebar::NavigationSidebar(const QList<Section>& sections, QWidget* pa
         m_icons.append(sections.at(i).icon);
         m_entries.append(entry);
         root->addWidget(entry);
+        entry->setVisible(!sections.at(i).staffOnly || AccessSession::instance().enabled());
     }
 
     root->addStretch(1);

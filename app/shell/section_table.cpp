@@ -69,7 +69,7 @@ const QList<Section>& SectionTable::sections()
          Right::OwnShiftSales},
         {kSettings, KervoIcon::QrCode, false, settingsScreen, Right::PaymentStoreSettings},
         {kActivity, KervoIcon::Clipboard, false, [](const SectionContext&) { return new ActivityScreen(); },
-         Right::Activity},
+         Right::Activity, true},
     };
     return table;
 }

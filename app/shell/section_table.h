@@ -36,6 +36,9 @@ struct Section {
     std::function<QWidget*(const SectionContext&)> create;
     // The right the section needs when staff and PINs are on (none: everyone may open it).
     std::optional<Right> right = std::nullopt;
+    // Shown only while staff and PINs are on: a shop that never turns them on keeps its
+    // sidebar as it always was.
+    bool staffOnly = false;
 };
 
 // The sections of the working frame, in sidebar order. A new back-office screen is plugged in
