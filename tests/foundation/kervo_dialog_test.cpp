@@ -2,8 +2,10 @@
 #include "core/widgets/busy_spinner.h"
 #include "core/widgets/error_box.h"
 #include "core/widgets/kervo_dialog.h"
+#include "support/test_env.h"
 
 #include <QLabel>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -230,3 +232,28 @@ TEST(KervoDialog, AFooterTakesRoomOnlyOnceSomethingIsInIt)
 }
 
 } // namespace
+
+TEST(KervoDialog, AModalDialogDimsAMainWindowWithItsContent)
+{
+    // The program's window is a main window with a central widget: the window behind the first
+    // dialog is dimmed there too, not only over an empty window.
+    QMainWindow window;
+    auto* content = new QWidget;
+    content->setAutoFillBackground(true);
+    QPalette palette = content->palette();
+    palette.setColor(QPalette::Window, QColor(255, 255, 255));
+    content->setPalette(palette);
+    window.setCentralWidget(content);
+    window.resize(800, 600);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QRgb before = window.grab().toImage().pixel(20, 20);
+
+    auto* dialog = new tavrin::KervoDialog({.title = QStringLiteral("Close")}, content);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    ASSERT_TRUE(tavrin::test::waitUntil([&] { return dialog->backdrop() != nullptr; }));
+    const QRgb after = window.grab().toImage().pixel(20, 20);
+    EXPECT_LT(qGray(after), qGray(before));
+    dialog->reject();
+}

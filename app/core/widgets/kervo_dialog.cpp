@@ -379,8 +379,11 @@ void KervoDialog::showEvent(QShowEvent* event)
     const bool blocks = isModal() || windowModality() != Qt::NonModal || m_outsideTapCloses;
     if (QWidget* host = hostWindow(parentWidget()); host && blocks && !m_backdrop && !event->spontaneous()) {
         bool dimmed = false;
-        for (const DialogBackdrop* other : host->findChildren<DialogBackdrop*>(Qt::FindDirectChildrenOnly))
-            dimmed = dimmed || (other->dims() && !other->isHidden());
+        // The backdrop has no meta-object of its own: findChildren<DialogBackdrop*> would return
+        // every child widget of the window (its central widget too), so look at the real type.
+        for (QObject* child : host->children())
+            if (const auto* other = dynamic_cast<const DialogBackdrop*>(child))
+                dimmed = dimmed || (other->dims() && !other->isHidden());
         QPointer<KervoDialog> self(this);
         m_backdrop = new DialogBackdrop(host, !dimmed, [self] {
             if (self && self->m_outsideTapCloses)
