@@ -8,6 +8,8 @@
 
 #include <csignal>
 
+// Killing a process by signal is how this test works: POSIX only.
+#ifndef Q_OS_WIN
 namespace tavrin::test {
 namespace {
 
@@ -142,3 +144,4 @@ TEST_F(KilledAdminTest, AKilledShareLeavesAnOwnerOnlyCopyUntilTheNextStart)
 
 } // namespace
 } // namespace tavrin::test
+#endif
