@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/platform/clock.h"
+#include "core/platform/private_files.h"
 #include "features/data_transfer/services/data_bundle_service.h"
 
 #include <QDir>
@@ -47,10 +48,46 @@ Counts countRows(SqliteDatabase& db, const QString& mediaDir)
 // A temporary folder for a scratch database and its media; throws when none can be made.
 std::unique_ptr<QTemporaryDir> scratchDir()
 {
-    auto dir = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("tavrin-scratch-XXXXXX")));
+    // Owner-only, in the program's own folder: what a killed run leaves is swept at the next start.
+    auto dir = std::make_unique<QTemporaryDir>(QDir(private_files::folder())
+                                                   .filePath(QStringLiteral("scratch-") + private_files::processTag()
+                                                             + QStringLiteral("XXXXXX")));
     if (!dir->isValid())
         throw AppError(BackupService::kNotVerified.arg(dir->errorString()));
     return dir;
+}
+
+// A consistent copy of the live database, taken a few hundred pages at a time: a sale in between
+// waits for one step only, and SQLite folds what the same connection writes meanwhile into the
+// copy.
+void copyDatabase(SqliteDatabase& db, const QString& copyPath)
+{
+    sqlite3* target = nullptr;
+    if (sqlite3_open(QFile::encodeName(copyPath).constData(), &target) != SQLITE_OK) {
+        sqlite3_close(target);
+        throw AppError(BackupService::kNotVerified.arg(QStringLiteral("no scratch copy")));
+    }
+    sqlite3_backup* backup = nullptr;
+    {
+        std::lock_guard lock(db.mutex());
+        backup = sqlite3_backup_init(target, "main", db.handle(), "main");
+    }
+    int rc = backup ? SQLITE_OK : sqlite3_errcode(target);
+    while (backup && (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED)) {
+        {
+            std::lock_guard lock(db.mutex());
+            rc = sqlite3_backup_step(backup, 512);
+        }
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+            sqlite3_sleep(10);
+    }
+    if (backup) {
+        std::lock_guard lock(db.mutex());
+        sqlite3_backup_finish(backup);
+    }
+    sqlite3_close(target);
+    if (rc != SQLITE_DONE)
+        throw AppError(QStringLiteral("The device's data could not be copied: %1").arg(QString::fromUtf8(sqlite3_errstr(rc))));
 }
 
 bool renameOver(const QString& from, const QString& to)
@@ -125,26 +162,7 @@ MergeImportResult BackupService::previewMerge(SqliteDatabase& db, const QString&
 {
     const auto dir = scratchDir();
     const QString copyPath = dir->filePath(QStringLiteral("copy.db"));
-    {
-        // A consistent copy of the live file through SQLite's backup interface.
-        sqlite3* target = nullptr;
-        if (sqlite3_open(QFile::encodeName(copyPath).constData(), &target) != SQLITE_OK) {
-            sqlite3_close(target);
-            throw AppError(kNotVerified.arg(QStringLiteral("no scratch copy")));
-        }
-        int rc;
-        {
-            std::lock_guard lock(db.mutex());
-            sqlite3_backup* b = sqlite3_backup_init(target, "main", db.handle(), "main");
-            rc = b ? sqlite3_backup_step(b, -1) : sqlite3_errcode(target);
-            if (b)
-                sqlite3_backup_finish(b);
-        }
-        sqlite3_close(target);
-        if (rc != SQLITE_DONE)
-            throw AppError(QStringLiteral("The device's data could not be copied: %1")
-                               .arg(QString::fromUtf8(sqlite3_errstr(rc))));
-    }
+    copyDatabase(db, copyPath);
     const QString media = dir->filePath(QStringLiteral("media"));
     QDir().mkpath(media);
     const auto copy = DatabaseHelper::openAt(copyPath);
@@ -211,7 +229,12 @@ BackupService::Result BackupService::backUp(const QString& folder, bool createFo
     const QString part = dir.absoluteFilePath(QLatin1Char('.') + QFileInfo(finalPath).fileName() + kPartSuffix);
     Result result;
     try {
-        result.manifest = DataBundleService(m_db, m_mediaDir).exportBundleToFile(part, TransferScope::full, true);
+        // Exported from a copy, so the cashier never waits for the whole read of a big shop.
+        const auto scratch = scratchDir();
+        const QString copyPath = scratch->filePath(QStringLiteral("copy.db"));
+        copyDatabase(m_db, copyPath);
+        result.manifest = DataBundleService(*DatabaseHelper::openAt(copyPath), m_mediaDir)
+                              .exportBundleToFile(part, TransferScope::full, true);
         verify(part, result.manifest);
         if (!renameOver(part, finalPath))
             throw AppError(kRenameFailed.arg(QDir::toNativeSeparators(finalPath)));
