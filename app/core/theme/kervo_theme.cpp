@@ -339,6 +339,8 @@ void KervoTheme::setRole(QWidget* w, const QString& role)
     const QString own = sheet(role);
     if (!own.isEmpty())
         w->setStyleSheet(own);
+    else if (role.isEmpty() && !w->styleSheet().isEmpty())
+        w->setStyleSheet(QString()); // no role: the previous role's own sheet goes too
     else
         repolish(w);
 }

@@ -275,7 +275,7 @@ void PdfPreviewPanel::showGenerating()
     m_bytes.clear();
     m_error.clear();
     m_status->setText(kGenerating);
-    m_status->setStyleSheet(QString());
+    KervoTheme::setRole(m_status, QString());
     m_status->show();
     setBusy(true);
 }
