@@ -30,10 +30,20 @@ using namespace bundle;
 
 namespace {
 
-// Deflate levels: the JSON text compresses well at the default level; pictures are already
-// compressed, so the fastest level loses nothing.
+// Deflate levels: the JSON text compresses well at the default level; a picture in a format
+// that is not compressed already (a BMP) gets the fastest level.
 constexpr int kJsonDeflateLevel = 6;
 constexpr int kMediaDeflateLevel = 1;
+// Stored as they are: a format that is compressed already would only cost a deflate pass that
+// the archive then throws away.
+constexpr int kStored = 0;
+
+int mediaLevel(const QString& extension)
+{
+    static const QStringList compressed{QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".png"),
+                                        QStringLiteral(".webp"), QStringLiteral(".gif")};
+    return compressed.contains(extension, Qt::CaseInsensitive) ? kStored : kMediaDeflateLevel;
+}
 // Export progress runs in thousandths: reading the tables, then writing the archive.
 constexpr qint64 kProgressTotal = 1000;
 constexpr qint64 kProgressScanned = 600;
@@ -151,7 +161,10 @@ struct ExportRun {
             zip_source_free(src);
             throw AppError(QStringLiteral("Cannot build the bundle: %1").arg(QString::fromUtf8(zip_strerror(za))));
         }
-        zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, zip_uint32_t(level));
+        if (level == kStored)
+            zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_STORE, 0);
+        else
+            zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, zip_uint32_t(level));
     }
 
     // The entry name of a picture file, adding the file under that name the first time.
@@ -179,7 +192,7 @@ struct ExportRun {
                                    .arg(QDir::toNativeSeparators(path))
                                    .arg(BundleLimits::kMaxEntryBytes >> 20));
             file.close();
-            addFile(name, path, size, kMediaDeflateLevel);
+            addFile(name, path, size, mediaLevel(ext));
             mediaNames.insert(name);
         }
         return name;
