@@ -107,7 +107,25 @@ QString extensionOf(const QString& path)
 struct ExportRun {
     zip_t* za = nullptr;
     QSet<QString> mediaNames;
+    // data.json as it is written: a few MB at a time go on to jsonFile, so a year's text
+    // (hundreds of MB) is never held whole.
     std::string data;
+    QFile jsonFile;
+    qint64 jsonBytes = 0;
+    static constexpr std::size_t kSpillBytes = std::size_t(4) << 20;
+
+    void spill()
+    {
+        if (data.empty())
+            return;
+        if (jsonFile.write(data.data(), qint64(data.size())) != qint64(data.size()))
+            throw AppError(QStringLiteral("Cannot write the bundle: %1").arg(jsonFile.errorString()));
+        jsonBytes += qint64(data.size());
+        data.clear();
+        if (jsonBytes > BundleLimits::kMaxDataJsonBytes)
+            throw AppError(QStringLiteral("The shop's data is larger than a bundle can carry (%1 MB at most).")
+                               .arg(BundleLimits::kMaxDataJsonBytes >> 20));
+    }
     const BundleProgress* progress = nullptr;
     qint64 rowsTotal = 1;
     qint64 rowsDone = 0;
@@ -244,6 +262,8 @@ struct ExportRun {
                     appendColumn(stmt.get(), c);
             }
             data.push_back('}');
+            if (data.size() >= kSpillBytes)
+                spill();
             rowDone();
         }
         return rows;
@@ -433,9 +453,12 @@ TransferManifest DataBundleService::exportBundleToFile(const QString& path, Tran
             if (!path.isEmpty())
                 QFile::remove(path);
         }
-    } cleanup{temp};
+    } cleanup{temp}, jsonCleanup{temp + QStringLiteral(".json")};
     ExportRun run;
     run.progress = &progress;
+    run.jsonFile.setFileName(jsonCleanup.path);
+    if (!run.jsonFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw AppError(QStringLiteral("Cannot write the bundle: %1").arg(run.jsonFile.errorString()));
     run.za = createArchive(temp);
     TransferManifest manifest;
     try {
@@ -454,7 +477,7 @@ TransferManifest DataBundleService::exportBundleToFile(const QString& path, Tran
             run.report(0);
 
             qint64 counts[TableCount] = {};
-            run.data.reserve(size_t(std::min<qint64>(total * 200, qint64(1) << 30)));
+            run.data.reserve(ExportRun::kSpillBytes + (std::size_t(1) << 20));
             run.data.push_back('{');
             for (int t = 0; t < TableCount; ++t) {
                 if (t)
@@ -480,9 +503,10 @@ TransferManifest DataBundleService::exportBundleToFile(const QString& path, Tran
             run.appendSettings(kPaymentSettingsKey, PaymentSettingsService::loadSettings());
         }
         run.data.push_back('}');
-        if (qint64(run.data.size()) > BundleLimits::kMaxDataJsonBytes)
-            throw AppError(QStringLiteral("The shop's data is larger than a bundle can carry (%1 MB at most).")
-                               .arg(BundleLimits::kMaxDataJsonBytes >> 20));
+        run.spill();
+        if (!run.jsonFile.flush())
+            throw AppError(QStringLiteral("Cannot write the bundle: %1").arg(run.jsonFile.errorString()));
+        run.jsonFile.close();
 
         manifest.exportedAt = tavrin::now();
         manifest.sourceDevice = deviceLabel();
@@ -493,8 +517,8 @@ TransferManifest DataBundleService::exportBundleToFile(const QString& path, Tran
         const QByteArray manifestText = manifest.toJsonBytes();
         run.addEntry(QString::fromLatin1(kManifestEntry.data(), qsizetype(kManifestEntry.size())),
                      manifestText.constData(), manifestText.size(), false, kJsonDeflateLevel);
-        run.addEntry(QString::fromLatin1(kDataEntry.data(), qsizetype(kDataEntry.size())), run.data.data(),
-                     qint64(run.data.size()), false, kJsonDeflateLevel);
+        run.addFile(QString::fromLatin1(kDataEntry.data(), qsizetype(kDataEntry.size())), jsonCleanup.path,
+                    run.jsonBytes, kJsonDeflateLevel);
         run.report(kProgressScanned);
         zip_register_progress_callback_with_state(run.za, 0.01, progressThunk, nullptr, &run);
         zip_register_cancel_callback_with_state(run.za, cancelThunk, nullptr, &run);
