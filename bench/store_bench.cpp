@@ -356,6 +356,17 @@ void BM_OverallReportYear(benchmark::State& state)
 }
 BENCHMARK(BM_OverallReportYear)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
+// The whole history (one year, or --years): run with --years=1 and --years=4, the op's time
+// grows with the rows, as its floor's does.
+void BM_OverallReportWholeHistory(benchmark::State& state)
+{
+    const QDate from = firstDay(), to = firstDay().addDays(365 * g_years - 1);
+    ReportRepository reports;
+    pairedRun(state, "getOverallSalesReport whole history, " + yearsText(), 1.5, [&] { readReportRows(from, to); },
+              [&] { benchmark::DoNotOptimize(reports.getOverallSalesReport(at(from), at(to)).totalCount); });
+}
+BENCHMARK(BM_OverallReportWholeHistory)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
 // The transaction columns of sales joined to their shift, every column read into plain values.
 struct PlainSale {
     qint64 id = 0, priority = 0;
