@@ -193,8 +193,10 @@ TEST_F(StaffScreensTest, AnOpenShiftStaysItsCashiersAndOnlyAManagerOrOwnerGoesIn
     EXPECT_EQ(host.current(), gate);
     EXPECT_FALSE(AccessSession::instance().person().has_value());
 
-    // A manager goes in to look after it; the shift stays Cato's.
-    signIn(managerId, kManagerPin);
+    // A manager goes in to look after it (the PIN sent with Enter); the shift stays Cato's.
+    picker->setCurrentIndex(picker->findData(managerId));
+    QTest::keyClicks(child<QLineEdit>(gate, "staffPinInput"), kManagerPin);
+    QTest::keyClick(child<QLineEdit>(gate, "staffPinInput"), Qt::Key_Return);
     PosTerminalScreen* frame = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (frame = qobject_cast<PosTerminalScreen*>(host.current())) != nullptr; }, 15000));
     EXPECT_EQ(frame->shift().id, shiftId);
