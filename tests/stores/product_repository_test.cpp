@@ -17,6 +17,25 @@ class ProductRepositoryTest : public StoreTest {};
 
 } // namespace
 
+// The register's list and its mark in one pass: the same as the mark's own query, for every
+// category, with edits made in another order than the names.
+TEST_F(ProductRepositoryTest, ListAndItsMarkInOnePassMatchTheMarkQuery)
+{
+    addProduct("PRD-1001", "ice cube", "Ice");
+    addProduct("PRD-1002", "Water 500ml", "Water");
+    addProduct("PRD-1003", "Big Ice", "Ice");
+    ProductRepository repo;
+    db().execute(QStringLiteral("UPDATE products SET updated_at = '2027-01-02T03:04:05.678' WHERE code = 'PRD-1001'"));
+    repo.deleteProduct(*repo.getProducts("Water", "").at(0).id);
+    for (const QString& category : {QString(), QStringLiteral("All"), QStringLiteral("Ice"), QStringLiteral("Water"),
+                                    QStringLiteral("None")}) {
+        ProductRepository::ListMark mark;
+        const QList<Product> list = repo.getProducts(category, mark);
+        EXPECT_EQ(names(list), names(repo.getProducts(category, QString()))) << category.toStdString();
+        EXPECT_EQ(mark, repo.listMark(category)) << category.toStdString();
+    }
+}
+
 TEST_F(ProductRepositoryTest, SearchAndCategoryFilters)
 {
     addProduct("PRD-1001", "ice cube", "Ice");

@@ -138,6 +138,12 @@ bool Cursor::sameBytes(int a, int b) const
     return nx == ny && (nx == 0 || std::memcmp(x, y, size_t(nx)) == 0);
 }
 
+std::string_view Cursor::bytes(int column) const
+{
+    const auto* data = static_cast<const char*>(sqlite3_column_blob(m_stmt, column));
+    return data ? std::string_view(data, size_t(sqlite3_column_bytes(m_stmt, column))) : std::string_view();
+}
+
 QString Cursor::sharedText(int column)
 {
     const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));

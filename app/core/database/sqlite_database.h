@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <type_traits>
 
 struct sqlite3;
@@ -36,6 +37,8 @@ public:
     std::optional<qint64> optInteger(int column) const;
     // Whether two columns hold the same bytes (without making strings of them).
     bool sameBytes(int a, int b) const;
+    // A column's bytes as SQLite holds them (UTF-8 for text), valid until the next step.
+    std::string_view bytes(int column) const;
     // A text column with few distinct values (a status, a method, a name): rows share one
     // string per distinct text.
     QString sharedText(int column);

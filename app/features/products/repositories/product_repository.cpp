@@ -17,6 +17,17 @@ const QString kGeneral = QStringLiteral("General");
 const QString kAllCategories = QStringLiteral("All");
 const QString kCodePrefix = QStringLiteral("PRD-");
 const QString kFirstCode = QStringLiteral("PRD-1001");
+
+// The filter of getProducts for a category alone.
+QString categoryFilter(const QString& category, QVariantList& args)
+{
+    if (category != kAllCategories && !category.trimmed().isEmpty()) {
+        args << category;
+        return QStringLiteral("is_active = 1 AND category = ?");
+    }
+    return QStringLiteral("is_active = 1");
+}
+
 } // namespace
 
 ProductRepository::ProductRepository() = default;
@@ -25,6 +36,32 @@ ProductRepository::ProductRepository(SqliteDatabase& db) : m_db(&db) {}
 SqliteDatabase& ProductRepository::db()
 {
     return m_db ? *m_db : DatabaseHelper::instance().database();
+}
+
+QList<Product> ProductRepository::getProducts(const QString& category, ListMark& mark)
+{
+    QVariantList args;
+    const QString where = categoryFilter(category, args);
+    QList<Product> products;
+    std::string kept; // the latest edit's text, kept across steps
+    bool any = false;
+    db().read(QStringLiteral("SELECT %1 FROM products WHERE %2 ORDER BY name ASC").arg(Product::kColumns, where), args,
+              [&](Cursor& c) {
+                  while (c.next()) {
+                      // max(updated_at) as SQL takes it: bytes compared as they are, NULLs left out.
+                      if (!c.isNull(11)) {
+                          const std::string_view edit = c.bytes(11);
+                          if (!any || edit > std::string_view(kept))
+                              kept.assign(edit);
+                          any = true;
+                      }
+                      products.append(Product::fromCursor(c));
+                  }
+              });
+    products.squeeze();
+    mark.count = products.size();
+    mark.lastEdit = QString::fromUtf8(kept.data(), qsizetype(kept.size()));
+    return products;
 }
 
 QList<Product> ProductRepository::getProducts(const QString& category, const QString& search)
@@ -53,20 +90,6 @@ QList<Product> ProductRepository::getProducts(const QString& category, const QSt
     products.squeeze();
     return products;
 }
-
-namespace {
-
-// The filter of getProducts for a category alone.
-QString categoryFilter(const QString& category, QVariantList& args)
-{
-    if (category != kAllCategories && !category.trimmed().isEmpty()) {
-        args << category;
-        return QStringLiteral("is_active = 1 AND category = ?");
-    }
-    return QStringLiteral("is_active = 1");
-}
-
-} // namespace
 
 ProductRepository::ListMark ProductRepository::listMark(const QString& category)
 {

@@ -32,6 +32,9 @@ public:
         QString lastEdit;
         bool operator==(const ListMark&) const = default;
     };
+    // getProducts(category) with its ListMark taken from the same rows in the same pass (no
+    // second scan of the catalogue).
+    QList<Product> getProducts(const QString& category, ListMark& mark);
     ListMark listMark(const QString& category = {});
     // Changes with every write to the database, through this connection (rows changed) or
     // another one (a commit by another process): equal stamps mean nothing was written between.

@@ -168,10 +168,11 @@ void RegisterState::readShown(Loaded& loaded, const QString& category)
     ProductRepository repo;
     // Stamped before reading: a write that slips in between is seen by the next refresh.
     loaded.mark.stamp = repo.writeStamp();
-    const ProductRepository::ListMark list = repo.listMark(category);
+    // The list's mark comes from the same rows, read once.
+    ProductRepository::ListMark list;
+    loaded.products = repo.getProducts(category, list);
     loaded.mark.count = list.count;
     loaded.mark.lastEdit = list.lastEdit;
-    loaded.products = repo.getProducts(category, QString());
     loaded.categories = repo.getCategories();
 }
 
