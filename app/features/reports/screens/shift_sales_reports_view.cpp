@@ -360,6 +360,13 @@ void ShiftSalesReportsView::setRange(const QDateTime& start, const QDateTime& en
         return;
     m_startDay = start.date();
     m_endDay = end.date();
+    if (!m_only)
+        reload();
+}
+
+void ShiftSalesReportsView::showOnly(std::optional<qint64> shiftId)
+{
+    m_only = shiftId;
     reload();
 }
 
@@ -370,8 +377,14 @@ void ShiftSalesReportsView::reload()
     m_pages->setCurrentIndex(0);
     const quint64 generation = ++m_generation;
     const QDateTime start(m_startDay, QTime(0, 0)), end(m_endDay, QTime(0, 0));
+    const std::optional<qint64> only = m_only;
     QPointer<ShiftSalesReportsView> self(this);
-    async::run(Lane::Database, this, [start, end] { return ReportRepository().getShiftReportsList(start, end); },
+    async::run(Lane::Database, this,
+        [start, end, only] {
+            if (only)
+                return QList<ShiftReportData>{ReportRepository().getShiftReport(*only)};
+            return ReportRepository().getShiftReportsList(start, end);
+        },
         [self, generation](QList<ShiftReportData> shifts) {
             if (self && generation == self->m_generation)
                 self->loaded(std::move(shifts));

@@ -316,6 +316,13 @@ void ShiftGateScreen::openStaffShift()
                 return;
             }
             PinLockout::shared().recordSuccess();
+            // An open shift and its sales stay its cashier's: another cashier cannot sell in it,
+            // and a manager or owner goes in only to look after it or close it.
+            if (r.shift->cashierName != r.member->name && r.member->role == StaffRole::Cashier) {
+                const QString id = r.shift->id ? QString::number(*r.shift->id) : QString();
+                showError(kOthersShift.arg(id, r.shift->cashierName));
+                return;
+            }
             AccessSession::instance().signIn(*r.member);
             enterRegister(*r.shift);
         },
