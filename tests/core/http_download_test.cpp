@@ -98,7 +98,7 @@ TEST_F(HttpDownloadTest, EveryFailureLeavesNoFileAndSaysWhy)
     server.route("/missing", {404, "not here", "text/plain", true, 0});
     server.route("/declared", {200, body(5000), "application/octet-stream", true, 0});
     server.route("/undeclared", {200, body(5000), "application/octet-stream", false, 1000});
-    server.route("/stall", {200, body(5000), "application/octet-stream", true, 0, {}, 100});
+    server.route("/stall", {200, body(3000), "application/octet-stream", true, 0, {}, 100});
     server.route("/moved", {302, {}, "text/plain", true, 0, "Location: http://example.invalid/x\r\n"});
     struct Case {
         const char* path;

@@ -46,7 +46,7 @@ public:
     {
         if (m_reply) {
             m_reply->disconnect(this);
-            if (!m_reply->isFinished())
+            if (!m_reply->isFinished() && m_reply->error() == QNetworkReply::NoError)
                 m_reply->abort();
             m_reply->deleteLater();
         }
@@ -140,9 +140,9 @@ private:
         m_phase = Phase::Body;
         m_status = status;
         if (m_status != 200) {
-            if (!m_request.readErrorBody)
-                return failStatus();
-            armStall();
+            // The call ends once the (small) body of an error has arrived: cutting the reply
+            // short here upsets the network layer. A timer still bounds the wait.
+            m_timer.start(m_request.stallTimeoutMs > 0 ? m_request.stallTimeoutMs : m_request.headTimeoutMs);
             return;
         }
         const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
@@ -179,7 +179,7 @@ private:
             return;
         if (m_status != 200) {
             m_reply->skip(available);
-            armStall();
+            m_timer.start(m_request.stallTimeoutMs > 0 ? m_request.stallTimeoutMs : m_request.headTimeoutMs);
             return;
         }
         if (m_request.cancel && m_request.cancel->isCancelled())

@@ -66,9 +66,6 @@ public:
         std::optional<CancelToken> cancel;
         // Followed when it answers true; null: every redirect fails (Kind::Redirect).
         std::function<bool(const QUrl& to)> allowRedirect;
-        // An error status ends once its (small) body arrived, bounded by the stall time-out;
-        // without this the call fails at the head.
-        bool readErrorBody = false;
     };
     struct Response {
         QByteArray body;    // empty when written to a file

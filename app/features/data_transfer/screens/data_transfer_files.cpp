@@ -62,20 +62,35 @@ void DataTransferScreen::sendViaBluetooth()
     async::task(Lane::Database, this, token,
         [scope, settings](TaskControl& control) {
             DataBundleService service;
-            const ExportBundleResult bundle = service.exportBundle(scope, settings, control);
-            return BluetoothTransferService::sendViaBluetooth(bundle.bytes, bundle.fileName);
+            return service.exportBundle(scope, settings, control);
         },
         [self, id](qint64 done, qint64 total) {
             if (self)
                 self->m_progress->setProgress(id, done, total);
         },
-        [self, id](QString) {
+        [self, id](ExportBundleResult bundle) {
             if (!self || !self->alive())
                 return;
             self->m_progress->end(id);
-            self->m_preparingBluetooth = false;
-            self->m_bluetoothSendButton->setBusy(false);
-            self->showInfo(kBluetoothSendOpened);
+            // The copy for the wizard is file work: off the database lane.
+            const QByteArray bytes = bundle.bytes;
+            const QString name = bundle.fileName;
+            async::run(Lane::Files, self.data(),
+                [bytes, name] { return BluetoothTransferService::sendViaBluetooth(bytes, name); },
+                [self](QString) {
+                    if (!self || !self->alive())
+                        return;
+                    self->m_preparingBluetooth = false;
+                    self->m_bluetoothSendButton->setBusy(false);
+                    self->showInfo(kBluetoothSendOpened);
+                },
+                [self](const QString& error) {
+                    if (!self || !self->alive())
+                        return;
+                    self->m_preparingBluetooth = false;
+                    self->m_bluetoothSendButton->setBusy(false);
+                    self->showError(kBluetoothFailedPrefix, error);
+                });
         },
         [self, id, token](const QString& error) {
             if (!self || !self->alive())
@@ -93,7 +108,7 @@ void DataTransferScreen::sendViaBluetooth()
 void DataTransferScreen::listenForBluetooth()
 {
     QPointer<DataTransferScreen> self(this);
-    async::run(Lane::Database, this, [] { BluetoothTransferService::openWindowsBluetoothReceive(); },
+    async::run(Lane::Files, this, [] { BluetoothTransferService::openWindowsBluetoothReceive(); },
         [self] {
             if (self)
                 self->showInfo(kBluetoothReceiveOpened);

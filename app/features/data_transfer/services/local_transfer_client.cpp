@@ -61,9 +61,6 @@ void LocalTransferClient::get(const QUrl& url, const QString& pin, qint64 maxByt
     request.stallTimeoutMs = m_stallMs;
     request.maxBytes = maxBytes;
     request.filePath = path;
-    // An error status ends once its small body is in: cutting the reply short upsets the
-    // network layer.
-    request.readErrorBody = true;
     const int headMs = m_headTimeoutMs;
     const int stallMs = m_stallMs;
     HttpDownload::get(

@@ -65,12 +65,16 @@ QString describe(std::exception_ptr e)
     }
 }
 
-// "Install Offline Update": true only for "Download & Install".
-bool confirmInstall(QWidget* parent, const AppVersion& current, const InstallerManifest& m)
+// "Install Offline Update", shown without blocking; `confirmed` runs on "Download & Install" only.
+void confirmInstall(QWidget* parent, const AppVersion& current, const InstallerManifest& m,
+                    std::function<void()> confirmed)
 {
-    KervoDialog dialog({.title = QStringLiteral("Install Offline Update"), .closable = false},
-                       {.header = {24, 20, 24, 0}, .body = {24, 12, 24, 0}, .footer = {24, 12, 24, 20}, .footerSpacing = 12},
-                       parent);
+    auto* owned = new KervoDialog({.title = QStringLiteral("Install Offline Update"), .closable = false},
+                                  {.header = {24, 20, 24, 0}, .body = {24, 12, 24, 0}, .footer = {24, 12, 24, 20},
+                                   .footerSpacing = 12},
+                                  parent);
+    owned->setAttribute(Qt::WA_DeleteOnClose);
+    KervoDialog& dialog = *owned;
     dialog.setObjectName(QStringLiteral("installOfflineUpdateDialog"));
     dialog.setMinimumWidth(380);
     dialog.titleLabel()->setObjectName(QStringLiteral("installTitle"));
@@ -100,7 +104,8 @@ bool confirmInstall(QWidget* parent, const AppVersion& current, const InstallerM
                                 KervoDialog::ActionRole::Primary);
     QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
     QObject::connect(go, &QPushButton::clicked, &dialog, &QDialog::accept);
-    return dialog.exec() == QDialog::Accepted;
+    QObject::connect(owned, &QDialog::accepted, owned, [confirmed = std::move(confirmed)] { confirmed(); });
+    owned->open();
 }
 
 } // namespace
@@ -448,17 +453,30 @@ void AppInstallerTab::sendViaBluetooth()
         showError(kNoInstallerForBluetooth);
         return;
     }
+    if (m_bluetoothBusy)
+        return;
     const BuiltInInstaller installer = m_installers[m_selected];
     m_bluetoothBusy = true;
     refreshShare();
-    try {
-        AppInstallerService::sendInstallerViaBluetooth(installer.file, installer.fileName);
-        showInfo(QStringLiteral("Windows Bluetooth File Transfer wizard opened."));
-    } catch (const std::exception& e) {
-        showError(QStringLiteral("Bluetooth send failed: ") + errorText(e));
-    }
-    m_bluetoothBusy = false;
-    refreshShare();
+    // The copy of an installer runs to hundreds of megabytes: never on this thread.
+    QPointer<AppInstallerTab> self(this);
+    const QString file = installer.file;
+    const QString fileName = installer.fileName;
+    async::run(Lane::Files, this, [file, fileName] { AppInstallerService::sendInstallerViaBluetooth(file, fileName); },
+        [self] {
+            if (!self)
+                return;
+            self->m_bluetoothBusy = false;
+            self->refreshShare();
+            self->showInfo(QStringLiteral("Windows Bluetooth File Transfer wizard opened."));
+        },
+        [self](const QString& message) {
+            if (!self)
+                return;
+            self->m_bluetoothBusy = false;
+            self->refreshShare();
+            self->showError(QStringLiteral("Bluetooth send failed: ") + message);
+        });
 }
 
 void AppInstallerTab::stopSharing()
@@ -506,8 +524,15 @@ void AppInstallerTab::startNetworkUpdate(const InstallerConnectionInfo& info)
 
 void AppInstallerTab::confirmAndDownload(const InstallerConnectionInfo& info, const InstallerManifest& manifest)
 {
-    if (!confirmInstall(this, m_version, manifest))
-        return;
+    QPointer<AppInstallerTab> self(this);
+    confirmInstall(this, m_version, manifest, [self, info, manifest] {
+        if (self && !self->m_updating)
+            self->download(info, manifest);
+    });
+}
+
+void AppInstallerTab::download(const InstallerConnectionInfo& info, const InstallerManifest& manifest)
+{
     QString name = manifest.filename;
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
     name = name.section(QLatin1Char('/'), -1);

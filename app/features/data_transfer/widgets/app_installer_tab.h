@@ -70,6 +70,7 @@ private:
     void stopSharing();
     void startNetworkUpdate(const InstallerConnectionInfo& info);
     void confirmAndDownload(const InstallerConnectionInfo& info, const InstallerManifest& manifest);
+    void download(const InstallerConnectionInfo& info, const InstallerManifest& manifest);
     void installFromFile();
     void launchAndQuit(const QString& path, const QString& message, const QString& failurePrefix);
     void setUpdateStatus(const QString& text);
