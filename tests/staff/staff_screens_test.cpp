@@ -31,6 +31,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace tavrin;
 using namespace tavrin::test;
@@ -192,8 +193,10 @@ TEST_F(StaffScreensTest, AnOpenShiftStaysItsCashiersAndOnlyAManagerOrOwnerGoesIn
     EXPECT_EQ(host.current(), gate);
     EXPECT_FALSE(AccessSession::instance().person().has_value());
 
-    // A manager goes in to look after it; the shift stays Cato's.
-    signIn(managerId, kManagerPin);
+    // A manager goes in to look after it (the PIN sent with Enter); the shift stays Cato's.
+    picker->setCurrentIndex(picker->findData(managerId));
+    QTest::keyClicks(child<QLineEdit>(gate, "staffPinInput"), kManagerPin);
+    QTest::keyClick(child<QLineEdit>(gate, "staffPinInput"), Qt::Key_Return);
     PosTerminalScreen* frame = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (frame = qobject_cast<PosTerminalScreen*>(host.current())) != nullptr; }, 15000));
     EXPECT_EQ(frame->shift().id, shiftId);
@@ -244,6 +247,15 @@ TEST_F(StaffScreensTest, TheOwnerChangesSomeonesPinTypedTwice)
     EXPECT_EQ(changed.back().target, "Cato");
     EXPECT_EQ(changed.back().person, "Olga");
     EXPECT_FALSE(changed.back().details.contains(QStringLiteral("90817")));
+
+    // Scrolling the dialog over the role list does not change the role of the next person.
+    auto* role = child<QComboBox>(&dialog, "staffRoleInput");
+    role->setCurrentIndex(0);
+    dialog.setFocus();
+    QWheelEvent wheel(QPointF(5, 5), role->mapToGlobal(QPointF(5, 5)), {}, QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(role, &wheel);
+    EXPECT_EQ(role->currentIndex(), 0);
 }
 
 TEST_F(StaffScreensTest, ThePadApprovesLocksAfterFiveWrongPinsAndRecordsTheApprover)

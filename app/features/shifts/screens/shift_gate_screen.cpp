@@ -161,6 +161,17 @@ QWidget* ShiftGateScreen::buildForm()
     m_pin->setEchoMode(QLineEdit::Password);
     m_pin->setMaxLength(8);
     m_pin->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    // A PIN is typed and sent with Enter, as on the pad.
+    connect(m_pin, &QLineEdit::returnPressed, this, [this] {
+        if (!m_staffOn || !m_openButton->isEnabled())
+            return;
+        // A new shift still needs its float: Enter moves on to it first.
+        if (m_cashBox->isVisible() && m_cash->text().trimmed().isEmpty()) {
+            m_cash->setFocus();
+            return;
+        }
+        openShift();
+    });
     m_staffBox = addField(kStaffLabel, m_staffPicker, false);
     m_pinBox = addField(kPinLabel, m_pin, false);
     m_staffBox->hide();

@@ -20,6 +20,7 @@
 #include <QRegularExpressionValidator>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace tavrin {
 
@@ -43,6 +44,22 @@ QLineEdit* textField(const QString& name, QWidget* parent)
     edit->setMaxLength(60);
     return edit;
 }
+
+// The role list changes only when it was clicked or tabbed to: scrolling the dialog over it must
+// never turn a new cashier into an owner.
+class RoleBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override
+    {
+        if (hasFocus())
+            QComboBox::wheelEvent(event);
+        else
+            event->ignore(); // goes on to the scrolling body
+    }
+};
 
 struct StaffState {
     bool enabled = false;
@@ -117,7 +134,8 @@ StaffAccessDialog::StaffAccessDialog(QWidget* parent)
     onLayout->addWidget(DialogParts::label(kAddTitle, QStringLiteral("section"), on));
     auto* addForm = new QFormLayout();
     m_name = textField(QStringLiteral("staffNameInput"), on);
-    m_role = new QComboBox(on);
+    m_role = new RoleBox(on);
+    m_role->setFocusPolicy(Qt::StrongFocus);
     m_role->setObjectName(QStringLiteral("staffRoleInput"));
     for (StaffRole role : {StaffRole::Cashier, StaffRole::Manager, StaffRole::Owner})
         m_role->addItem(StaffRoleCode::label(role), int(role));
