@@ -23,6 +23,7 @@
 #include "core/audit/transfer_audit.h"
 #include "core/database/database_helper.h"
 #include "core/errors.h"
+#include "core/platform/async.h"
 #include "features/data_transfer/services/data_bundle_service.h"
 
 #include <QCoreApplication>
@@ -120,27 +121,16 @@ private:
 };
 
 // "Exporting... 42%" rewritten in place on a terminal; nothing when stderr is a file or pipe.
-// Its callback also answers a stop request.
+// Its control turns a stop request into a cancel, which the work sees at its next step.
 class TerminalProgress {
 public:
-    explicit TerminalProgress(const char* label) : m_label(label), m_on(isatty(fileno(stderr))) {}
-    ~TerminalProgress() { finish(); }
-    BundleProgress callback()
+    explicit TerminalProgress(const char* label)
+        : m_label(label), m_on(isatty(fileno(stderr))),
+          m_control(m_token, [this](qint64 done, qint64 total) { report(done, total); })
     {
-        return [this](qint64 done, qint64 total) {
-            if (StopRequest::requested())
-                return false;
-            if (m_on && total > 0) {
-                const int percent = int(std::clamp<qint64>(done * 100 / total, 0, 100));
-                if (percent != m_last) {
-                    m_last = percent;
-                    std::fprintf(stderr, "\r%s %3d%%", m_label, percent);
-                    std::fflush(stderr);
-                }
-            }
-            return true;
-        };
     }
+    ~TerminalProgress() { finish(); }
+    TaskControl& control() { return m_control; }
     void finish()
     {
         if (m_on && m_last >= 0) {
@@ -150,9 +140,25 @@ public:
     }
 
 private:
+    void report(qint64 done, qint64 total)
+    {
+        if (StopRequest::requested())
+            m_token.cancel();
+        if (m_on && total > 0) {
+            const int percent = int(std::clamp<qint64>(done * 100 / total, 0, 100));
+            if (percent != m_last) {
+                m_last = percent;
+                std::fprintf(stderr, "\r%s %3d%%", m_label, percent);
+                std::fflush(stderr);
+            }
+        }
+    }
+
     const char* m_label;
     bool m_on;
     int m_last = -1;
+    CancelToken m_token;
+    TaskControl m_control;
 };
 
 struct Options {
@@ -271,7 +277,7 @@ int runExport(const Options& o)
                                               : QFileInfo(o.output).absoluteFilePath();
     StopRequest stop;
     TerminalProgress progress("Exporting");
-    const TransferManifest m = store.service().exportBundleToFile(target, scope, o.settings, progress.callback());
+    const TransferManifest m = store.service().exportBundleToFile(target, scope, o.settings, progress.control());
     progress.finish();
     QString written = target;
     if (o.output.isEmpty()) {
@@ -301,7 +307,7 @@ int runMerge(const Options& o)
     StopRequest stop;
     TerminalProgress progress("Merging");
     const MergeImportResult r = store.service().mergeImportBundleFile(o.positional.first(), o.settings,
-                                                                      progress.callback());
+                                                                      progress.control());
     progress.finish();
     recordMerge(*store.db, o.positional.first(), r);
     out(QStringLiteral("Products added:    %1").arg(r.productsAdded));

@@ -95,6 +95,7 @@ protected:
         t->setUpdatesFolder(updates.path());
         t->resize(1000, 700);
         t->show();
+        EXPECT_TRUE(test::waitUntil([&] { return t->hasScanned(); }));
         return t;
     }
     std::shared_ptr<Launcher> launcher;

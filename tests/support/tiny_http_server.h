@@ -23,6 +23,7 @@ public:
         bool sendLength = true;
         int chunkBytes = 0; // > 0: send the body in chunks, one per event-loop turn
         QByteArray extraHeaders; // whole header lines, each ending in \r\n (a Location, say)
+        int stallAfterBytes = -1; // >= 0: send the head and this much of the body, then nothing
     };
 
     TinyHttpServer() { m_server.listen(QHostAddress::LocalHost, 0); connect(&m_server, &QTcpServer::newConnection, this, &TinyHttpServer::accept); }
@@ -61,6 +62,10 @@ private:
             head += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\n";
         head += r.extraHeaders + "Connection: close\r\n\r\n";
         s->write(head);
+        if (r.stallAfterBytes >= 0) {
+            s->write(r.body.left(r.stallAfterBytes));
+            return; // the connection stays open and silent
+        }
         if (r.chunkBytes <= 0) {
             s->write(r.body);
             s->disconnectFromHost();

@@ -3,6 +3,7 @@
 #include "core/database/database_helper.h"
 #include "core/errors.h"
 #include "core/platform/clock.h"
+#include "core/platform/async.h"
 #include "core/services/payment_settings_service.h"
 #include "core/services/store_settings_service.h"
 #include "features/data_transfer/services/bundle_limits.h"
@@ -153,6 +154,29 @@ protected:
                           {QStringLiteral("is_active"), 1},
                           {QStringLiteral("created_at"), QStringLiteral("2026-01-02T08:00:00.000")},
                           {QStringLiteral("updated_at"), QStringLiteral("2026-01-03T08:00:00.000")}});
+    }
+
+    // A year of trade on top of what `db` holds: a shift a day and twenty one-line sales in each
+    // (7,300 sales), all of the product with id `productId`.
+    static void addYear(SqliteDatabase& db, qint64 productId)
+    {
+        db.executeScript(QStringLiteral(
+            "WITH RECURSIVE d(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM d WHERE n < 364) "
+            "INSERT INTO shifts (cashier_name, starting_cash, status, opened_at, closed_at) "
+            "SELECT 'Year', 500, 'CLOSED', strftime('%Y-%m-%dT08:00:00.000', '2025-01-01', '+' || n || ' days'), "
+            "strftime('%Y-%m-%dT17:00:00.000', '2025-01-01', '+' || n || ' days') FROM d;"
+            "WITH RECURSIVE s(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM s WHERE n < 7299) "
+            "INSERT INTO sales (invoice_number, shift_id, subtotal, total_amount, total_cost, net_profit, "
+            "payment_method, amount_tendered, created_at) "
+            "SELECT printf('INV-Y-%05d', n), (SELECT MIN(id) FROM shifts WHERE cashier_name = 'Year') + n / 20, "
+            "12.5, 12.5, 8.25, 4.25, 'CASH', 20, "
+            "strftime('%Y-%m-%dT09:00:00.000', '2025-01-01', '+' || (n / 20) || ' days') FROM s;"));
+        db.execute(QStringLiteral(
+                       "INSERT INTO sale_items (sale_id, product_id, product_code, product_name, unit_capital, "
+                       "unit_price, quantity, line_subtotal, line_cost, line_profit) "
+                       "SELECT id, ?, 'YEAR', 'Year item', 8.25, 12.5, 1, 12.5, 8.25, 4.25 FROM sales "
+                       "WHERE invoice_number LIKE 'INV-Y-%'"),
+                   {productId});
     }
 
     static qint64 count(SqliteDatabase& db, const QString& table)

@@ -1,6 +1,7 @@
 #include "raw_http.h"
 
 #include "core/database/database_helper.h"
+#include "core/platform/async.h"
 #include "core/platform/plugins.h"
 #include "core/theme/kervo_theme.h"
 #include "core/widgets/snack_bar.h"
@@ -9,6 +10,7 @@
 #include "features/data_transfer/services/local_transfer_client.h"
 #include "features/data_transfer/services/local_transfer_server.h"
 #include "features/data_transfer/widgets/merge_dialogs.h"
+#include "features/data_transfer/widgets/task_progress_strip.h"
 #include "features/products/models/product.h"
 #include "features/products/repositories/product_repository.h"
 #include "support/test_env.h"
@@ -21,7 +23,9 @@
 #include <QLabel>
 #include <QLocale>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -273,6 +277,80 @@ TEST_F(ScreenTest, AShareEndedByGuessersSaysWhyAndOneTapSharesAgain)
     ASSERT_TRUE(waitUntil([&] { return screen->shareConnection().has_value(); }, 10000));
     const TransferConnectionInfo second = *screen->shareConnection();
     EXPECT_EQ(rawExchange(quint16(second.port), getRequest("/info?pin=" + second.pin.toUtf8())).status, 200);
+}
+
+// Holds the database lane until released, so what the screen queues waits behind it.
+struct LaneGate {
+    std::shared_ptr<QSemaphore> semaphore = std::make_shared<QSemaphore>();
+    explicit LaneGate(QObject* receiver)
+    {
+        async::run(Lane::Database, receiver, [s = semaphore] { s->acquire(); }, [] {},
+                   async::ignoreErrors(QStringLiteral("test gate")));
+    }
+    ~LaneGate() { release(); }
+    void release()
+    {
+        if (semaphore->available() == 0)
+            semaphore->release();
+    }
+};
+
+TEST_F(ScreenTest, ExportAndMergeShowProgressAndCancelBackWhole)
+{
+    addProduct(QStringLiteral("SODA"), QStringLiteral("Soda"));
+    QTemporaryDir dir;
+    auto* strip = screen->progressStrip();
+    EXPECT_FALSE(strip->isVisible());
+
+    // Export: Cancel before the work reaches the lane; no file, no save dialog.
+    files->saveAnswer = dir.filePath("out.tvrn");
+    {
+        LaneGate gate(&window);
+        click("exportButton");
+        EXPECT_TRUE(strip->isVisible());
+        EXPECT_EQ(strip->findChild<QLabel*>("taskProgressText")->text(), DataTransferScreen::kExporting);
+        strip->setProgress(1, 420, 1000); // a task's report, to look at
+        shot(&window, QStringLiteral("progress_strip"));
+        QTest::mouseClick(strip->findChild<QPushButton*>("taskCancelButton"), Qt::LeftButton);
+    }
+    ASSERT_TRUE(waitUntil([&] { return snackText(screen) == DataTransferScreen::kExportCancelled; }, 10000))
+        << snackText(screen).toStdString();
+    EXPECT_TRUE(child<QPushButton>("exportButton")->isEnabled());
+    EXPECT_FALSE(strip->isVisible());
+    EXPECT_FALSE(QFile::exists(dir.filePath("out.tvrn")));
+    EXPECT_TRUE(files->lastTitle.isEmpty()) << "the save dialog was asked for a cancelled export";
+
+    // Merge: cancelled the same way, the database stays as it was.
+    const QString bundle = dir.filePath("in.tvrn");
+    addProduct(QStringLiteral("JUICE"), QStringLiteral("Juice"));
+    DataBundleService().exportBundleToFile(bundle, TransferScope::full, false);
+    DatabaseHelper::instance().database().execute(QStringLiteral("DELETE FROM products WHERE code = 'JUICE'"));
+    const qint64 before = productCount();
+    files->openAnswer = bundle;
+    click("importButton");
+    auto* confirm = waitForTopLevel<MergeConfirmDialog>(QStringLiteral("mergeConfirmDialog"));
+    ASSERT_NE(confirm, nullptr);
+    {
+        LaneGate gate(&window);
+        QTest::mouseClick(confirm->findChild<QPushButton*>("mergeButton"), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return strip->isVisible(); }));
+        QTest::mouseClick(strip->findChild<QPushButton*>("taskCancelButton"), Qt::LeftButton);
+    }
+    ASSERT_TRUE(waitUntil([&] { return snackText(screen) == DataTransferScreen::kMergeCancelled; }, 10000))
+        << snackText(screen).toStdString();
+    EXPECT_EQ(productCount(), before);
+    EXPECT_TRUE(child<QPushButton>("importButton")->isEnabled());
+
+    // Left alone, the same merge runs to its summary and the strip goes.
+    click("importButton");
+    confirm = waitForTopLevel<MergeConfirmDialog>(QStringLiteral("mergeConfirmDialog"));
+    ASSERT_NE(confirm, nullptr);
+    QTest::mouseClick(confirm->findChild<QPushButton*>("mergeButton"), Qt::LeftButton);
+    auto* summary = waitForTopLevel<MergeSummaryDialog>(QStringLiteral("mergeSummaryDialog"));
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(productCount(), before + 1);
+    EXPECT_FALSE(strip->isVisible());
+    summary->close();
 }
 
 TEST_F(ScreenTest, BackupIsSavedUnderTheRightNameAndMergedBack)

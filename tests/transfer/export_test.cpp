@@ -1,5 +1,6 @@
 #include "bundle_fixture.h"
 
+#include "core/platform/private_files.h"
 #include "features/data_transfer/models/transfer_manifest.h"
 
 namespace tavrin::test {
@@ -215,6 +216,38 @@ TEST_F(ExportTest, InspectErrors)
     }
     const TransferManifest m = exporter().inspectBundle(makeZip({{"manifest.json", manifest}, {"data.json", "x"}}));
     EXPECT_EQ(m.products, 4);
+}
+
+TEST_F(ExportTest, CancelledExportLeavesNoFileAndAFinishedOneEndsAtTheWhole)
+{
+    addProduct(source(), QStringLiteral("PIC"), picture(QStringLiteral("pic.png"), QByteArray(300000, 'p')));
+    addYear(source(), 1);
+    const QString file = dir.filePath(QStringLiteral("out/shop.tvrn"));
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    // Cancelled while the tables are read, and while the archive is written.
+    for (const qint64 at : {qint64(1), qint64(700)}) {
+        CancelToken token;
+        qint64 seen = -1;
+        TaskControl control(token, [&](qint64 done, qint64) {
+            seen = std::max(seen, done);
+            if (done >= at)
+                token.cancel();
+        });
+        EXPECT_THROW(exporter().exportBundleToFile(file, TransferScope::full, true, control), CancelledError)
+            << "cancelled at " << at;
+        EXPECT_GE(seen, at);
+        EXPECT_FALSE(QFile::exists(file)) << "cancelled at " << at;
+        EXPECT_EQ(QDir(private_files::folder()).entryList(QDir::Files | QDir::Hidden), QStringList())
+            << "cancelled at " << at;
+    }
+
+    std::pair<qint64, qint64> last{-1, -1};
+    TaskControl watching({}, [&](qint64 done, qint64 total) { last = {done, total}; });
+    const TransferManifest m = exporter().exportBundleToFile(file, TransferScope::full, true, watching);
+    EXPECT_EQ(m.sales, 7300);
+    EXPECT_GT(last.second, 0);
+    EXPECT_EQ(last.first, last.second);
+    EXPECT_TRUE(QFile::exists(file));
 }
 
 } // namespace

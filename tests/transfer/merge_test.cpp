@@ -361,13 +361,44 @@ TEST_F(MergeTest, FailureHalfwayThroughTheSalesRollsEverythingBack)
         "BEGIN SELECT RAISE(ABORT, 'disk trouble'); END"));
     expectRejected(bundle, QStringLiteral("The bundle could not be saved: disk trouble"));
     EXPECT_EQ(StoreSettingsService::loadSettings().value(QStringLiteral("storeName")).toString(), QStringLiteral("Local"));
+}
 
-    // Cancelled halfway through data.json: the same.
-    target->executeScript(QStringLiteral("DROP TRIGGER refuse_second_sale"));
+TEST_F(MergeTest, AYearsMergeCancelledHalfwayChangesNothingAndFinishesWholeOtherwise)
+{
+    buildShop();
+    addYear(source(), 1);
+    const QString file = dir.filePath(QStringLiteral("year.tvrn"));
+    exporter().exportBundleToFile(file, TransferScope::full, true);
+    addProduct(*target, QStringLiteral("LOCAL"), QVariant(), QStringLiteral("Local name"));
+    StoreSettingsService::saveSettings(QString(), QString(), QString(), {}, QStringLiteral("Local"), QString());
     const QByteArray before = tableDigest(*target);
-    int calls = 0;
-    EXPECT_THROW(importer().mergeImportBundle(bundle, true, [&](qint64, qint64) { return ++calls < 2; }), StateError);
-    EXPECT_EQ(tableDigest(*target), before);
+    const auto mediaFiles = [this] { return QDir(targetMedia).entryList(QDir::Files | QDir::Hidden); };
+    const QStringList mediaBefore = mediaFiles();
+
+    CancelToken token;
+    qint64 reports = 0;
+    qint64 lastDone = -1;
+    TaskControl halfway(token, [&](qint64 done, qint64 total) {
+        ++reports;
+        lastDone = done;
+        if (done * 2 >= total)
+            token.cancel();
+    });
+    EXPECT_THROW(importer().mergeImportBundleFile(file, true, halfway), CancelledError);
+    EXPECT_GT(reports, 2) << "the merge was cancelled before it got going";
+    EXPECT_GT(lastDone, 0);
+    EXPECT_EQ(tableDigest(*target), before) << "a cancelled merge left rows behind";
+    EXPECT_EQ(mediaFiles(), mediaBefore) << "a cancelled merge left pictures or staging behind";
+    EXPECT_EQ(StoreSettingsService::loadSettings().value(QStringLiteral("storeName")).toString(), QStringLiteral("Local"));
+
+    // Left alone, the same merge brings every sale and ends at 100 %.
+    std::pair<qint64, qint64> last{-1, -1};
+    TaskControl watching({}, [&](qint64 done, qint64 total) { last = {done, total}; });
+    const MergeImportResult r = importer().mergeImportBundleFile(file, true, watching);
+    EXPECT_EQ(r.salesAdded, 7303);
+    EXPECT_GT(last.second, 0);
+    EXPECT_EQ(last.first, last.second);
+    EXPECT_TRUE(r.settingsApplied);
 }
 
 TEST_F(MergeTest, ADamagedPictureFailsTheWholeMergeWhileRowsAreApplied)

@@ -223,12 +223,12 @@ TEST_F(RestoreTest, TemporaryCopiesAreOwnerOnlyAndLeftoversOfDeadProcessesGo)
     const QString file = dir.filePath(QStringLiteral("out/shop.tvrn"));
     QDir().mkpath(QFileInfo(file).absolutePath());
     QStringList seen;
-    exporter().exportBundleToFile(file, TransferScope::full, false, [&](qint64, qint64) {
+    TaskControl watching({}, [&](qint64, qint64) {
         for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
             if (!seen.contains(info.fileName()))
                 seen << info.fileName();
-        return true;
     });
+    exporter().exportBundleToFile(file, TransferScope::full, false, watching);
     EXPECT_FALSE(seen.isEmpty());
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
     EXPECT_EQ(QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files | QDir::Hidden),

@@ -3,22 +3,17 @@
 #include "core/errors.h"
 #include "core/network_error.h"
 #include "core/platform/app_version.h"
-#include "core/platform/file_digest.h"
+#include "core/platform/http_download.h"
 #include "core/platform/plugins.h"
 #include "core/services/app_settings.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFutureWatcher>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QStringDecoder>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -68,49 +63,26 @@ VersionCore versionCore(const QString& text)
     return v;
 }
 
-bool isSocketLevel(QNetworkReply::NetworkError e)
+// The project's error for a request that ended without a usable answer; `status` words an
+// answer other than 200.
+std::exception_ptr errorOf(const DownloadError& e, const QUrl& url, const std::function<QString(int)>& status)
 {
-    switch (e) {
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::UnknownNetworkError:
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyNotFoundError:
-    case QNetworkReply::ProxyTimeoutError:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// A redirect that get() refused: said as such, whatever status the reply carries.
-void throwIfRedirectRefused(QNetworkReply* reply)
-{
-    const QVariant to = reply->property("tavrinRefusedRedirect");
-    if (to.isValid())
-        throw AppError(QStringLiteral("The update server redirected to an address that is not allowed: %1")
-                           .arg(to.toString()));
-}
-
-int httpStatus(QNetworkReply* reply)
-{
-    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-}
-
-// The error of a reply that ended without a usable answer (no HTTP status to report).
-std::exception_ptr transportError(QNetworkReply* reply)
-{
-    const QString where = reply->url().toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
-    if (reply->property("tavrinTimedOut").toBool())
-        return std::make_exception_ptr(NetworkError(QStringLiteral("Connection timed out (%1)").arg(where)));
-    if (isSocketLevel(reply->error()))
+    using Kind = DownloadError::Kind;
+    const QString where = url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
+    switch (e.kind()) {
+    case Kind::Redirect:
         return std::make_exception_ptr(
-            NetworkError(QStringLiteral("%1 (%2)").arg(reply->errorString(), where)));
-    return std::make_exception_ptr(AppError(QStringLiteral("%1 (%2)").arg(reply->errorString(), where)));
+            AppError(QStringLiteral("The update server redirected to an address that is not allowed: %1")
+                         .arg(e.redirectTarget().toString(QUrl::RemoveUserInfo))));
+    case Kind::Status: return std::make_exception_ptr(HttpError(e.status(), status(e.status())));
+    case Kind::ConnectTimeout:
+    case Kind::HeadTimeout:
+    case Kind::Stall: return std::make_exception_ptr(NetworkError(QStringLiteral("Connection timed out (%1)").arg(where)));
+    case Kind::Cancelled: return std::make_exception_ptr(StateError(AppUpdateService::kCancelledText));
+    case Kind::Write:
+    case Kind::Digest: return std::make_exception_ptr(AppError(e.message()));
+    default: return std::make_exception_ptr(e);
+    }
 }
 
 } // namespace
@@ -126,11 +98,8 @@ AppUpdateService::Options AppUpdateService::defaultOptions()
 }
 
 AppUpdateService::AppUpdateService(Options options, QObject* parent)
-    : QObject(parent), m_options(std::move(options)), m_network(new QNetworkAccessManager(this))
+    : QObject(parent), m_options(std::move(options))
 {
-    // Each redirect is checked in get(): only to https, or to loopback while plain http there is
-    // allowed (a redirect to http://0.0.0.0 would otherwise reach this machine's other servers).
-    m_network->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
 }
 
 AppUpdateService::~AppUpdateService() = default;
@@ -164,34 +133,18 @@ QString AppUpdateService::plainFileName(const QString& name)
     return last;
 }
 
-QNetworkReply* AppUpdateService::get(const QUrl& url, int connectTimeoutMs, int headTimeoutMs, bool manifest)
+HttpDownload::Request AppUpdateService::request(const QUrl& url, int connectTimeoutMs, int headTimeoutMs) const
 {
-    QNetworkRequest request(url);
-    if (manifest) {
-        request.setRawHeader("accept", "application/json");
-        request.setRawHeader("cache-control", "no-cache");
-    }
-    QNetworkReply* reply = m_network->get(request);
+    HttpDownload::Request r;
+    r.url = url;
+    r.connectTimeoutMs = connectTimeoutMs;
+    r.headTimeoutMs = headTimeoutMs;
+    r.stallTimeoutMs = 0; // the body has no limit
+    // Each redirect only to https, or to loopback while plain http there is allowed (a redirect
+    // to http://0.0.0.0 would otherwise reach this machine's other servers).
     const bool allowLoopbackHttp = m_options.allowLoopbackHttp;
-    connect(reply, &QNetworkReply::redirected, reply, [reply, allowLoopbackHttp](const QUrl& to) {
-        if (isAcceptedUrl(reply->url().resolved(to), allowLoopbackHttp)) {
-            Q_EMIT reply->redirectAllowed();
-            return;
-        }
-        reply->setProperty("tavrinRefusedRedirect", reply->url().resolved(to).toString(QUrl::RemoveUserInfo));
-        reply->abort();
-    });
-    // First the deadline to connect; once the request is out, the one for the response head.
-    auto* timer = new QTimer(reply);
-    timer->setSingleShot(true);
-    connect(timer, &QTimer::timeout, reply, [reply] {
-        reply->setProperty("tavrinTimedOut", true);
-        reply->abort();
-    });
-    connect(reply, &QNetworkReply::requestSent, timer, [timer, headTimeoutMs] { timer->start(headTimeoutMs); });
-    connect(reply, &QNetworkReply::metaDataChanged, timer, &QTimer::stop);
-    timer->start(connectTimeoutMs);
-    return reply;
+    r.allowRedirect = [allowLoopbackHttp](const QUrl& to) { return isAcceptedUrl(to, allowLoopbackHttp); };
+    return r;
 }
 
 void AppUpdateService::checkForUpdate(std::function<void(UpdateCheckResult)> done, Failed failed)
@@ -205,46 +158,43 @@ void AppUpdateService::checkForUpdate(std::function<void(UpdateCheckResult)> don
         });
         return;
     }
-    QNetworkReply* reply = get(url, m_options.checkConnectTimeoutMs, m_options.checkTimeoutMs, true);
-    const qint64 limit = m_options.maxManifestBytes;
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, limit](qint64 received, qint64) {
-        if (received > limit) {
-            reply->setProperty("tavrinTooLarge", true);
-            reply->abort();
-        }
-    });
-    connect(reply, &QNetworkReply::finished, this, [reply, current, url, done, failed] {
-        reply->deleteLater();
-        std::exception_ptr error;
-        UpdateCheckResult result;
-        try {
-            throwIfRedirectRefused(reply);
-            const int status = httpStatus(reply);
-            if (reply->property("tavrinTooLarge").toBool())
-                throw FormatError(kInvalidManifestText);
-            if (status == 0)
-                std::rethrow_exception(transportError(reply));
-            if (status != 200)
-                throw HttpError(status, QStringLiteral("Update server returned HTTP %1 (%2)")
-                                            .arg(status)
-                                            .arg(url.toString(QUrl::RemoveUserInfo)));
-            const QByteArray body = reply->readAll();
-            QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-            const QString text = strict(body);
-            if (strict.hasError())
-                throw FormatError(kInvalidManifestText);
-            const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
-            if (!doc.isObject())
-                throw FormatError(kInvalidManifestText);
-            result = parseManifest(current.buildAsInt(), current.version, doc.object());
-        } catch (...) {
-            error = std::current_exception();
-        }
-        if (error)
-            failed(error);
-        else
-            done(result);
-    });
+    HttpDownload::Request r = request(url, m_options.checkConnectTimeoutMs, m_options.checkTimeoutMs);
+    r.headers = {{QByteArrayLiteral("accept"), QByteArrayLiteral("application/json")},
+                 {QByteArrayLiteral("cache-control"), QByteArrayLiteral("no-cache")}};
+    r.maxBytes = m_options.maxManifestBytes;
+    HttpDownload::get(
+        this, std::move(r), {},
+        [current, done, failed](HttpDownload::Response response) {
+            std::exception_ptr error;
+            UpdateCheckResult result;
+            try {
+                QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+                const QString text = strict(response.body);
+                if (strict.hasError())
+                    throw FormatError(kInvalidManifestText);
+                const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+                if (!doc.isObject())
+                    throw FormatError(kInvalidManifestText);
+                result = parseManifest(current.buildAsInt(), current.version, doc.object());
+            } catch (...) {
+                error = std::current_exception();
+            }
+            if (error)
+                failed(error);
+            else
+                done(result);
+        },
+        [url, failed](const DownloadError& e) {
+            if (e.kind() == DownloadError::Kind::TooLarge) {
+                failed(std::make_exception_ptr(FormatError(kInvalidManifestText)));
+                return;
+            }
+            failed(errorOf(e, url, [url](int status) {
+                return QStringLiteral("Update server returned HTTP %1 (%2)")
+                    .arg(status)
+                    .arg(url.toString(QUrl::RemoveUserInfo));
+            }));
+        });
 }
 
 UpdateCheckResult AppUpdateService::parseManifest(int currentBuild, const QString& currentVersion,
@@ -303,20 +253,6 @@ QString AppUpdateService::formatBytes(qint64 bytes)
     return QStringLiteral("%1 %2").arg(QString::number(value, 'f', 1), QLatin1String(units[unit]));
 }
 
-namespace {
-
-// One download in flight: the open file and what the callbacks need. Owned by the reply's
-// finished handler; the file is removed unless the download completed.
-struct Download {
-    QFile file;
-    qint64 received = 0;
-    qint64 total = 0;
-    bool cancelled = false;
-    std::exception_ptr writeError;
-};
-
-} // namespace
-
 void AppUpdateService::downloadAndInstallUpdate(
     const UpdateAsset& asset, std::function<bool()> isCancelled,
     std::function<void(double, qint64, qint64)> onProgress, std::function<void(const QString&)> onStatus,
@@ -345,114 +281,54 @@ void AppUpdateService::downloadAndInstallUpdate(
         return;
     }
 
-    QNetworkReply* reply = get(QUrl(asset.url), m_options.downloadConnectTimeoutMs, m_options.downloadHeadTimeoutMs, false);
-    auto state = std::make_shared<Download>();
-    state->file.setFileName(target);
+    const QUrl url(asset.url);
+    HttpDownload::Request r = request(url, m_options.downloadConnectTimeoutMs, m_options.downloadHeadTimeoutMs);
+    r.filePath = target;
+    r.sha256 = true;
+    r.onHashing = [onStatus] { onStatus(kVerifyingText); };
+    // The caller's cancel is asked at every chunk; the download stops at the next one.
+    CancelToken token;
+    r.cancel = token;
     const QString fileName = QFileInfo(target).fileName();
-
-    connect(reply, &QNetworkReply::metaDataChanged, this, [reply, state, asset, fileName, onStatus] {
-        const int status = httpStatus(reply);
-        if (status != 200 || state->file.isOpen())
-            return;
-        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-        state->total = length >= 1 ? length : asset.sizeBytes;
-        onStatus(QStringLiteral("Downloading %1...").arg(fileName));
-        if (!state->file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            state->writeError = std::make_exception_ptr(
-                AppError(QStringLiteral("Cannot write %1: %2").arg(state->file.fileName(), state->file.errorString())));
-            reply->abort();
-        }
-    });
-    connect(reply, &QNetworkReply::readyRead, this, [reply, state, isCancelled, onProgress] {
-        if (!state->file.isOpen() || state->cancelled || state->writeError)
-            return;
-        if (isCancelled()) {
-            state->cancelled = true;
-            reply->abort();
-            return;
-        }
-        const QByteArray chunk = reply->readAll();
-        if (state->file.write(chunk) != chunk.size()) {
-            state->writeError = std::make_exception_ptr(
-                AppError(QStringLiteral("Cannot write %1: %2").arg(state->file.fileName(), state->file.errorString())));
-            reply->abort();
-            return;
-        }
-        state->received += chunk.size();
-        const double fraction = state->total > 0
-            ? std::clamp(static_cast<double>(state->received) / static_cast<double>(state->total), 0.0, 1.0)
-            : 0.0;
-        onProgress(fraction, state->received, state->total);
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, state, asset, onStatus, done, failed] {
-        reply->deleteLater();
-        std::exception_ptr error;
-        try {
-            const int status = httpStatus(reply);
-            if (state->cancelled)
-                throw StateError(kCancelledText);
-            if (state->writeError)
-                std::rethrow_exception(state->writeError);
-            throwIfRedirectRefused(reply);
-            if (status != 0 && status != 200)
-                throw HttpError(status, QStringLiteral("Download failed (HTTP %1) (%2)")
-                                            .arg(status)
-                                            .arg(reply->url().toString(QUrl::RemoveUserInfo)));
-            if (reply->error() != QNetworkReply::NoError || status == 0)
-                std::rethrow_exception(transportError(reply));
-            if (!state->file.isOpen())
-                throw AppError(QStringLiteral("The download ended before it started."));
-            if (!state->file.flush())
-                throw AppError(QStringLiteral("Cannot write %1: %2").arg(state->file.fileName(), state->file.errorString()));
-            state->file.close();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        if (error) {
-            if (state->file.isOpen())
-                state->file.close();
-            QFile::remove(state->file.fileName());
-            failed(error);
-            return;
-        }
-
-        onStatus(kVerifyingText);
-        const QString path = state->file.fileName();
-        using Digest = std::pair<QString, QString>; // hash, or the read error
-        auto* watcher = new QFutureWatcher<Digest>(this);
-        connect(watcher, &QFutureWatcher<Digest>::finished, this,
-                [watcher, path, asset, onStatus, done, failed] {
-                    watcher->deleteLater();
-                    std::exception_ptr error;
-                    try {
-                        const auto [actual, readError] = watcher->result();
-                        if (!readError.isEmpty()) {
-                            QFile::remove(path);
-                            throw AppError(readError);
-                        }
-                        if (asset.sha256.isEmpty() || actual != asset.sha256.toLower()) {
-                            QFile::remove(path);
-                            throw StateError(kIntegrityText);
-                        }
-                        onStatus(kLaunchingText);
-                        if (!plugins().processLauncher().startDetached(path, kInstallerSwitches))
-                            throw AppError(QStringLiteral("The installer could not be started: %1").arg(path));
-                    } catch (...) {
-                        error = std::current_exception();
-                    }
-                    if (error)
-                        failed(error);
-                    else
-                        done();
-                });
-        watcher->setFuture(QtConcurrent::run([path]() -> Digest {
-            try {
-                return {sha256OfFile(path), QString()};
-            } catch (const std::exception& e) {
-                return {QString(), errorText(e)};
+    auto started = std::make_shared<bool>(false);
+    HttpDownload::get(
+        this, std::move(r),
+        [token, isCancelled, onProgress, onStatus, fileName, started, expected = asset.sizeBytes](qint64 received,
+                                                                                                 qint64 length) {
+            if (!*started) {
+                *started = true;
+                onStatus(QStringLiteral("Downloading %1...").arg(fileName));
             }
-        }));
-    });
+            if (isCancelled())
+                token.cancel();
+            const qint64 total = length >= 1 ? length : expected;
+            const double fraction =
+                total > 0 ? std::clamp(static_cast<double>(received) / static_cast<double>(total), 0.0, 1.0) : 0.0;
+            onProgress(fraction, received, total);
+        },
+        [asset, onStatus, done, failed](HttpDownload::Response response) {
+            std::exception_ptr error;
+            try {
+                if (asset.sha256.isEmpty() || response.sha256 != asset.sha256.toLower()) {
+                    QFile::remove(response.filePath);
+                    throw StateError(kIntegrityText);
+                }
+                onStatus(kLaunchingText);
+                if (!plugins().processLauncher().startDetached(response.filePath, kInstallerSwitches))
+                    throw AppError(QStringLiteral("The installer could not be started: %1").arg(response.filePath));
+            } catch (...) {
+                error = std::current_exception();
+            }
+            if (error)
+                failed(error);
+            else
+                done();
+        },
+        [url, failed](const DownloadError& e) {
+            failed(errorOf(e, url, [url](int status) {
+                return QStringLiteral("Download failed (HTTP %1) (%2)").arg(status).arg(url.toString(QUrl::RemoveUserInfo));
+            }));
+        });
 }
 
 } // namespace tavrin

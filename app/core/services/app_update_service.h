@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/platform/http_download.h"
+
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
@@ -10,8 +12,6 @@
 #include <functional>
 #include <optional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
 
 namespace tavrin {
 
@@ -34,8 +34,8 @@ struct UpdateCheckResult {
 };
 
 // Checks the maker's release manifest and downloads, verifies and starts a newer installer.
-// Network work runs on the calling thread's event loop (never blocking it); hashing runs on a
-// worker. Every callback arrives on the calling thread, and none after the service is deleted.
+// Network work runs through HttpDownload on the calling thread's event loop (never blocking
+// it); hashing runs on the files lane. Every callback arrives on the calling thread, and none after the service is deleted.
 class AppUpdateService : public QObject {
     Q_OBJECT
 public:
@@ -97,10 +97,9 @@ public:
     static QString plainFileName(const QString& name);
 
 private:
-    QNetworkReply* get(const QUrl& url, int connectTimeoutMs, int headTimeoutMs, bool manifest);
+    HttpDownload::Request request(const QUrl& url, int connectTimeoutMs, int headTimeoutMs) const;
 
     Options m_options;
-    QNetworkAccessManager* m_network;
 };
 
 } // namespace tavrin

@@ -19,6 +19,7 @@
 #include "features/data_transfer/services/local_transfer_client.h"
 #include "features/data_transfer/services/local_transfer_server.h"
 #include "features/data_transfer/widgets/busy_text_button.h"
+#include "features/data_transfer/widgets/task_progress_strip.h"
 #include "features/data_transfer/widgets/merge_dialogs.h"
 #include "features/data_transfer/widgets/qr_code_view.h"
 #include "features/data_transfer/widgets/transfer_qr_scanner_dialog.h"
@@ -55,32 +56,59 @@ void DataTransferScreen::sendViaBluetooth()
     const TransferScope scope = exportScope();
     const bool settings = includeSettings();
     QPointer<DataTransferScreen> self(this);
-    async::run(Lane::Database, this,
-        [scope, settings] {
+    const TaskProgressStrip::Ticket ticket = m_progress->begin(kBtPreparing);
+    const int id = ticket.id;
+    const CancelToken token = ticket.token;
+    async::task(Lane::Database, this, token,
+        [scope, settings](TaskControl& control) {
             DataBundleService service;
-            const ExportBundleResult bundle = service.exportBundle(scope, settings);
-            return BluetoothTransferService::sendViaBluetooth(bundle.bytes, bundle.fileName);
+            return service.exportBundle(scope, settings, control);
         },
-        [self](QString) {
+        [self, id](qint64 done, qint64 total) {
+            if (self)
+                self->m_progress->setProgress(id, done, total);
+        },
+        [self, id](ExportBundleResult bundle) {
             if (!self || !self->alive())
                 return;
-            self->m_preparingBluetooth = false;
-            self->m_bluetoothSendButton->setBusy(false);
-            self->showInfo(kBluetoothSendOpened);
+            self->m_progress->end(id);
+            // The copy for the wizard is file work: off the database lane.
+            const QByteArray bytes = bundle.bytes;
+            const QString name = bundle.fileName;
+            async::run(Lane::Files, self.data(),
+                [bytes, name] { return BluetoothTransferService::sendViaBluetooth(bytes, name); },
+                [self](QString) {
+                    if (!self || !self->alive())
+                        return;
+                    self->m_preparingBluetooth = false;
+                    self->m_bluetoothSendButton->setBusy(false);
+                    self->showInfo(kBluetoothSendOpened);
+                },
+                [self](const QString& error) {
+                    if (!self || !self->alive())
+                        return;
+                    self->m_preparingBluetooth = false;
+                    self->m_bluetoothSendButton->setBusy(false);
+                    self->showError(kBluetoothFailedPrefix, error);
+                });
         },
-        [self](const QString& error) {
+        [self, id, token](const QString& error) {
             if (!self || !self->alive())
                 return;
+            self->m_progress->end(id);
             self->m_preparingBluetooth = false;
             self->m_bluetoothSendButton->setBusy(false);
-            self->showError(kBluetoothFailedPrefix, error);
+            if (token.isCancelled())
+                self->showInfo(kExportCancelled);
+            else
+                self->showError(kBluetoothFailedPrefix, error);
         });
 }
 
 void DataTransferScreen::listenForBluetooth()
 {
     QPointer<DataTransferScreen> self(this);
-    async::run(Lane::Database, this, [] { BluetoothTransferService::openWindowsBluetoothReceive(); },
+    async::run(Lane::Files, this, [] { BluetoothTransferService::openWindowsBluetoothReceive(); },
         [self] {
             if (self)
                 self->showInfo(kBluetoothReceiveOpened);
@@ -103,6 +131,9 @@ void DataTransferScreen::exportBackup()
     const bool settings = includeSettings();
     const QString temp = tempBundlePath(QStringLiteral("export"));
     QPointer<DataTransferScreen> self(this);
+    const TaskProgressStrip::Ticket ticket = m_progress->begin(kExporting);
+    const int id = ticket.id;
+    const CancelToken token = ticket.token;
     const auto finish = [self] {
         if (!self)
             return;
@@ -116,16 +147,21 @@ void DataTransferScreen::exportBackup()
         finish();
         self->showError(kExportFailedPrefix, error);
     };
-    async::run(Lane::Database, this,
-        [scope, settings, temp] {
+    async::task(Lane::Database, this, token,
+        [scope, settings, temp](TaskControl& control) {
             DataBundleService service;
-            return service.exportBundleToFile(temp, scope, settings);
+            return service.exportBundleToFile(temp, scope, settings, control);
         },
-        [self, scope, temp, finish, fail](TransferManifest manifest) {
+        [self, id](qint64 done, qint64 total) {
+            if (self)
+                self->m_progress->setProgress(id, done, total);
+        },
+        [self, id, scope, temp, finish, fail](TransferManifest manifest) {
             if (!self || !self->alive()) {
                 QFile::remove(temp);
                 return;
             }
+            self->m_progress->end(id);
             std::optional<QString> chosen;
             try {
                 chosen = plugins().filePicker().saveFile(self, kSaveTitle,
@@ -166,7 +202,18 @@ void DataTransferScreen::exportBackup()
                 },
                 fail);
         },
-        fail);
+        [self, id, token, finish, fail](const QString& error) {
+            if (self)
+                self->m_progress->end(id);
+            if (!token.isCancelled()) {
+                fail(error);
+                return;
+            }
+            if (!self || !self->alive())
+                return;
+            finish();
+            self->showInfo(kExportCancelled);
+        });
 }
 
 void DataTransferScreen::importBackup()
@@ -216,22 +263,41 @@ void DataTransferScreen::importBackup()
                                         self->m_importButton->setBusy(true);
                                         self->m_bluetoothImportButton->setBusy(true);
                                         const bool settings = *importSettings;
-                                        async::run(Lane::Database, self.data(),
-                                            [file, settings] {
+                                        const TaskProgressStrip::Ticket ticket = self->m_progress->begin(kImporting);
+                                        const int id = ticket.id;
+                                        const CancelToken token = ticket.token;
+                                        async::task(Lane::Database, self.data(), token,
+                                            [file, settings](TaskControl& control) {
                                                 const MergeImportResult r =
-                                                    DataBundleService().mergeImportBundleFile(file, settings);
+                                                    DataBundleService().mergeImportBundleFile(file, settings, control);
                                                 recordMerge(DatabaseHelper::instance().database(), file, r);
                                                 return r;
                                             },
-                                            [self](MergeImportResult result) {
+                                            [self, id](qint64 done, qint64 total) {
+                                                if (self)
+                                                    self->m_progress->setProgress(id, done, total);
+                                            },
+                                            [self, id](MergeImportResult result) {
                                                 if (!self || !self->alive())
                                                     return;
+                                                self->m_progress->end(id);
                                                 self->m_importing = false;
                                                 self->m_importButton->setBusy(false);
                                                 self->m_bluetoothImportButton->setBusy(false);
                                                 MergeSummaryDialog::present(self, result);
                                             },
-                                            fail);
+                                            [self, id, token, fail](const QString& error) {
+                                                if (self)
+                                                    self->m_progress->end(id);
+                                                if (!token.isCancelled()) {
+                                                    fail(error);
+                                                } else if (self && self->alive()) {
+                                                    self->m_importing = false;
+                                                    self->m_importButton->setBusy(false);
+                                                    self->m_bluetoothImportButton->setBusy(false);
+                                                    self->showInfo(kMergeCancelled);
+                                                }
+                                            });
                                     });
         },
         fail);

@@ -18,6 +18,7 @@
 #include "features/data_transfer/services/local_transfer_client.h"
 #include "features/data_transfer/services/local_transfer_server.h"
 #include "features/data_transfer/widgets/busy_text_button.h"
+#include "features/data_transfer/widgets/task_progress_strip.h"
 #include "features/staff/services/access_session.h"
 #include "features/staff/widgets/staff_access_dialog.h"
 #include "features/data_transfer/widgets/merge_dialogs.h"
@@ -112,6 +113,8 @@ DataTransferScreen::DataTransferScreen(QWidget* parent) : QWidget(parent)
     root->addLayout(header);
 
     root->addWidget(buildScopeBar());
+    m_progress = new TaskProgressStrip(this);
+    root->addWidget(m_progress);
     if (AccessSession::instance().enabled()) {
         auto* local = plain(StaffAccessDialog::kStaysOnDevice, this, QStringLiteral("staffStaysLabel"));
         local->setWordWrap(true);
@@ -246,21 +249,29 @@ void DataTransferScreen::startSharing()
     const bool settings = includeSettings();
     const QString path = tempBundlePath(QStringLiteral("share"));
     QPointer<DataTransferScreen> self(this);
-    async::run(Lane::Database, this,
-        [scope, settings, path] {
+    const TaskProgressStrip::Ticket ticket = m_progress->begin(kPreparingBundle);
+    const int id = ticket.id;
+    const CancelToken token = ticket.token;
+    async::task(Lane::Database, this, token,
+        [scope, settings, path](TaskControl& control) {
             try {
                 DataBundleService service;
-                return service.exportBundleToFile(path, scope, settings);
+                return service.exportBundleToFile(path, scope, settings, control);
             } catch (...) {
                 QFile::remove(path);
                 throw;
             }
         },
-        [self, path](TransferManifest manifest) {
+        [self, id](qint64 done, qint64 total) {
+            if (self)
+                self->m_progress->setProgress(id, done, total);
+        },
+        [self, id, path](TransferManifest manifest) {
             if (!self || !self->alive()) {
                 QFile::remove(path);
                 return;
             }
+            self->m_progress->end(id);
             try {
                 self->m_shareConnection = self->m_server->startFile(path, manifest.toJsonBytes(), true);
                 self->m_shareManifest = manifest;
@@ -276,13 +287,15 @@ void DataTransferScreen::startSharing()
             self->refreshShare();
             recordShareEvent(self, AuditAction::kShareStarted);
         },
-        [self](const QString& error) {
+        [self, id, token](const QString& error) {
             if (!self || !self->alive())
                 return;
+            self->m_progress->end(id);
             self->m_preparingShare = false;
             self->m_shareStatus.clear();
             self->refreshShare();
-            self->showError(kShareFailedPrefix, error);
+            if (!token.isCancelled())
+                self->showError(kShareFailedPrefix, error);
         });
 }
 
@@ -410,26 +423,48 @@ void DataTransferScreen::receiveManifest(const TransferConnectionInfo& info, con
                     return;
                 }
                 self->setReceiveStatus(kMerging);
-                async::run(Lane::Database, self.data(),
-                    [path, settings] {
+                const TaskProgressStrip::Ticket ticket = self->m_progress->begin(kMerging);
+                const int id = ticket.id;
+                const CancelToken token = ticket.token;
+                async::task(Lane::Database, self.data(), token,
+                    [path, settings](TaskControl& control) {
                         struct Cleanup {
                             QString path;
                             ~Cleanup() { QFile::remove(path); }
                         } cleanup{path};
                         DataBundleService service;
-                        const MergeImportResult r = service.mergeImportBundleFile(path, settings);
+                        const MergeImportResult r = service.mergeImportBundleFile(path, settings, control);
                         recordMerge(DatabaseHelper::instance().database(), path, r);
                         return r;
                     },
-                    [self](MergeImportResult result) {
+                    [self, id](qint64 done, qint64 total) {
+                        if (self)
+                            self->m_progress->setProgress(id, done, total);
+                    },
+                    [self, id](MergeImportResult result) {
                         if (!self || !self->alive())
                             return;
+                        self->m_progress->end(id);
                         self->m_downloadPath.clear();
                         self->m_receiving = false;
                         self->setReceiveStatus({});
                         MergeSummaryDialog::present(self, result);
                     },
-                    fail);
+                    [self, id, token, path, fail](const QString& error) {
+                        if (self)
+                            self->m_progress->end(id);
+                        if (!token.isCancelled()) {
+                            fail(error);
+                            return;
+                        }
+                        QFile::remove(path);
+                        if (!self || !self->alive())
+                            return;
+                        self->m_downloadPath.clear();
+                        self->m_receiving = false;
+                        self->setReceiveStatus({});
+                        self->showInfo(kMergeCancelled);
+                    });
             },
             fail);
     });

@@ -25,6 +25,7 @@ class BusySpinner;
 class LocalTransferClient;
 class LocalTransferServer;
 class QrCodeView;
+class TaskProgressStrip;
 class TransferCardsRow;
 
 // Moves the shop's data between devices: a share on the local network behind a PIN and QR
@@ -98,6 +99,8 @@ public:
     static inline const QString kImportButton = QStringLiteral("Import .tvrn File");
     static inline const QString kImporting = QStringLiteral("Importing...");
     static inline const QString kBundleExtension = QStringLiteral(".tvrn");
+    static inline const QString kExportCancelled = QStringLiteral("Export cancelled. No file was written.");
+    static inline const QString kMergeCancelled = QStringLiteral("Import cancelled. Nothing was changed.");
     // The side-by-side breakpoint of the Wi-Fi cards.
     static constexpr int kSideBySideWidth = 820;
 
@@ -120,6 +123,7 @@ public:
     QString receiveStatus() const { return m_receiveStatus; }
     LocalTransferServer* server() const { return m_server; }
     bool isReceiving() const { return m_receiving; }
+    TaskProgressStrip* progressStrip() const { return m_progress; }
 
     // Starts a receive from these values as "Connect & Merge" would.
     void startReceive(const QString& host, int port, const QString& pin);
@@ -164,6 +168,8 @@ private:
     QButtonGroup* m_scopeGroup = nullptr;
     QCheckBox* m_settingsCheck = nullptr;
     QTabWidget* m_tabs = nullptr;
+    // Progress and Cancel of the running export or merge.
+    TaskProgressStrip* m_progress = nullptr;
 
     // Wi-Fi send
     bool m_preparingShare = false;

@@ -59,7 +59,6 @@ struct BundleLimits {
         QStringLiteral("Invalid .tvrn file: the archive is damaged.");
     static inline const QString kNotZipMessage =
         QStringLiteral("Invalid .tvrn file: it is not a zip archive.");
-    static inline const QString kCancelledMessage = QStringLiteral("The transfer was cancelled.");
 };
 
 } // namespace tavrin

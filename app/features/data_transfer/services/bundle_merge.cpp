@@ -8,6 +8,7 @@
 #include "core/database/sqlite_database.h"
 #include "core/errors.h"
 #include "core/platform/private_files.h"
+#include "core/platform/async.h"
 #include "core/format.h"
 #include "core/platform/clock.h"
 #include "core/services/payment_settings_service.h"
@@ -505,7 +506,7 @@ bool applySettings(const std::optional<SettingsBlock>& store, const std::optiona
 }
 
 MergeImportResult mergeArchive(BundleArchive& archive, SqliteDatabase& db, const QString& mediaDir,
-                               bool importSettings, const BundleProgress& progress)
+                               bool importSettings, TaskControl& control)
 {
     const BundleArchive::Entry* data = archive.find(QString::fromLatin1(kDataEntry.data(), qsizetype(kDataEntry.size())));
     if (!data)
@@ -527,8 +528,8 @@ MergeImportResult mergeArchive(BundleArchive& archive, SqliteDatabase& db, const
         qint64 dataDone = 0;
         // Called at the start and after every chunk read (a quarter megabyte at most).
         auto report = [&] {
-            if (progress && !progress(writer.written() + dataDone, total))
-                throw StateError(BundleLimits::kCancelledMessage);
+            control.setProgress(writer.written() + dataDone, total);
+            control.throwIfCancelled();
         };
         report();
         result = db.transaction([&] {
@@ -558,25 +559,36 @@ MergeImportResult mergeArchive(BundleArchive& archive, SqliteDatabase& db, const
     }
     if (importSettings)
         result.settingsApplied = applySettings(store, payment, media);
-    if (progress)
-        progress(total, total);
+    control.setProgress(total, total);
     return result;
 }
 
 } // namespace
 
+MergeImportResult DataBundleService::mergeImportBundle(const QByteArray& bytes, bool importSettings)
+{
+    TaskControl idle(CancelToken(), {});
+    return mergeImportBundle(bytes, importSettings, idle);
+}
+
 MergeImportResult DataBundleService::mergeImportBundle(const QByteArray& bytes, bool importSettings,
-                                                       const BundleProgress& progress)
+                                                       TaskControl& control)
 {
     auto archive = BundleArchive::fromBytes(bytes);
-    return mergeArchive(*archive, db(), mediaDir(), importSettings, progress);
+    return mergeArchive(*archive, db(), mediaDir(), importSettings, control);
+}
+
+MergeImportResult DataBundleService::mergeImportBundleFile(const QString& path, bool importSettings)
+{
+    TaskControl idle(CancelToken(), {});
+    return mergeImportBundleFile(path, importSettings, idle);
 }
 
 MergeImportResult DataBundleService::mergeImportBundleFile(const QString& path, bool importSettings,
-                                                           const BundleProgress& progress)
+                                                           TaskControl& control)
 {
     auto archive = BundleArchive::fromFile(path);
-    return mergeArchive(*archive, db(), mediaDir(), importSettings, progress);
+    return mergeArchive(*archive, db(), mediaDir(), importSettings, control);
 }
 
 } // namespace tavrin

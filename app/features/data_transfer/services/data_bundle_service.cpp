@@ -7,6 +7,7 @@
 #include "core/database/database_helper.h"
 #include "core/errors.h"
 #include "core/platform/private_files.h"
+#include "core/platform/async.h"
 #include "core/platform/clock.h"
 #include "core/services/payment_settings_service.h"
 #include "core/services/store_settings_service.h"
@@ -50,11 +51,6 @@ constexpr qint64 kProgressScanned = 600;
 
 const QString kDeviceSuffix = QStringLiteral(" (windows)");
 const QString kFallbackDeviceName = QStringLiteral("Tavrin");
-
-[[noreturn]] void cancelled()
-{
-    throw StateError(BundleLimits::kCancelledMessage);
-}
 
 // Statement of the export's own reads (finalised however the export ends).
 class ReadStatement {
@@ -126,15 +122,14 @@ struct ExportRun {
             throw AppError(QStringLiteral("The shop's data is larger than a bundle can carry (%1 MB at most).")
                                .arg(BundleLimits::kMaxDataJsonBytes >> 20));
     }
-    const BundleProgress* progress = nullptr;
+    TaskControl* control = nullptr;
     qint64 rowsTotal = 1;
     qint64 rowsDone = 0;
-    bool cancelRequested = false;
 
     void report(qint64 done)
     {
-        if (*progress && !(*progress)(done, kProgressTotal))
-            cancelled();
+        control->setProgress(done, kProgressTotal);
+        control->throwIfCancelled();
     }
 
     void rowDone()
@@ -315,15 +310,13 @@ struct ExportRun {
 void progressThunk(zip_t*, double fraction, void* state)
 {
     auto* run = static_cast<ExportRun*>(state);
-    if (*run->progress
-        && !(*run->progress)(kProgressScanned + qint64(fraction * double(kProgressTotal - kProgressScanned)),
-                             kProgressTotal))
-        run->cancelRequested = true;
+    run->control->setProgress(kProgressScanned + qint64(fraction * double(kProgressTotal - kProgressScanned)),
+                              kProgressTotal);
 }
 
 int cancelThunk(zip_t*, void* state)
 {
-    return static_cast<ExportRun*>(state)->cancelRequested ? 1 : 0;
+    return static_cast<ExportRun*>(state)->control->isCancelled() ? 1 : 0;
 }
 
 zip_t* createArchive(const QString& path)
@@ -440,7 +433,14 @@ bool DataBundleService::isSafeMediaFileName(const QString& name)
 }
 
 TransferManifest DataBundleService::exportBundleToFile(const QString& path, TransferScope scope,
-                                                       bool includeSettings, const BundleProgress& progress)
+                                                       bool includeSettings)
+{
+    TaskControl idle(CancelToken(), {});
+    return exportBundleToFile(path, scope, includeSettings, idle);
+}
+
+TransferManifest DataBundleService::exportBundleToFile(const QString& path, TransferScope scope,
+                                                       bool includeSettings, TaskControl& control)
 {
     SqliteDatabase& database = db();
     // Written in the program's own folder and moved into place once whole: a killed export
@@ -455,7 +455,7 @@ TransferManifest DataBundleService::exportBundleToFile(const QString& path, Tran
         }
     } cleanup{temp}, jsonCleanup{temp + QStringLiteral(".json")};
     ExportRun run;
-    run.progress = &progress;
+    run.control = &control;
     run.jsonFile.setFileName(jsonCleanup.path);
     if (!run.jsonFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw AppError(QStringLiteral("Cannot write the bundle: %1").arg(run.jsonFile.errorString()));
@@ -528,10 +528,12 @@ TransferManifest DataBundleService::exportBundleToFile(const QString& path, Tran
             zip_discard(run.za);
             run.za = nullptr;
             if (wasCancelled)
-                cancelled();
+                throw CancelledError();
             throw AppError(QStringLiteral("Cannot write %1: %2").arg(path, msg));
         }
         run.za = nullptr;
+        // The last moment a cancel still leaves nothing behind.
+        control.throwIfCancelled();
     } catch (...) {
         if (run.za)
             zip_discard(run.za);
@@ -540,18 +542,22 @@ TransferManifest DataBundleService::exportBundleToFile(const QString& path, Tran
     private_files::restrictToOwner(temp);
     private_files::moveReplacing(temp, path);
     cleanup.path.clear();
-    if (progress)
-        progress(kProgressTotal, kProgressTotal);
+    control.setProgress(kProgressTotal, kProgressTotal);
     return manifest;
 }
 
-ExportBundleResult DataBundleService::exportBundle(TransferScope scope, bool includeSettings,
-                                                   const BundleProgress& progress)
+ExportBundleResult DataBundleService::exportBundle(TransferScope scope, bool includeSettings)
+{
+    TaskControl idle(CancelToken(), {});
+    return exportBundle(scope, includeSettings, idle);
+}
+
+ExportBundleResult DataBundleService::exportBundle(TransferScope scope, bool includeSettings, TaskControl& control)
 {
     const QString path = private_files::newPath(QStringLiteral("bundle"));
     ExportBundleResult result;
     try {
-        result.manifest = exportBundleToFile(path, scope, includeSettings, progress);
+        result.manifest = exportBundleToFile(path, scope, includeSettings, control);
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             throw AppError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));

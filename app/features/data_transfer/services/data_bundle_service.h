@@ -9,18 +9,17 @@
 #include <QDateTime>
 #include <QString>
 
-#include <functional>
-
 namespace tavrin {
 
 class SqliteDatabase;
-
-// Progress of a long export or merge: `done` of `total` units (bytes of data.json). Returning
-// false asks the operation to stop; it then rolls back and throws StateError.
-using BundleProgress = std::function<bool(qint64 done, qint64 total)>;
+class TaskControl;
 
 // Writes, inspects and merges transfer bundles (.tvrn: a zip of pictures, manifest.json and
-// data.json). Plain synchronous operations: screens run them on the file lane.
+// data.json). Plain synchronous operations: screens run them through async::task.
+//
+// The forms taking a TaskControl report progress (export in thousandths, merge in bytes read)
+// and stop at the next step once it is cancelled, throwing CancelledError: an export then
+// leaves no file, a merge rolls back whole and removes the pictures it staged.
 class DataBundleService {
 public:
     // The shared connection of DatabaseHelper and the media folder of getMediaDir().
@@ -29,11 +28,12 @@ public:
     DataBundleService(SqliteDatabase& db, QString mediaDir);
 
     // The whole bundle in memory.
-    ExportBundleResult exportBundle(TransferScope scope, bool includeSettings,
-                                    const BundleProgress& progress = {});
+    ExportBundleResult exportBundle(TransferScope scope, bool includeSettings);
+    ExportBundleResult exportBundle(TransferScope scope, bool includeSettings, TaskControl& control);
     // The same bundle written to `path` (replaced only once complete); returns its manifest.
+    TransferManifest exportBundleToFile(const QString& path, TransferScope scope, bool includeSettings);
     TransferManifest exportBundleToFile(const QString& path, TransferScope scope, bool includeSettings,
-                                        const BundleProgress& progress = {});
+                                        TaskControl& control);
 
     // The manifest of a bundle; data.json is checked to exist but not read.
     TransferManifest inspectBundle(const QByteArray& bytes);
@@ -41,10 +41,10 @@ public:
 
     // Applies a bundle to the database: pictures into the media folder, rows in one
     // transaction, then the settings blocks when `importSettings`.
-    MergeImportResult mergeImportBundle(const QByteArray& bytes, bool importSettings,
-                                        const BundleProgress& progress = {});
-    MergeImportResult mergeImportBundleFile(const QString& path, bool importSettings,
-                                            const BundleProgress& progress = {});
+    MergeImportResult mergeImportBundle(const QByteArray& bytes, bool importSettings);
+    MergeImportResult mergeImportBundle(const QByteArray& bytes, bool importSettings, TaskControl& control);
+    MergeImportResult mergeImportBundleFile(const QString& path, bool importSettings);
+    MergeImportResult mergeImportBundleFile(const QString& path, bool importSettings, TaskControl& control);
 
     // Removes what killed exports, shares, receives and merges left behind: temporary bundles in
     // the program's own folder and staged pictures in the media folder (only those; a product's

@@ -8,8 +8,6 @@
 #include <exception>
 #include <functional>
 
-class QNetworkAccessManager;
-
 namespace tavrin {
 
 // Fetches another device's installer manifest and downloads its installer, checking the
@@ -47,7 +45,6 @@ public:
 
 private:
     Options m_options;
-    QNetworkAccessManager* m_network;
 };
 
 } // namespace tavrin

@@ -16,9 +16,9 @@ class QUrl;
 
 namespace tavrin {
 
-// The receiving side of a transfer over the local network. Each call uses its own HTTP client,
-// closed (connections forced shut) when the call ends, and delivers its result on the calling
-// thread while `context` lives; destroying `context` aborts the call without a result.
+// The receiving side of a transfer over the local network, through HttpDownload: each call's
+// connection closes when it ends, and its result arrives on the calling thread while `context`
+// lives; destroying `context` aborts the call without a result.
 class LocalTransferClient : public QObject {
     Q_OBJECT
 public:

@@ -65,12 +65,16 @@ QString describe(std::exception_ptr e)
     }
 }
 
-// "Install Offline Update": true only for "Download & Install".
-bool confirmInstall(QWidget* parent, const AppVersion& current, const InstallerManifest& m)
+// "Install Offline Update", shown without blocking; `confirmed` runs on "Download & Install" only.
+void confirmInstall(QWidget* parent, const AppVersion& current, const InstallerManifest& m,
+                    std::function<void()> confirmed)
 {
-    KervoDialog dialog({.title = QStringLiteral("Install Offline Update"), .closable = false},
-                       {.header = {24, 20, 24, 0}, .body = {24, 12, 24, 0}, .footer = {24, 12, 24, 20}, .footerSpacing = 12},
-                       parent);
+    auto* owned = new KervoDialog({.title = QStringLiteral("Install Offline Update"), .closable = false},
+                                  {.header = {24, 20, 24, 0}, .body = {24, 12, 24, 0}, .footer = {24, 12, 24, 20},
+                                   .footerSpacing = 12},
+                                  parent);
+    owned->setAttribute(Qt::WA_DeleteOnClose);
+    KervoDialog& dialog = *owned;
     dialog.setObjectName(QStringLiteral("installOfflineUpdateDialog"));
     dialog.setMinimumWidth(380);
     dialog.titleLabel()->setObjectName(QStringLiteral("installTitle"));
@@ -100,7 +104,8 @@ bool confirmInstall(QWidget* parent, const AppVersion& current, const InstallerM
                                 KervoDialog::ActionRole::Primary);
     QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
     QObject::connect(go, &QPushButton::clicked, &dialog, &QDialog::accept);
-    return dialog.exec() == QDialog::Accepted;
+    QObject::connect(owned, &QDialog::accepted, owned, [confirmed = std::move(confirmed)] { confirmed(); });
+    owned->open();
 }
 
 } // namespace
@@ -170,9 +175,6 @@ AppInstallerTab::AppInstallerTab(QWidget* parent, std::optional<QStringList> fol
 {
     setObjectName(QStringLiteral("appInstallerTab"));
     m_version = AppInstallerService::getCurrentAppVersion();
-    m_installers = folders ? AppInstallerService::discoverBuiltInInstallers(*folders)
-                           : AppInstallerService::discoverBuiltInInstallers();
-    m_selected = m_installers.isEmpty() ? -1 : 0;
     m_updatesFolder = QDir::temp().filePath(QStringLiteral("updates"));
     connect(m_server, &InstallerTransferServer::statusPosted, this, [this](const QString& text) {
         m_shareStatus = text;
@@ -188,6 +190,23 @@ AppInstallerTab::AppInstallerTab(QWidget* parent, std::optional<QStringList> fol
     root->addLayout(m_cards);
     root->addStretch();
     refreshShare();
+
+    // Looking through the folders touches the disk: on the files lane, the chips follow.
+    QPointer<AppInstallerTab> self(this);
+    async::run(Lane::Files, this,
+        [folders] {
+            return folders ? AppInstallerService::discoverBuiltInInstallers(*folders)
+                           : AppInstallerService::discoverBuiltInInstallers();
+        },
+        [self](QList<BuiltInInstaller> found) {
+            if (self)
+                self->showInstallers(std::move(found));
+        },
+        [self](const QString&) {
+            // An unreadable folder holds no installer to offer.
+            if (self)
+                self->showInstallers({});
+        });
 }
 
 AppInstallerTab::~AppInstallerTab()
@@ -202,31 +221,22 @@ void AppInstallerTab::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
 }
 
-QWidget* AppInstallerTab::buildShareCard()
+void AppInstallerTab::showInstallers(QList<BuiltInInstaller> found)
 {
-    auto* card = new QFrame(this);
-    card->setObjectName(QStringLiteral("installerShareCard"));
-    KervoTheme::makeCard(card);
-    auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(20, 18, 20, 18);
-    layout->setSpacing(10);
-    m_shareTitle = textLabel(QStringLiteral("Share Tavrin Installer (v%1+%2)").arg(m_version.version, m_version.buildNumber),
-                             QStringLiteral("title"), QStringLiteral("installerShareTitle"), card);
-    layout->addWidget(m_shareTitle);
-    layout->addWidget(textLabel(QStringLiteral("Share the app installer over Wi-Fi/Hotspot (works even for new "
-                                               "phones via browser!) or Bluetooth."),
-                                QStringLiteral("caption"), QString(), card));
-
+    m_installers = std::move(found);
+    m_selected = m_installers.isEmpty() ? -1 : 0;
+    m_scanned = true;
+    auto* area = static_cast<QVBoxLayout*>(m_installerArea->layout());
     if (m_installers.isEmpty()) {
-        auto* info = DialogParts::box(card);
+        auto* info = DialogParts::box(m_installerArea);
         auto* infoLayout = new QHBoxLayout(info);
         auto* icon = new QLabel(info);
         icon->setPixmap(kervoIconPixmap(KervoIcon::Info, kervoColor(KervoColors::brandBlue), 20));
         infoLayout->addWidget(icon, 0, Qt::AlignTop);
         infoLayout->addWidget(textLabel(kNoInstallerInfo, QString(), QStringLiteral("noInstallerInfo"), info), 1);
-        layout->addWidget(info);
+        area->addWidget(info);
     } else {
-        m_chips = new QWidget(card);
+        m_chips = new QWidget(m_installerArea);
         m_chips->setObjectName(QStringLiteral("installerChips"));
         KervoTheme::setRole(m_chips, QStringLiteral("installerChips"));
         auto* chipRow = new QVBoxLayout(m_chips);
@@ -249,8 +259,30 @@ QWidget* AppInstallerTab::buildShareCard()
             chipRow->addWidget(chip, 0, Qt::AlignLeft);
         }
         connect(m_chipGroup, &QButtonGroup::idClicked, this, [this](int id) { m_selected = id; });
-        layout->addWidget(m_chips);
+        area->addWidget(m_chips);
     }
+    refreshShare();
+}
+
+QWidget* AppInstallerTab::buildShareCard()
+{
+    auto* card = new QFrame(this);
+    card->setObjectName(QStringLiteral("installerShareCard"));
+    KervoTheme::makeCard(card);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(20, 18, 20, 18);
+    layout->setSpacing(10);
+    m_shareTitle = textLabel(QStringLiteral("Share Tavrin Installer (v%1+%2)").arg(m_version.version, m_version.buildNumber),
+                             QStringLiteral("title"), QStringLiteral("installerShareTitle"), card);
+    layout->addWidget(m_shareTitle);
+    layout->addWidget(textLabel(QStringLiteral("Share the app installer over Wi-Fi/Hotspot (works even for new "
+                                               "phones via browser!) or Bluetooth."),
+                                QStringLiteral("caption"), QString(), card));
+
+    m_installerArea = new QWidget(card);
+    auto* area = new QVBoxLayout(m_installerArea);
+    area->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_installerArea);
 
     m_idleShare = new QWidget(card);
     auto* idle = new QVBoxLayout(m_idleShare);
@@ -401,6 +433,8 @@ void AppInstallerTab::refreshShare()
     }
     if (m_chips)
         m_chips->setEnabled(!info && !m_preparing);
+    m_shareButton->setBlocked(!m_scanned);
+    m_bluetoothButton->setBlocked(!m_scanned);
     m_shareButton->setBusy(m_preparing);
     m_bluetoothButton->setBusy(m_bluetoothBusy);
     m_statusLabel->setText(m_shareStatus);
@@ -448,17 +482,30 @@ void AppInstallerTab::sendViaBluetooth()
         showError(kNoInstallerForBluetooth);
         return;
     }
+    if (m_bluetoothBusy)
+        return;
     const BuiltInInstaller installer = m_installers[m_selected];
     m_bluetoothBusy = true;
     refreshShare();
-    try {
-        AppInstallerService::sendInstallerViaBluetooth(installer.file, installer.fileName);
-        showInfo(QStringLiteral("Windows Bluetooth File Transfer wizard opened."));
-    } catch (const std::exception& e) {
-        showError(QStringLiteral("Bluetooth send failed: ") + errorText(e));
-    }
-    m_bluetoothBusy = false;
-    refreshShare();
+    // The copy of an installer runs to hundreds of megabytes: never on this thread.
+    QPointer<AppInstallerTab> self(this);
+    const QString file = installer.file;
+    const QString fileName = installer.fileName;
+    async::run(Lane::Files, this, [file, fileName] { AppInstallerService::sendInstallerViaBluetooth(file, fileName); },
+        [self] {
+            if (!self)
+                return;
+            self->m_bluetoothBusy = false;
+            self->refreshShare();
+            self->showInfo(QStringLiteral("Windows Bluetooth File Transfer wizard opened."));
+        },
+        [self](const QString& message) {
+            if (!self)
+                return;
+            self->m_bluetoothBusy = false;
+            self->refreshShare();
+            self->showError(QStringLiteral("Bluetooth send failed: ") + message);
+        });
 }
 
 void AppInstallerTab::stopSharing()
@@ -506,8 +553,15 @@ void AppInstallerTab::startNetworkUpdate(const InstallerConnectionInfo& info)
 
 void AppInstallerTab::confirmAndDownload(const InstallerConnectionInfo& info, const InstallerManifest& manifest)
 {
-    if (!confirmInstall(this, m_version, manifest))
-        return;
+    QPointer<AppInstallerTab> self(this);
+    confirmInstall(this, m_version, manifest, [self, info, manifest] {
+        if (self && !self->m_updating)
+            self->download(info, manifest);
+    });
+}
+
+void AppInstallerTab::download(const InstallerConnectionInfo& info, const InstallerManifest& manifest)
+{
     QString name = manifest.filename;
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
     name = name.section(QLatin1Char('/'), -1);

@@ -52,6 +52,8 @@ public:
     InstallerTransferServer& server() { return *m_server; }
     void setUpdatesFolder(const QString& folder) { m_updatesFolder = folder; }
     bool isUpdating() const { return m_updating; }
+    // The built-in installers were looked for (on the files lane) and are shown.
+    bool hasScanned() const { return m_scanned; }
     QString shareStatus() const { return m_shareStatus; }
 
     // "Downloading: 1.5 MB / 3.0 MB" (without the total when it is below 1 byte).
@@ -65,11 +67,13 @@ private:
     QWidget* buildShareCard();
     QWidget* buildUpdateCard();
     void refreshShare();
+    void showInstallers(QList<BuiltInInstaller> found);
     void shareViaWifi();
     void sendViaBluetooth();
     void stopSharing();
     void startNetworkUpdate(const InstallerConnectionInfo& info);
     void confirmAndDownload(const InstallerConnectionInfo& info, const InstallerManifest& manifest);
+    void download(const InstallerConnectionInfo& info, const InstallerManifest& manifest);
     void installFromFile();
     void launchAndQuit(const QString& path, const QString& message, const QString& failurePrefix);
     void setUpdateStatus(const QString& text);
@@ -91,7 +95,9 @@ private:
 
     QBoxLayout* m_cards = nullptr;
     QLabel* m_shareTitle = nullptr;
+    QWidget* m_installerArea = nullptr;
     QWidget* m_chips = nullptr;
+    bool m_scanned = false;
     QButtonGroup* m_chipGroup = nullptr;
     QWidget* m_idleShare = nullptr;
     QWidget* m_activeShare = nullptr;
