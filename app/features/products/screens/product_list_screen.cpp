@@ -1,6 +1,7 @@
 #include "product_list_screen.h"
 
 #include "core/platform/async.h"
+#include "core/texts.h"
 #include "core/theme/back_office_icons.h"
 #include "core/theme/kervo_icons.h"
 #include "core/theme/kervo_theme.h"
@@ -8,16 +9,12 @@
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/snack_bar.h"
 #include "features/products/repositories/product_repository.h"
+#include "features/products/screens/products_hooks.h"
 #include "features/products/widgets/product_catalog_print_modal.h"
 #include "features/products/widgets/product_form_dialog.h"
 #include "features/products/widgets/product_list_model.h"
 #include "features/products/widgets/product_list_view.h"
 #include "features/products/widgets/product_qr_dialog.h"
-#include "features/profit_sharing/repositories/profit_sharing_repository.h"
-#include "features/profit_sharing/widgets/product_profit_sharing_dialog.h"
-#include "features/spreadsheets/services/catalog_import_service.h"
-#include "features/spreadsheets/widgets/catalog_import_dialog.h"
-#include "core/platform/plugins.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -101,7 +98,7 @@ ProductListScreen::ProductListScreen(QWidget* parent)
     m_printButton->setIcon(kervoIconFadedWhenDisabled(KervoIcon::Print, color(KervoColors::brandBlue), 18));
     KervoTheme::makeOutlined(m_printButton);
     m_printButton->setCursor(Qt::PointingHandCursor);
-    m_importButton = new QPushButton(CatalogImportDialog::kTitle);
+    m_importButton = new QPushButton(CommonTexts::kImportCatalog);
     m_importButton->setObjectName(QStringLiteral("importSpreadsheetButton"));
     m_importButton->setIcon(kervoIcon(KervoIcon::Inventory, color(KervoColors::brandBlue), 18));
     KervoTheme::makeOutlined(m_importButton);
@@ -210,7 +207,6 @@ void ProductListScreen::reload()
             Loaded loaded;
             loaded.products = products.getProducts(category, search);
             loaded.categories = products.getCategories();
-            loaded.partners = ProfitSharingRepository().getPartners();
             return loaded;
         },
         [this, serial](Loaded loaded) {
@@ -233,7 +229,6 @@ void ProductListScreen::apply(Loaded loaded)
         if (c != kCategoryAll)
             categories << c;
     m_categories = categories;
-    m_partners = std::move(loaded.partners);
 
     m_categoryBox->blockSignals(true);
     QStringList items = categories;
@@ -354,13 +349,13 @@ void ProductListScreen::onAction(int row, int action)
 
 void ProductListScreen::openProfitSharing(const Product& product)
 {
+    if (!ProductsHooks::openProfitSharing)
+        return;
     QPointer<ProductListScreen> self(this);
-    auto* dialog = new ProductProfitSharingDialog(product, m_partners, [self] {
+    ProductsHooks::openProfitSharing(this, product, [self] {
         if (self)
             self->reload();
-    }, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
+    });
 }
 
 void ProductListScreen::openQrLabel(const Product& product)
@@ -419,17 +414,13 @@ void ProductListScreen::printCatalog()
 
 void ProductListScreen::importSpreadsheet()
 {
-    const auto path = plugins().filePicker().openFile(this, CatalogImportDialog::kPickTitle, CatalogImportDialog::kFilter);
-    if (!path)
+    if (!ProductsHooks::importCatalog)
         return;
-    auto* dialog = new CatalogImportDialog(*path, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &CatalogImportDialog::imported, this, [this](const ImportResult& result) {
-        SnackBar::show(this, CatalogImportService::summary(result), SnackBar::Kind::Info);
-        reload();
+    QPointer<ProductListScreen> self(this);
+    ProductsHooks::importCatalog(this, [self] {
+        if (self)
+            self->reload();
     });
-    dialog->open();
-    dialog->start();
 }
 
 } // namespace tavrin

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "features/products/models/product.h"
-#include "features/profit_sharing/models/partner.h"
 
 #include <QList>
 #include <QStringList>
@@ -65,7 +64,6 @@ public:
     int appliedLoads() const { return m_applied; }
     ProductListModel* model() const { return m_model; }
     ProductListView* listView() const { return m_list; }
-    const QList<Partner>& partners() const { return m_partners; }
     QStringList categories() const { return m_categories; }
 
     // The row actions, as the list's buttons run them.
@@ -84,7 +82,6 @@ private:
     struct Loaded {
         QList<Product> products;
         QStringList categories;
-        QList<Partner> partners;
     };
     void apply(Loaded loaded);
     void applyWidth(int width);
@@ -92,7 +89,6 @@ private:
     void refreshBody();
     void onAction(int row, int action);
 
-    QList<Partner> m_partners;
     QStringList m_categories{kCategoryAll};
     QString m_category = kCategoryAll;
     QString m_search;

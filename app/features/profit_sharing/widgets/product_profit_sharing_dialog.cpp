@@ -65,8 +65,21 @@ QString ProductProfitSharingDialog::describe(const ProfitSharingRule& rule, cons
 
 ProductProfitSharingDialog::ProductProfitSharingDialog(const Product& product, QList<Partner> partners,
                                                        std::function<void()> onChanged, QWidget* parent)
+    : ProductProfitSharingDialog(product, std::optional(std::move(partners)), std::move(onChanged), parent)
+{
+}
+
+ProductProfitSharingDialog::ProductProfitSharingDialog(const Product& product, std::function<void()> onChanged,
+                                                       QWidget* parent)
+    : ProductProfitSharingDialog(product, std::nullopt, std::move(onChanged), parent)
+{
+}
+
+ProductProfitSharingDialog::ProductProfitSharingDialog(const Product& product,
+                                                       std::optional<QList<Partner>> partners,
+                                                       std::function<void()> onChanged, QWidget* parent)
     : KervoDialog({.title = kTitlePrefix + product.name}, parent), m_product(product),
-      m_partners(std::move(partners)), m_onChanged(std::move(onChanged))
+      m_partners(partners.value_or(QList<Partner>())), m_readPartners(!partners), m_onChanged(std::move(onChanged))
 {
     setWidthLimit(580);
     setObjectName(QStringLiteral("productProfitSharingDialog"));
@@ -136,6 +149,7 @@ ProductProfitSharingDialog::ProductProfitSharingDialog(const Product& product, Q
     load();
 }
 
+
 bool ProductProfitSharingDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_bar && event->type() == QEvent::Resize)
@@ -169,16 +183,26 @@ void ProductProfitSharingDialog::load()
     m_loading = true;
     m_stack->setCurrentIndex(0);
     const qint64 productId = m_product.id.value_or(-1);
+    const bool readPartners = m_readPartners;
+    struct Loaded {
+        QList<ProfitSharingRule> rules;
+        std::optional<QList<Partner>> partners;
+    };
     async::run(Lane::Database, this,
-        [productId] {
-            QList<ProfitSharingRule> mine;
-            for (const ProfitSharingRule& rule : ProfitSharingRepository().getRules())
+        [productId, readPartners] {
+            Loaded loaded;
+            ProfitSharingRepository repository;
+            for (const ProfitSharingRule& rule : repository.getRules())
                 if (rule.ruleScope == RuleScope::kProduct && rule.targetId == productId)
-                    mine << rule;
-            return mine;
+                    loaded.rules << rule;
+            if (readPartners)
+                loaded.partners = repository.getPartners();
+            return loaded;
         },
-        [this](QList<ProfitSharingRule> rules) {
-            m_rules = std::move(rules);
+        [this](Loaded loaded) {
+            m_rules = std::move(loaded.rules);
+            if (loaded.partners)
+                m_partners = std::move(*loaded.partners);
             m_loading = false;
             showRules();
         },

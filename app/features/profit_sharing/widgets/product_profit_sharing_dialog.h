@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <functional>
+#include <optional>
 
 class QComboBox;
 class QGridLayout;
@@ -39,6 +40,8 @@ public:
 
     ProductProfitSharingDialog(const Product& product, QList<Partner> partners, std::function<void()> onChanged,
                                QWidget* parent);
+    // Reads the partners itself, with the product's rules.
+    ProductProfitSharingDialog(const Product& product, std::function<void()> onChanged, QWidget* parent);
 
     bool isLoading() const { return m_loading; }
     const QList<ProfitSharingRule>& rules() const { return m_rules; }
@@ -51,11 +54,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // No partners given: read them with the rules.
+    ProductProfitSharingDialog(const Product& product, std::optional<QList<Partner>> partners,
+                               std::function<void()> onChanged, QWidget* parent);
     void showRules();
     void placeBar(int width);
 
     Product m_product;
     QList<Partner> m_partners;
+    bool m_readPartners = false;
     std::function<void()> m_onChanged;
     QList<ProfitSharingRule> m_rules;
     bool m_loading = true;

@@ -6,7 +6,7 @@
 #include "core/services/thermal_printer_service.h"
 #include "core/theme/kervo_theme.h"
 #include "core/widgets/busy_spinner.h"
-#include "features/reports/repositories/report_repository.h"
+#include "features/shifts/repositories/shift_report_repository.h"
 #include "features/reports/widgets/metric_card.h"
 #include "features/reports/widgets/sale_manage_dialog.h"
 #include "features/reports/widgets/sales_transaction_row.h"
@@ -371,7 +371,7 @@ void ShiftSalesReportsView::reload()
     const quint64 generation = ++m_generation;
     const QDateTime start(m_startDay, QTime(0, 0)), end(m_endDay, QTime(0, 0));
     QPointer<ShiftSalesReportsView> self(this);
-    async::run(Lane::Database, this, [start, end] { return ReportRepository().getShiftReportsList(start, end); },
+    async::run(Lane::Database, this, [start, end] { return ShiftReportRepository().getShiftReportsList(start, end); },
         [self, generation](QList<ShiftReportData> shifts) {
             if (self && generation == self->m_generation)
                 self->loaded(std::move(shifts));

@@ -9,7 +9,7 @@
 #include "core/widgets/busy_spinner.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/dialog_parts.h"
-#include "features/staff/widgets/access_guard.h"
+#include "features/reports/screens/reports_hooks.h"
 #include "features/sales/repositories/sale_repository.h"
 
 #include <QComboBox>
@@ -29,6 +29,14 @@
 namespace tavrin {
 
 namespace {
+// The rights gate; without one installed a restricted step never goes ahead.
+void requireRight(QWidget* parent, Right right, std::function<void()> proceed)
+{
+    if (ReportsHooks::require)
+        ReportsHooks::require(parent, right, std::move(proceed));
+    else
+        qWarning("No rights gate installed: a restricted step was refused");
+}
 
 const QRegularExpression kWholeNumber(QStringLiteral("^\\d{0,9}$"));
 const QRegularExpression kDecimal(QStringLiteral("^\\d{0,12}(\\.\\d{0,6})?$"));
@@ -488,7 +496,7 @@ void SaleManageDialog::startEditing()
     if (!m_sale || m_sale->status == SaleStatus::kVoided || m_busy)
         return;
     QPointer<SaleManageDialog> self(this);
-    AccessGuard::require(this, Right::VoidCorrect, [self] {
+    requireRight(this, Right::VoidCorrect, [self] {
         if (!self || !self->m_sale || self->m_busy)
             return;
         self->m_editing = true;
@@ -555,7 +563,7 @@ void SaleManageDialog::askVoid()
     if (!m_sale || m_busy)
         return;
     QPointer<SaleManageDialog> self(this);
-    AccessGuard::require(this, Right::VoidCorrect, [self] {
+    requireRight(this, Right::VoidCorrect, [self] {
         if (self)
             self->confirmVoid();
     });

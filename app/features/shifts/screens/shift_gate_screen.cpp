@@ -6,9 +6,9 @@
 #include "core/theme/kervo_theme.h"
 #include "core/widgets/busy_spinner.h"
 #include "core/widgets/error_box.h"
-#include "features/backup/widgets/backup_warning_banner.h"
 #include "features/shifts/models/shift.h"
 #include "features/shifts/repositories/shift_repository.h"
+#include "features/shifts/screens/shifts_hooks.h"
 #include "core/audit/audit_log.h"
 #include "core/errors.h"
 #include "features/staff/repositories/staff_repository.h"
@@ -129,7 +129,8 @@ QWidget* ShiftGateScreen::buildForm()
     col->addWidget(subtitle);
     col->addSpacing(24);
 
-    col->addWidget(new BackupWarningBanner(card));
+    if (ShiftsHooks::backupBanner)
+        col->addWidget(ShiftsHooks::backupBanner(card));
     m_error = new ErrorBox(card);
     col->addWidget(m_error);
     // Keeps a gap under the error box only while it is shown.

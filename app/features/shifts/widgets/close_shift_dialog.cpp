@@ -11,7 +11,7 @@
 #include "core/widgets/dialog_parts.h"
 #include "core/widgets/error_box.h"
 #include "core/texts.h"
-#include "features/reports/repositories/report_repository.h"
+#include "features/shifts/repositories/shift_report_repository.h"
 #include "features/shifts/repositories/shift_repository.h"
 
 #include <QCloseEvent>
@@ -302,7 +302,7 @@ void CloseShiftDialog::confirm()
             // Committed: from here on the shift is closed whatever else fails.
             Closed closed;
             try {
-                closed.report = ReportRepository().getShiftReport(id);
+                closed.report = ShiftReportRepository().getShiftReport(id);
             } catch (const std::exception& e) {
                 closed.reportError = errorText(e);
             }
