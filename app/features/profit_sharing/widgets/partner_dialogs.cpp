@@ -198,11 +198,7 @@ void AddRuleDialog::refresh()
     const int linked = int(m_links.value(partnerId).size());
     m_note->setVisible(scope == RuleScope::kPartnerProducts);
     m_note->setText(linked < 1 ? kNoLinks : linkedNote(linked));
-    const QColor fg = color(linked < 1 ? KervoColors::secondaryText : KervoColors::brandBlue);
-    const QColor bg = color(linked < 1 ? KervoColors::fieldFill : KervoColors::lightBlue);
-    m_note->setStyleSheet(QStringLiteral("QLabel#linkedNote { color: %1; background: %2; border-radius: 10px;"
-                                         " padding: 10px 12px; font-size: 13px; }")
-                              .arg(fg.name(), bg.name()));
+    KervoTheme::setRole(m_note, linked < 1 ? QStringLiteral("linkedNoteEmpty") : QStringLiteral("linkedNote"));
     m_categoryGroup->setVisible(scope == RuleScope::kCategory);
     m_productGroup->setVisible(scope == RuleScope::kProduct && !m_productIds.isEmpty());
     const auto calculations = calculationEntries();

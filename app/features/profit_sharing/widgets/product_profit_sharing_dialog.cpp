@@ -125,7 +125,7 @@ ProductProfitSharingDialog::ProductProfitSharingDialog(const Product& product,
     emptyTitle->setObjectName(QStringLiteral("shareEmptyTitle"));
     emptyTitle->setAlignment(Qt::AlignCenter);
     emptyTitle->setWordWrap(true);
-    emptyTitle->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    KervoTheme::setRole(emptyTitle, QStringLiteral("semibold"));
     auto* emptyText = DialogParts::label(kEmptyText, QStringLiteral("caption"), emptyPage);
     emptyText->setObjectName(QStringLiteral("shareEmptyText"));
     emptyText->setAlignment(Qt::AlignCenter);
@@ -232,7 +232,7 @@ void ProductProfitSharingDialog::showRules()
         auto* name = DialogParts::label(partnerNameOf(rule), QString(), row);
         name->setObjectName(QStringLiteral("sharePartner"));
         name->setTextFormat(Qt::PlainText);
-        name->setStyleSheet(QStringLiteral("font-weight: 700;"));
+        KervoTheme::setRole(name, QStringLiteral("bold"));
         auto* description = DialogParts::label(describe(rule, m_product), QStringLiteral("caption"), row);
         description->setObjectName(QStringLiteral("shareDescription"));
         texts->addWidget(name);
@@ -321,7 +321,7 @@ AddPartnerShareDialog::AddPartnerShareDialog(const Product& product, const QList
     auto* profit = DialogParts::label(
         QStringLiteral("Profit: ") + formatMoney(product.sellingPrice - product.capitalPrice), QString(), figures);
     profit->setObjectName(QStringLiteral("figureProfit"));
-    profit->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(color(KervoColors::success).name()));
+    KervoTheme::setRole(profit, QStringLiteral("profitValue"));
     fl->addWidget(selling, 0, 0);
     fl->addWidget(cost, 0, 1);
     fl->addWidget(profit, 1, 0, 1, 2);

@@ -113,8 +113,7 @@ QWidget* ShiftGateScreen::buildForm()
     badge->setFixedSize(64, 64);
     badge->setAlignment(Qt::AlignCenter);
     badge->setPixmap(kervoIconPixmap(KervoIcon::ClockLock, kervoColor(KervoColors::brandBlue), 34));
-    badge->setStyleSheet(QStringLiteral("QLabel#gateBadge { background: %1; border-radius: 18px; }")
-                             .arg(kervoColor(KervoColors::lightBlue).name()));
+    KervoTheme::setRole(badge, QStringLiteral("gateBadge"));
     col->addWidget(badge, 0, Qt::AlignHCenter);
     col->addSpacing(18);
 
