@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Fails when work handed to the background helpers (async::run, async::latest, async::task) can
-reach the interface thread's objects from a lane thread:
+"""Fails when work handed to the background helpers (async::run, async::latest, async::task and
+KervoDialog::submit) can reach the interface thread's objects from a lane thread:
   - it captures `this` or `*this`, under its own name or another (`[self = this]`);
   - it captures by default (`[=]`, `[&]`), which takes `this` silently as soon as the body
     names a member, or anything by reference (`[&x]`), which dangles once the caller returns;
@@ -14,9 +14,9 @@ import os
 import re
 import sys
 
-# Helper name -> position of the work argument.
-WORK_ARG = {"async::run": 2, "async::latest": 3, "async::task": 3}
-CALL = re.compile(r"\b(async::run|async::latest|async::task)\s*\(")
+# Helper name -> position of the work argument (KervoDialog::submit runs its work on the database lane).
+WORK_ARG = {"async::run": 2, "async::latest": 3, "async::task": 3, "submit": 1}
+CALL = re.compile(r"\b(async::run|async::latest|async::task|submit)\s*\(")
 
 
 def strip_comments_and_strings(text):

@@ -28,7 +28,9 @@ clean = body("""    const int count = m_count;
                   [this](X x) {}, e);
     auto work = [count] { return count; };
     async::run(Lane::Files, this, work, d, e);
-    async::task(Lane::Files, this, token, [count](TaskControl& control) { control.check(); }, p, d, e);""")
+    async::task(Lane::Files, this, token, [count](TaskControl& control) { control.check(); }, p, d, e);
+    submit(m_save, [count] { return count; }, [this] { reload(); });
+    submit();""")
 
 faults = [
     ("[this]", body("async::run(Lane::Database, this, [this] { return m_count; }, d, e);"), ["screen.cpp:4", "this"]),
@@ -46,6 +48,7 @@ faults = [
     ("a QPointer", body("QPointer<Screen> self(this);\nasync::run(Lane::Files, this, [self] { return 1; }, d, e);"),
      ["self"]),
     ("a member widget", body("async::run(Lane::Files, this, [l = m_label] { return 1; }, d, e);"), ["m_label"]),
+    ("a dialog's submit", body("submit(m_save, [this] { return save(m_count); }, m_onSaved);"), ["submit work"]),
     ("std::bind", body("async::run(Lane::Files, this, std::bind(&Screen::read, this, 1), d, e);"), ["std::bind"]),
     ("named work", body("auto work = [this] { return 1; };\nasync::run(Lane::Files, this, work, d, e);"),
      ["this"]),

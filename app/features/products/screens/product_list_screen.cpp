@@ -8,6 +8,7 @@
 #include "core/widgets/busy_spinner.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/snack_bar.h"
+#include "core/widgets/state_pages.h"
 #include "features/products/repositories/product_repository.h"
 #include "features/products/screens/products_hooks.h"
 #include "features/products/widgets/product_catalog_print_modal.h"
@@ -24,7 +25,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -130,15 +130,8 @@ ProductListScreen::ProductListScreen(QWidget* parent)
     m_selectAllButton->setCursor(Qt::PointingHandCursor);
 
     // Body.
-    m_body = new QStackedWidget;
+    m_body = new StatePages(nullptr, 40);
     m_body->setObjectName(QStringLiteral("productBody"));
-    auto* spinnerPage = new QWidget;
-    auto* spinnerLayout = new QVBoxLayout(spinnerPage);
-    m_spinner = new BusySpinner(40, color(KervoColors::brandBlue), spinnerPage);
-    m_spinner->setObjectName(QStringLiteral("loadingSpinner"));
-    spinnerLayout->addStretch();
-    spinnerLayout->addWidget(m_spinner, 0, Qt::AlignCenter);
-    spinnerLayout->addStretch();
     m_emptyState = new QWidget;
     m_emptyState->setObjectName(QStringLiteral("emptyState"));
     auto* emptyLayout = new QVBoxLayout(m_emptyState);
@@ -161,9 +154,8 @@ ProductListScreen::ProductListScreen(QWidget* parent)
     emptyLayout->addStretch();
     m_list = new ProductListView;
     m_list->setModel(m_model);
-    m_body->addWidget(spinnerPage);
-    m_body->addWidget(m_emptyState);
-    m_body->addWidget(m_list);
+    m_body->setEmptyPage(m_emptyState);
+    m_body->setContentPage(m_list);
     root->addWidget(m_body, 1);
 
     connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -270,12 +262,12 @@ void ProductListScreen::refreshBody()
     // Before the first answer the whole body waits; later loads keep the list on screen and
     // turn a small spinner in the filter bar instead, so typing does not flash the list.
     if (!m_everLoaded) {
-        m_body->setCurrentIndex(0);
+        m_body->showLoading();
         m_reloadSpinner->hide();
         return;
     }
     m_reloadSpinner->setVisible(m_loading);
-    m_body->setCurrentWidget(m_model->rowCount() == 0 ? m_emptyState : static_cast<QWidget*>(m_list));
+    m_body->showContentOrEmpty(m_model->rowCount() == 0);
 }
 
 void ProductListScreen::resizeEvent(QResizeEvent* event)

@@ -13,10 +13,11 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace tavrin {
+
+class StatePages;
 
 class BusySpinner;
 class ProductListModel;
@@ -110,8 +111,7 @@ private:
     QLineEdit* m_searchField = nullptr;
     QComboBox* m_categoryBox = nullptr;
     QPushButton* m_selectAllButton = nullptr;
-    QStackedWidget* m_body = nullptr;
-    BusySpinner* m_spinner = nullptr;
+    StatePages* m_body = nullptr;
     BusySpinner* m_reloadSpinner = nullptr;
     QWidget* m_emptyState = nullptr;
     ProductListView* m_list = nullptr;

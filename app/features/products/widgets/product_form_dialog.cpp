@@ -288,7 +288,7 @@ void ProductFormDialog::pickPicture()
 
 void ProductFormDialog::save()
 {
-    if (m_saving)
+    if (isBusy())
         return;
     const QString code = m_code->text().trimmed();
     const QString name = m_name->text().trimmed();
@@ -312,10 +312,6 @@ void ProductFormDialog::save()
         return;
     }
 
-    m_saving = true;
-    setBusy(m_saveButton, true);
-    errorBox()->clear();
-
     Product product;
     if (m_product) {
         product = *m_product;
@@ -336,7 +332,7 @@ void ProductFormDialog::save()
     product.updatedAt = tavrin::now();
     const bool editing = m_product.has_value();
 
-    async::run(Lane::Database, this,
+    submit(m_saveButton,
         [product, editing] {
             ProductRepository repo;
             if (editing)
@@ -344,18 +340,7 @@ void ProductFormDialog::save()
             else
                 repo.insertProduct(product);
         },
-        [this] {
-            m_saving = false;
-            auto onSaved = m_onSaved;
-            accept();
-            if (onSaved)
-                onSaved();
-        },
-        [this](const QString& message) {
-            m_saving = false;
-            setBusy(m_saveButton, false);
-            errorBox()->setMessage(kSaveFailedPrefix + message);
-        });
+        m_onSaved, kSaveFailedPrefix);
 }
 
 } // namespace tavrin

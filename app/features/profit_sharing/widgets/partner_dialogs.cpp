@@ -74,18 +74,7 @@ void AddPartnerDialog::save()
     partner.contact = m_contact->text().trimmed();
     partner.notes = m_notes->text().trimmed();
     partner.isActive = true;
-    setBusy(m_saveButton, true);
-    async::run(Lane::Database, this, [partner] { return ProfitSharingRepository().insertPartner(partner); },
-        [this](qint64) {
-            auto onSaved = m_onSaved;
-            accept();
-            if (onSaved)
-                onSaved();
-        },
-        [this](const QString& message) {
-            setBusy(m_saveButton, false);
-            errorBox()->setMessage(message);
-        });
+    submit(m_saveButton, [partner] { return ProfitSharingRepository().insertPartner(partner); }, m_onSaved);
 }
 
 // --- Add rule ---------------------------------------------------------------------------------
@@ -226,18 +215,7 @@ void AddRuleDialog::create()
     rule.calculationType = m_typeBox->currentData().toString();
     rule.shareValue = *value;
     rule.isActive = true;
-    setBusy(m_createButton, true);
-    async::run(Lane::Database, this, [rule] { return ProfitSharingRepository().insertRule(rule); },
-        [this](qint64) {
-            auto onSaved = m_onSaved;
-            accept();
-            if (onSaved)
-                onSaved();
-        },
-        [this](const QString& message) {
-            setBusy(m_createButton, false);
-            errorBox()->setMessage(message);
-        });
+    submit(m_createButton, [rule] { return ProfitSharingRepository().insertRule(rule); }, m_onSaved);
 }
 
 } // namespace tavrin

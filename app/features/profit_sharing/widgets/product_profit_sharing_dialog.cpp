@@ -5,8 +5,8 @@
 #include "core/theme/back_office_icons.h"
 #include "core/theme/kervo_icons.h"
 #include "core/theme/kervo_theme.h"
-#include "core/widgets/busy_spinner.h"
 #include "core/widgets/dialog_parts.h"
+#include "core/widgets/state_pages.h"
 #include "core/widgets/error_box.h"
 #include "core/widgets/snack_bar.h"
 #include "features/profit_sharing/repositories/profit_sharing_repository.h"
@@ -20,7 +20,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace tavrin {
@@ -106,13 +105,8 @@ ProductProfitSharingDialog::ProductProfitSharingDialog(const Product& product,
     body()->addWidget(m_bar);
     body()->addWidget(DialogParts::divider(page));
 
-    m_stack = new QStackedWidget(page);
+    m_stack = new StatePages(page);
     m_stack->setObjectName(QStringLiteral("shareBody"));
-    auto* spinnerPage = new QWidget;
-    auto* sl = new QVBoxLayout(spinnerPage);
-    auto* spinner = new BusySpinner(32, color(KervoColors::brandBlue), spinnerPage);
-    spinner->setObjectName(QStringLiteral("loadingSpinner"));
-    sl->addWidget(spinner, 0, Qt::AlignCenter);
     auto* emptyPage = new QWidget;
     emptyPage->setObjectName(QStringLiteral("shareEmptyState"));
     auto* el = new QVBoxLayout(emptyPage);
@@ -138,9 +132,8 @@ ProductProfitSharingDialog::ProductProfitSharingDialog(const Product& product,
     m_list = new QVBoxLayout(m_listPage);
     m_list->setContentsMargins(0, 0, 0, 0);
     m_list->setSpacing(8);
-    m_stack->addWidget(spinnerPage);
-    m_stack->addWidget(emptyPage);
-    m_stack->addWidget(m_listPage);
+    m_stack->setEmptyPage(emptyPage);
+    m_stack->setContentPage(m_listPage);
     body()->addWidget(m_stack);
     body()->addStretch(1);
     // The actions row stays empty: the close button in the title closes this dialog.
@@ -181,7 +174,7 @@ void ProductProfitSharingDialog::placeBar(int width)
 void ProductProfitSharingDialog::load()
 {
     m_loading = true;
-    m_stack->setCurrentIndex(0);
+    m_stack->showLoading();
     const qint64 productId = m_product.id.value_or(-1);
     const bool readPartners = m_readPartners;
     struct Loaded {
@@ -219,7 +212,7 @@ void ProductProfitSharingDialog::showRules()
         delete item;
     }
     if (m_rules.isEmpty()) {
-        m_stack->setCurrentIndex(1);
+        m_stack->showEmpty();
         return;
     }
     for (const ProfitSharingRule& rule : std::as_const(m_rules)) {
@@ -254,7 +247,7 @@ void ProductProfitSharingDialog::showRules()
     }
     // The stack is as tall as its tallest page (the empty state): rows keep their height.
     m_list->addStretch(1);
-    m_stack->setCurrentIndex(2);
+    m_stack->showContent();
     refit();
 }
 
@@ -383,18 +376,7 @@ void AddPartnerShareDialog::save()
     rule.calculationType = m_typeBox->currentData().toString();
     rule.shareValue = value;
     rule.isActive = true;
-    setBusy(m_saveButton, true);
-    async::run(Lane::Database, this, [rule] { return ProfitSharingRepository().insertRule(rule); },
-        [this](qint64) {
-            auto onSaved = m_onSaved;
-            accept();
-            if (onSaved)
-                onSaved();
-        },
-        [this](const QString& message) {
-            setBusy(m_saveButton, false);
-            errorBox()->setMessage(message);
-        });
+    submit(m_saveButton, [rule] { return ProfitSharingRepository().insertRule(rule); }, m_onSaved);
 }
 
 } // namespace tavrin

@@ -14,10 +14,11 @@ class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace tavrin {
+
+class StatePages;
 
 // The partner shares that apply to one product specifically (its PRODUCT rules): listed with
 // what they come to per unit, added and retired here. `onChanged` runs after every change.
@@ -71,7 +72,7 @@ private:
     QGridLayout* m_barLayout = nullptr;
     QLabel* m_count = nullptr;
     QPushButton* m_addButton = nullptr;
-    QStackedWidget* m_stack = nullptr;
+    StatePages* m_stack = nullptr;
     QWidget* m_listPage = nullptr;
     QVBoxLayout* m_list = nullptr;
 };
