@@ -20,8 +20,6 @@ namespace tavrin {
 
 namespace {
 
-QColor color(QRgb rgb) { return kervoColor(rgb); }
-
 // A caption over its control, as one block that can be shown or hidden together.
 QWidget* group(const QString& caption, QWidget* control, QWidget* parent)
 {
