@@ -162,6 +162,13 @@ QList<ShiftReportData> ShiftReportRepository::getShiftReportsList(const QDateTim
     });
     if (reports.isEmpty())
         return reports;
+    // The report a sale's row belongs to: the current one while rows stay with one shift.
+    const auto shiftOf = [&](ShiftReportData* current, qint64 shiftId) -> ShiftReportData* {
+        if (current && current->id == shiftId)
+            return current;
+        const auto it = placeOf.constFind(shiftId);
+        return it == placeOf.constEnd() ? nullptr : &reports[*it];
+    };
     qint64 firstShift = reports.last().id, lastShift = reports.first().id;
     const auto [count, first, last] = TransactionRows::readIdSpan(d, kShiftsSaleSpan, {firstShift, lastShift});
     if (count > 0 && TransactionRows::denseEnough(last - first + 1, count)) {
@@ -170,11 +177,7 @@ QList<ShiftReportData> ShiftReportRepository::getShiftReportsList(const QDateTim
         d.read(kSalesOfShiftsById, {first, last}, [&](Cursor& c) {
             ShiftReportData* current = nullptr;
             while (c.next()) {
-                const qint64 shiftId = c.integer(11);
-                if (!current || current->id != shiftId) {
-                    const auto it = placeOf.constFind(shiftId);
-                    current = it == placeOf.constEnd() ? nullptr : &reports[*it];
-                }
+                current = shiftOf(current, c.integer(11));
                 if (current) {
                     current->transactions.append(TransactionRows::read(c));
                     current->transactions.last().cashierName = current->cashierName;
@@ -188,11 +191,7 @@ QList<ShiftReportData> ShiftReportRepository::getShiftReportsList(const QDateTim
         d.read(kRangeShiftTransactions, {from, to}, [&](Cursor& c) {
             ShiftReportData* current = nullptr;
             while (c.next()) {
-                const qint64 shiftId = c.integer(11);
-                if (!current || current->id != shiftId) {
-                    const auto it = placeOf.constFind(shiftId);
-                    current = it == placeOf.constEnd() ? nullptr : &reports[*it];
-                }
+                current = shiftOf(current, c.integer(11));
                 if (current)
                     current->transactions.append(TransactionRows::read(c));
             }
