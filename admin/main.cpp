@@ -371,8 +371,13 @@ int runShare(const Options& o)
     Store store(o.db);
     DataBundleService service = store.service();
     recordShare(*store.db, AuditAction::kShareStarted, {{QStringLiteral("scope"), o.scope}});
-    const int rc = admin::runShare(service, TransferScope::fromWire(o.scope), o.settings);
-    recordShare(*store.db, AuditAction::kShareStopped);
+    SqliteDatabase& db = *store.db;
+    const int rc = admin::runShare(service, TransferScope::fromWire(o.scope), o.settings, [&db](const QString& address) {
+        recordShare(db, AuditAction::kShareWrongPin, {{QStringLiteral("address"), address}});
+    });
+    // Exit 3: the share ended itself after too many wrong PINs.
+    recordShare(*store.db, AuditAction::kShareStopped,
+                rc == 3 ? QJsonObject{{QStringLiteral("reason"), QStringLiteral("wrong PINs")}} : QJsonObject{});
     return rc;
 }
 

@@ -34,9 +34,10 @@ int runCatalogImport(SqliteDatabase& db, const QString& file, bool dryRun)
         throw AppError(CatalogImportService::kNoKnownColumn);
     if (!preview.ignoredColumns.isEmpty())
         line(stdout, QStringLiteral("Ignored columns: %1").arg(preview.ignoredColumns.join(QStringLiteral(", "))));
-    for (const ImportRow& row : preview.rows)
+    CatalogImportService::readRows(preview, 0, preview.rowCount(), [](qint64, ImportRow&& row) {
         if (row.action == ImportRow::Action::Skip)
             line(stdout, QStringLiteral("Row %1 skipped: %2").arg(row.record).arg(row.error));
+    });
     if (dryRun) {
         line(stdout, QStringLiteral("Dry run: %1").arg(CatalogImportService::summary({preview.adds, preview.updates,
                                                                                        preview.skips})));

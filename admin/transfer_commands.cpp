@@ -145,7 +145,8 @@ QString terminalQr(const QString& text, bool colour)
     return lines;
 }
 
-int runShare(DataBundleService& service, TransferScope scope, bool includeSettings)
+int runShare(DataBundleService& service, TransferScope scope, bool includeSettings,
+             const std::function<void(const QString& address)>& wrongPin)
 {
     const QString path = tempBundle();
     TransferManifest manifest;
@@ -171,6 +172,10 @@ int runShare(DataBundleService& service, TransferScope scope, bool includeSettin
             exitCode = 3;
             loop.quit();
         }
+    });
+    QObject::connect(&server, &LocalTransferServer::wrongPin, &server, [&](const QString& address) {
+        if (wrongPin)
+            wrongPin(address);
     });
     const TransferConnectionInfo info = server.startFile(path, manifest.toJsonBytes(), true);
     out(info.toQrPayload());

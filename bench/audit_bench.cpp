@@ -11,12 +11,13 @@
 #include "support/paired_timer.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QJsonObject>
 #include <benchmark/benchmark.h>
+#include <sodium.h>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -116,9 +117,25 @@ void exec(const char* sql)
         throw std::runtime_error(sqlite3_errmsg(db().handle()));
 }
 
+// Pages each side writes per round (SQLite's own count): the row's physical cost is the pages it
+// adds to a commit, which no code of ours can make fewer.
+double pagesPerRound(const std::function<void()>& round)
+{
+    constexpr int kRounds = 50;
+    int current = 0, highwater = 0;
+    sqlite3_db_status(db().handle(), SQLITE_DBSTATUS_CACHE_WRITE, &current, &highwater, 1);
+    for (int i = 0; i < kRounds; ++i)
+        round();
+    sqlite3_db_status(db().handle(), SQLITE_DBSTATUS_CACHE_WRITE, &current, &highwater, 0);
+    return double(current) / kRounds;
+}
+
 void BM_Correction(benchmark::State& state)
 {
     CorrectionBench bench;
+    const double floorPages = pagesPerRound([&] { bench.correctWithoutLog(); });
+    const double opPages = pagesPerRound([&] { bench.correct(); });
+    std::printf("pages written per correction: %.1f without the row, %.1f with it\n", floorPages, opPages);
     pairedRun(state, "correction with its log row", 1.1, [&] { bench.correctWithoutLog(); }, [&] { bench.correct(); });
 }
 BENCHMARK(BM_Correction)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
@@ -134,8 +151,8 @@ void BM_CorrectionNoFlush(benchmark::State& state)
 }
 BENCHMARK(BM_CorrectionNoFlush)->UseManualTime()->Iterations(400)->Unit(benchmark::kMillisecond);
 
-// Reading every row's columns with the C API and hashing each row's bytes once: no check can
-// do less than read and hash every row.
+// Reading every row's columns with the C API and hashing each row's bytes once with the same
+// SHA-256 the log uses: no check can do less than read and hash every row.
 std::size_t readAndHash()
 {
     sqlite3_stmt* stmt = nullptr;
@@ -151,7 +168,10 @@ std::size_t readAndHash()
             content.append(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)), sqlite3_column_bytes(stmt, c));
             content.append('\x1f');
         }
-        benchmark::DoNotOptimize(QCryptographicHash::hash(content, QCryptographicHash::Sha256));
+        unsigned char digest[crypto_hash_sha256_BYTES];
+        crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(content.constData()),
+                           static_cast<unsigned long long>(content.size()));
+        benchmark::DoNotOptimize(digest);
         ++n;
     }
     sqlite3_finalize(stmt);

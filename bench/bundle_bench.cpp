@@ -124,21 +124,19 @@ void bareScan()
     benchmark::DoNotOptimize(touched);
 }
 
-// The same pictures and data.json text deflated into a zip file at the export's levels.
+// The same pictures stored (they are compressed already) and data.json deflated at the export's
+// level, into a zip file.
 void bareDeflate(const QString& path)
 {
     int err = 0;
     zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     check(za, "zip open");
     for (std::size_t i = 0; i < g_picturePaths.size(); ++i) {
-        QFile f(g_picturePaths[i]);
-        check(f.open(QIODevice::ReadOnly), "picture read");
-        const QByteArray bytes = f.readAll();
-        void* copy = std::malloc(size_t(bytes.size()));
-        std::memcpy(copy, bytes.constData(), size_t(bytes.size()));
-        zip_source_t* src = zip_source_buffer(za, copy, zip_uint64_t(bytes.size()), 1);
+        // Read from its file while the archive is written, as the export does.
+        zip_source_t* src = zip_source_file(za, QFile::encodeName(g_picturePaths[i]).constData(), 0, -1);
+        check(src, "picture read");
         const zip_int64_t idx = zip_file_add(za, ("media/p" + std::to_string(i) + ".jpg").c_str(), src, 0);
-        zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_DEFLATE, 1);
+        zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_STORE, 0);
     }
     zip_source_t* src = zip_source_buffer(za, g_dataJson.data(), g_dataJson.size(), 0);
     const zip_int64_t idx = zip_file_add(za, "data.json", src, 0);

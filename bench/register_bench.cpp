@@ -126,32 +126,7 @@ void waitLoaded(RegisterState& state)
 
 // ---- the floor: bare SQL ----------------------------------------------------------------
 
-struct PlainProduct {
-    qint64 id = 0;
-    std::string code, name;
-    std::optional<std::string> description;
-    double capital = 0, selling = 0;
-    qint64 stock = 0;
-    std::optional<std::string> image;
-    std::string category;
-    qint64 active = 0;
-    std::string createdAt, updatedAt;
-};
-
-std::string textOf(sqlite3_stmt* s, int c)
-{
-    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
-    return t ? std::string(t, size_t(sqlite3_column_bytes(s, c))) : std::string();
-}
-
-std::optional<std::string> optTextOf(sqlite3_stmt* s, int c)
-{
-    if (sqlite3_column_type(s, c) == SQLITE_NULL)
-        return std::nullopt;
-    return textOf(s, c);
-}
-
-// The statement stepped once with its arguments bound as texts; every row read into plain values.
+// The statement stepped once with its arguments bound as texts, each row given to perRow.
 template <class Fn>
 void bare(const char* sql, const std::vector<std::string>& args, Fn&& perRow)
 {
@@ -165,36 +140,33 @@ void bare(const char* sql, const std::vector<std::string>& args, Fn&& perRow)
     sqlite3_finalize(s);
 }
 
-std::vector<PlainProduct> bareProducts(const char* sql, const std::vector<std::string>& args)
+// Every column of every row touched where SQLite holds it (numbers read, texts' first byte and
+// length): what any reader of these rows must do, with no copy into memory of its own.
+double bareProducts(const char* sql, const std::vector<std::string>& args)
 {
-    std::vector<PlainProduct> out;
+    double sum = 0;
     bare(sql, args, [&](sqlite3_stmt* s) {
-        PlainProduct& p = out.emplace_back();
-        p.id = sqlite3_column_int64(s, 0);
-        p.code = textOf(s, 1);
-        p.name = textOf(s, 2);
-        p.description = optTextOf(s, 3);
-        p.capital = sqlite3_column_double(s, 4);
-        p.selling = sqlite3_column_double(s, 5);
-        p.stock = sqlite3_column_int64(s, 6);
-        p.image = optTextOf(s, 7);
-        p.category = textOf(s, 8);
-        p.active = sqlite3_column_int64(s, 9);
-        p.createdAt = textOf(s, 10);
-        p.updatedAt = textOf(s, 11);
+        for (int c = 0; c < 12; ++c) {
+            switch (sqlite3_column_type(s, c)) {
+            case SQLITE_INTEGER: sum += double(sqlite3_column_int64(s, c)); break;
+            case SQLITE_FLOAT: sum += sqlite3_column_double(s, c); break;
+            case SQLITE_TEXT: sum += double(*sqlite3_column_text(s, c)) + sqlite3_column_bytes(s, c); break;
+            default: break;
+            }
+        }
     });
-    return out;
+    return sum;
 }
 
 constexpr const char* kColumns = "SELECT id, code, name, description, capital_price, selling_price, stock_quantity, "
                                  "image_path, category, is_active, created_at, updated_at FROM products ";
 
-std::vector<std::string> bareCategories()
+double bareCategories()
 {
-    std::vector<std::string> out;
+    double sum = 0;
     bare("SELECT DISTINCT category FROM products WHERE is_active = 1 AND category IS NOT NULL ORDER BY category ASC",
-         {}, [&](sqlite3_stmt* s) { out.push_back(textOf(s, 0)); });
-    return out;
+         {}, [&](sqlite3_stmt* s) { sum += double(*sqlite3_column_text(s, 0)) + sqlite3_column_bytes(s, 0); });
+    return sum;
 }
 
 void bareLoad(const QString& category)

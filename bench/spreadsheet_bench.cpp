@@ -116,6 +116,12 @@ void importPair(int rounds)
             throw std::runtime_error("the import did not add every row");
     };
     pairedRounds("import 100,000 catalogue rows (CSV)", 2.0, rounds, empty, floor, op);
+    // What a preview of the file holds while the user looks at it: a byte a row and a point to
+    // read again from every 256 rows, not the rows.
+    const ImportPreview preview = CatalogImportService(db).preview(csv);
+    std::printf("preview of %lld rows holds %lld bytes (%.2f a row) besides its headers\n",
+                static_cast<long long>(preview.rowCount()), static_cast<long long>(preview.heldBytes()),
+                double(preview.heldBytes()) / double(std::max<qint64>(1, preview.rowCount())));
     QFile::remove(csv);
 }
 

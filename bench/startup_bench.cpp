@@ -4,15 +4,25 @@
 //   start-up to the first window    tavrin quits once its window's first frame is painted
 //   start-up to the app's frame     ... once the app module is loaded and its frame (the
 //                                   splash, theme installed) is painted (shown, not judged)
+//   start-up to the gate            ... once the shift gate takes input, on a shop of 100,000
+//                                   products and a year of sales, against the bare window
+//                                   plus the splash's own timers up to its hand-over (stage two,
+//                                   then hand-over; the gate takes input from the first frame of
+//                                   its cross-fade), which no start can be shorter than
 // Run: build/bench/startup_bench
+#include "core/database/database_helper.h"
+#include "features/splash/screens/splash_screen.h"
 #include "support/bench_env.h"
 #include "support/paired_timer.h"
+#include "support/shop_data.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+
+#include <QThread>
 
 #include <cstdio>
 
@@ -52,6 +62,19 @@ int main(int argc, char** argv)
     }
     pairedRounds("start-up to the first window", 1.5, 11, [&] { spawn(bare); }, [&] { spawn(tavrin, "window"); });
     pairedRounds("start-up to the app's frame", 0, 11, [&] { spawn(bare); }, [&] { spawn(tavrin, "app"); });
+
+    const tavrin::bench::ShopStats& shop = tavrin::bench::busyShopDatabase();
+    tavrin::DatabaseHelper::instance().close(); // the program opens the file itself
+    std::printf("shop: %lld products, %lld sales\n", static_cast<long long>(shop.products),
+                static_cast<long long>(shop.sales));
+    const tavrin::SplashTiming splash;
+    const int timersMs = splash.stageTwoMs + splash.handOverMs;
+    pairedRounds("start-up to the gate taking input", 1.1, 5,
+                 [&] {
+                     spawn(bare);
+                     QThread::msleep(unsigned(timersMs));
+                 },
+                 [&] { spawn(tavrin, "gate"); });
     printRatioSummary();
     return 0;
 }

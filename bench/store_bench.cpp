@@ -218,31 +218,120 @@ BENCHMARK(BM_FirstSaleOfDay)->UseManualTime()->Iterations(60)->Unit(benchmark::k
 
 // ---- reports ----
 
-// One scan reading the sale lines a period report needs (with each line's product category).
-void scanLines(const QDate& from, const QDate& to)
+// Touches a row's columns the way any reader must, without copying them anywhere.
+double touchColumns(sqlite3_stmt* s, int columns)
 {
-    static Stmt* scan = nullptr;
+    double sum = 0;
+    for (int c = 0; c < columns; ++c) {
+        switch (sqlite3_column_type(s, c)) {
+        case SQLITE_INTEGER: sum += double(sqlite3_column_int64(s, c)); break;
+        case SQLITE_FLOAT: sum += sqlite3_column_double(s, c); break;
+        case SQLITE_TEXT:
+            sum += double(*sqlite3_column_text(s, c)) + sqlite3_column_bytes(s, c);
+            break;
+        default: break;
+        }
+    }
+    return sum;
+}
+
+// COUNT, MIN and MAX of an id span.
+struct Span {
+    qint64 count = 0, first = 0, last = 0;
+};
+Span readSpan(Stmt& stmt)
+{
+    Span span;
+    if (sqlite3_step(*stmt) == SQLITE_ROW)
+        span = {sqlite3_column_int64(*stmt, 0), sqlite3_column_int64(*stmt, 1), sqlite3_column_int64(*stmt, 2)};
+    sqlite3_reset(*stmt);
+    return span;
+}
+
+// The rows a period report reads, by the access path it takes, with the C API and nothing
+// kept: the range's span of sale ids from the created_at index, that run of sales (every column
+// the report reads), each shift's cashier once, the span of their lines and that run of lines,
+// and each product's category once. No report can read less than these rows.
+void readReportRows(const QDate& from, const QDate& to)
+{
+    static Stmt* saleSpan = nullptr;
+    static Stmt* sales = nullptr;
+    static Stmt* cashier = nullptr;
+    static Stmt* lineSpan = nullptr;
+    static Stmt* lines = nullptr;
+    static Stmt* category = nullptr;
+    static Stmt* categories = nullptr;
     std::lock_guard lock(db().mutex());
-    if (!scan)
-        scan = new Stmt("SELECT si.product_id, si.quantity, si.line_subtotal, si.line_profit, p.category "
-                        "FROM sale_items si JOIN sales s ON si.sale_id = s.id "
-                        "LEFT JOIN products p ON si.product_id = p.id "
-                        "WHERE s.created_at BETWEEN ? AND ? AND s.status = 'COMPLETED'");
+    if (!saleSpan) {
+        saleSpan = new Stmt("SELECT COUNT(*), MIN(id), MAX(id) FROM sales WHERE created_at BETWEEN ? AND ?");
+        sales = new Stmt("SELECT id, invoice_number, customer_name, priority_number, status, created_at, "
+                         "payment_method, total_amount, total_cost, net_profit, subtotal, discount_amount, shift_id "
+                         "FROM sales WHERE id BETWEEN ? AND ?");
+        cashier = new Stmt("SELECT cashier_name FROM shifts WHERE id = ?");
+        lineSpan = new Stmt("SELECT COUNT(*), MIN(id), MAX(id) FROM sale_items WHERE sale_id BETWEEN ? AND ?");
+        lines = new Stmt("SELECT sale_id, product_id, quantity, line_subtotal, line_profit FROM sale_items "
+                         "WHERE id BETWEEN ? AND ?");
+        category = new Stmt("SELECT category FROM products WHERE id = ?");
+        categories = new Stmt("SELECT id, category FROM products");
+    }
     const std::string a = from.toString(QStringLiteral("yyyy-MM-dd")).toStdString() + "T00:00:00";
     const std::string b = to.toString(QStringLiteral("yyyy-MM-dd")).toStdString() + "T23:59:59.999";
-    sqlite3_reset(**scan);
-    sqlite3_bind_text(**scan, 1, a.data(), int(a.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(**scan, 2, b.data(), int(b.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(**saleSpan, 1, a.data(), int(a.size()), SQLITE_STATIC);
+    sqlite3_bind_text(**saleSpan, 2, b.data(), int(b.size()), SQLITE_STATIC);
+    const Span saleIds = readSpan(*saleSpan);
+    if (saleIds.count == 0)
+        return;
     double sum = 0;
-    qint64 bytes = 0;
-    while (sqlite3_step(**scan) == SQLITE_ROW) {
-        sum += double(sqlite3_column_int64(**scan, 0)) + double(sqlite3_column_int64(**scan, 1)) +
-               sqlite3_column_double(**scan, 2) + sqlite3_column_double(**scan, 3);
-        bytes += sqlite3_column_bytes(**scan, 4);
+    std::vector<qint64> shifts;
+    sqlite3_bind_int64(**sales, 1, saleIds.first);
+    sqlite3_bind_int64(**sales, 2, saleIds.last);
+    while (sqlite3_step(**sales) == SQLITE_ROW) {
+        sum += touchColumns(**sales, 13);
+        const qint64 shift = sqlite3_column_int64(**sales, 12);
+        if (shifts.empty() || shifts.back() != shift)
+            shifts.push_back(shift);
     }
-    sqlite3_reset(**scan);
+    sqlite3_reset(**sales);
+    std::sort(shifts.begin(), shifts.end());
+    shifts.erase(std::unique(shifts.begin(), shifts.end()), shifts.end());
+    for (const qint64 shift : shifts) {
+        sqlite3_bind_int64(**cashier, 1, shift);
+        if (sqlite3_step(**cashier) == SQLITE_ROW)
+            sum += touchColumns(**cashier, 1);
+        sqlite3_reset(**cashier);
+    }
+    sqlite3_bind_int64(**lineSpan, 1, saleIds.first);
+    sqlite3_bind_int64(**lineSpan, 2, saleIds.last);
+    const Span lineIds = readSpan(*lineSpan);
+    // The distinct products, marked as met (product ids are dense).
+    std::vector<bool> met;
+    sqlite3_bind_int64(**lines, 1, lineIds.first);
+    sqlite3_bind_int64(**lines, 2, lineIds.last);
+    while (sqlite3_step(**lines) == SQLITE_ROW) {
+        sum += touchColumns(**lines, 5);
+        const auto product = size_t(sqlite3_column_int64(**lines, 1));
+        if (product >= met.size())
+            met.resize(product + 1024);
+        met[product] = true;
+    }
+    sqlite3_reset(**lines);
+    std::vector<qint64> products;
+    for (size_t i = 0; i < met.size(); ++i)
+        if (met[i])
+            products.push_back(qint64(i));
+    if (products.size() > 2048) {
+        while (sqlite3_step(**categories) == SQLITE_ROW)
+            sum += touchColumns(**categories, 2);
+        sqlite3_reset(**categories);
+    } else {
+        for (const qint64 product : products) {
+            sqlite3_bind_int64(**category, 1, product);
+            if (sqlite3_step(**category) == SQLITE_ROW)
+                sum += touchColumns(**category, 1);
+            sqlite3_reset(**category);
+        }
+    }
     benchmark::DoNotOptimize(sum);
-    benchmark::DoNotOptimize(bytes);
 }
 
 QDateTime at(const QDate& d)
@@ -254,7 +343,7 @@ void BM_OverallReportMonth(benchmark::State& state)
 {
     const QDate from(2026, 6, 1), to(2026, 6, 30);
     ReportRepository reports;
-    pairedRun(state, "getOverallSalesReport month", 1.5, [&] { scanLines(from, to); },
+    pairedRun(state, "getOverallSalesReport month", 1.5, [&] { readReportRows(from, to); },
               [&] { benchmark::DoNotOptimize(reports.getOverallSalesReport(at(from), at(to)).totalCount); });
 }
 BENCHMARK(BM_OverallReportMonth)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
@@ -263,10 +352,21 @@ void BM_OverallReportYear(benchmark::State& state)
 {
     const QDate from = firstDay(), to = firstDay().addDays(364);
     ReportRepository reports;
-    pairedRun(state, "getOverallSalesReport year", 1.5, [&] { scanLines(from, to); },
+    pairedRun(state, "getOverallSalesReport year", 1.5, [&] { readReportRows(from, to); },
               [&] { benchmark::DoNotOptimize(reports.getOverallSalesReport(at(from), at(to)).totalCount); });
 }
 BENCHMARK(BM_OverallReportYear)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The whole history (one year, or --years): run with --years=1 and --years=4, the op's time
+// grows with the rows, as its floor's does.
+void BM_OverallReportWholeHistory(benchmark::State& state)
+{
+    const QDate from = firstDay(), to = firstDay().addDays(365 * g_years - 1);
+    ReportRepository reports;
+    pairedRun(state, "getOverallSalesReport whole history, " + yearsText(), 1.5, [&] { readReportRows(from, to); },
+              [&] { benchmark::DoNotOptimize(reports.getOverallSalesReport(at(from), at(to)).totalCount); });
+}
+BENCHMARK(BM_OverallReportWholeHistory)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // The transaction columns of sales joined to their shift, every column read into plain values.
 struct PlainSale {

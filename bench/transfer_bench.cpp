@@ -244,6 +244,25 @@ void downloadOnce(const TransferConnectionInfo& info)
         std::fprintf(stderr, "short download: %lld bytes\n", static_cast<long long>(size));
 }
 
+// One download by curl, a plain client outside this process, to /dev/null: both servers are
+// timed with the same client, so only the servers differ. The event loop runs meanwhile, as the
+// share serves from it.
+void curlOnce(const TransferConnectionInfo& info)
+{
+    static const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
+    QProcess p;
+    QEventLoop loop;
+    QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&p, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    p.start(curl, {QStringLiteral("-sf"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-w"),
+                   QStringLiteral("%{size_download}"), QStringLiteral("-H"),
+                   QStringLiteral("x-transfer-pin: ") + info.pin, info.bundleUri().toString()});
+    loop.exec();
+    const qint64 size = p.readAllStandardOutput().toLongLong();
+    if (p.exitCode() != 0 || size != kBundleBytes)
+        std::fprintf(stderr, "curl download failed (exit %d): %lld bytes\n", p.exitCode(), static_cast<long long>(size));
+}
+
 void BM_Download200MbVsNginx(benchmark::State& state)
 {
     if (!g_nginxRunning) {
@@ -252,8 +271,8 @@ void BM_Download200MbVsNginx(benchmark::State& state)
     }
     g_share->watch(true);
     bench::pairedRun(
-        state, "download 200 MB vs nginx", 1.0 / kThroughputGoal, [] { downloadOnce(g_nginx->info()); },
-        [] { downloadOnce(g_share->info()); });
+        state, "download 200 MB vs nginx (curl)", 1.0 / 0.9, [] { curlOnce(g_nginx->info()); },
+        [] { curlOnce(g_share->info()); });
     g_share->watch(false);
     state.counters["max_stall_ms"] = double(g_share->maxGapMs());
     state.counters["max_round_cpu_ms"] = g_share->maxRoundMs();
@@ -265,63 +284,63 @@ BENCHMARK(BM_Download200MbVsNginx)->UseManualTime()->Iterations(3)->Unit(benchma
 qint64 g_twentyStallMs = -1;
 double g_twentyRoundMs = -1;
 bool g_twentyIdentical = false;
-double g_twentySeconds = 0;
 
-// Twenty receivers at once; each hashes what it gets instead of holding 200 MB.
+// Receivers at once, each a curl from its own loopback address (a share serves a few connections
+// per address, as a shop's phones each have their own), each comparing what it gets with the
+// bundle as it arrives (cmp), none holding 200 MB. Returns how many got the bundle whole.
+int curlMany(const TransferConnectionInfo& info, int receivers)
+{
+    static const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
+    std::vector<std::unique_ptr<QProcess>> processes;
+    QEventLoop loop;
+    int finished = 0;
+    int identical = 0;
+    for (int i = 0; i < receivers; ++i) {
+        auto p = std::make_unique<QProcess>();
+        QProcess* raw = p.get();
+        QObject::connect(raw, &QProcess::finished, &loop, [&, raw](int code, QProcess::ExitStatus status) {
+            if (status == QProcess::NormalExit && code == 0)
+                ++identical;
+            if (++finished == receivers)
+                loop.quit();
+        });
+        const QString command =
+            QStringLiteral("set -o pipefail; '%1' -sf --interface 127.0.0.%2 -H 'x-transfer-pin: %3' '%4' | cmp -s - '%5'")
+                .arg(curl)
+                .arg(i + 2)
+                .arg(info.pin, info.bundleUri().toString(), g_bundlePath);
+        raw->start(QStringLiteral("/bin/bash"), {QStringLiteral("-c"), command});
+        processes.push_back(std::move(p));
+    }
+    loop.exec();
+    return identical;
+}
+
+// Twenty receivers at once against nginx serving the same file to the same twenty clients.
 void BM_TwentyReceiversAtOnce(benchmark::State& state)
 {
-    for (auto _ : state) {
-        const TransferConnectionInfo info = g_share->info();
-        QEventLoop loop;
-        int finished = 0;
-        int identical = 0;
-        std::vector<std::unique_ptr<QNetworkAccessManager>> managers;
-        g_share->watch(true);
-        QElapsedTimer clock;
-        clock.start();
-        QFile file(g_bundlePath);
-        file.open(QIODevice::ReadOnly);
-        const uchar* expected = file.map(0, file.size());
-        for (int i = 0; i < kReceivers; ++i) {
-            auto manager = std::make_unique<QNetworkAccessManager>();
-            QNetworkRequest request(info.bundleUri());
-            request.setRawHeader("x-transfer-pin", info.pin.toUtf8());
-            QNetworkReply* reply = manager->get(request);
-            // Each receiver compares what arrives with the file at the same offset.
-            auto offset = std::make_shared<qint64>(0);
-            auto same = std::make_shared<bool>(true);
-            auto check = [reply, offset, same, expected] {
-                const QByteArray chunk = reply->readAll();
-                if (*offset + chunk.size() > kBundleBytes
-                    || std::memcmp(expected + *offset, chunk.constData(), size_t(chunk.size())) != 0)
-                    *same = false;
-                *offset += chunk.size();
-            };
-            QObject::connect(reply, &QNetworkReply::readyRead, check);
-            QObject::connect(reply, &QNetworkReply::finished, [&, reply, offset, same, check] {
-                check();
-                if (reply->error() == QNetworkReply::NoError && *same && *offset == kBundleBytes)
-                    ++identical;
-                if (++finished == kReceivers)
-                    loop.quit();
-            });
-            managers.push_back(std::move(manager));
-        }
-        loop.exec();
-        const double seconds = clock.nsecsElapsed() / 1e9;
-        g_share->watch(false);
-        state.SetIterationTime(seconds);
-        g_twentySeconds = seconds;
-        g_twentyStallMs = g_share->maxGapMs();
-        g_twentyRoundMs = g_share->maxRoundMs();
-        g_twentyIdentical = identical == kReceivers;
-        state.counters["identical"] = identical;
-        state.counters["max_stall_ms"] = double(g_twentyStallMs);
-        state.counters["max_round_cpu_ms"] = g_twentyRoundMs;
-        state.counters["total_MB_per_s"] = double(kBundleBytes) * kReceivers / (1024 * 1024) / seconds;
+    if (!g_nginxRunning) {
+        state.SkipWithError("nginx is not installed or did not start: install it with `apt-get install nginx`");
+        return;
     }
+    int identical = 0;
+    g_share->watch(true);
+    bench::pairedRun(
+        state, "20 receivers at once vs nginx (curl)", 1.0 / kThroughputGoal,
+        [] {
+            if (curlMany(g_nginx->info(), kReceivers) != kReceivers)
+                std::fprintf(stderr, "nginx: not every receiver got the bundle whole\n");
+        },
+        [&] { identical = curlMany(g_share->info(), kReceivers); });
+    g_share->watch(false);
+    g_twentyStallMs = g_share->maxGapMs();
+    g_twentyRoundMs = g_share->maxRoundMs();
+    g_twentyIdentical = identical == kReceivers;
+    state.counters["identical"] = identical;
+    state.counters["max_stall_ms"] = double(g_twentyStallMs);
+    state.counters["max_round_cpu_ms"] = g_twentyRoundMs;
 }
-BENCHMARK(BM_TwentyReceiversAtOnce)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TwentyReceiversAtOnce)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -347,9 +366,9 @@ int main(int argc, char** argv)
     if (g_twentyStallMs >= 0) {
         // Our own work per round decides; the timer gap also counts waiting for a core.
         stallMet = g_twentyRoundMs < 50 && g_twentyIdentical;
-        std::printf("%d receivers x 200 MB: %.1f s, %s bytes; sharing loop: longest round %.1f ms CPU "
+        std::printf("%d receivers x 200 MB: %s bytes; sharing loop: longest round %.1f ms CPU "
                     "(goal < 50) %s, longest timer gap %lld ms wall\n",
-                    kReceivers, g_twentySeconds, g_twentyIdentical ? "identical" : "DIFFERENT", g_twentyRoundMs,
+                    kReceivers, g_twentyIdentical ? "identical" : "DIFFERENT", g_twentyRoundMs,
                     stallMet ? "met" : "MISSED", static_cast<long long>(g_twentyStallMs));
     }
     return ratiosMet && stallMet ? 0 : 1;

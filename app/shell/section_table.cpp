@@ -7,6 +7,7 @@
 #include "features/sales/widgets/register_view.h"
 #include "features/settings/screens/payment_settings_screen.h"
 #include "shell/feature_hooks.h"
+#include "features/staff/services/access_session.h"
 #include "shell/pos_terminal_screen.h"
 
 namespace tavrin {
@@ -30,6 +31,14 @@ QWidget* settingsScreen(const SectionContext& context)
     return settings;
 }
 
+// Whoever may not see the whole report sees only the sales of the shift they are in.
+QWidget* reportsScreen(const SectionContext& context)
+{
+    if (!AccessSession::instance().allows(Right::Reports) && context.shift.id)
+        return new SalesReportScreen(context.shift.id);
+    return new SalesReportScreen();
+}
+
 } // namespace
 
 const QList<Section>& SectionTable::sections()
@@ -41,8 +50,7 @@ const QList<Section>& SectionTable::sections()
         {kProfitSharing, KervoIcon::PieChart, false,
          [](const SectionContext&) { return new ProfitSharingScreen(); }, Right::ProfitSharing},
         // A cashier sees their shift's sales here; voids and corrections ask for a PIN themselves.
-        {kReports, KervoIcon::Analytics, false, [](const SectionContext&) { return new SalesReportScreen(); },
-         Right::OwnShiftSales},
+        {kReports, KervoIcon::Analytics, false, reportsScreen, Right::OwnShiftSales},
         {kSettings, KervoIcon::QrCode, false, settingsScreen, Right::PaymentStoreSettings},
         {kActivity, KervoIcon::Clipboard, false, [](const SectionContext&) { return new ActivityScreen(); },
          Right::Activity, true},

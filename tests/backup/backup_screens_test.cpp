@@ -1,6 +1,7 @@
 // The backup block of the settings and the shift gate's warning, driven as a user would.
 #include "support/back_office_fixture.h"
 
+#include "core/database/database_helper.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/snack_bar.h"
 #include "features/backup/services/backup_runner.h"
@@ -88,6 +89,30 @@ TEST_F(BackupScreensTest, GateWarnsAfterTwoFailedBackups)
     BackupSettings::saveStatus(BackupStatus{});
     BackupRunner::instance().reload();
     ASSERT_TRUE(waitUntil([banner] { return banner->text().isEmpty(); }));
+}
+
+// A device's first start has no data file until the database is opened: the start-up check
+// must not take that for a damaged one and say so at the gate.
+TEST_F(BackupScreensTest, FirstStartIsNotADamagedDataFile)
+{
+    BackupSettings::saveStatus(BackupStatus{});
+    DatabaseHelper::instance().resetForTesting();
+    const QString path = DatabaseHelper::databasePath();
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(path + suffix);
+    ASSERT_FALSE(QFileInfo::exists(path));
+    bool checked = false;
+    QObject::connect(&BackupRunner::instance(), &BackupRunner::statusChanged, &BackupRunner::instance(),
+                     [&checked] { checked = true; });
+    BackupRunner::instance().startAutomatic();
+    ASSERT_TRUE(waitUntil([&] { return checked; }, 20000));
+    EXPECT_TRUE(BackupRunner::instance().status().integrityProblem.isEmpty())
+        << BackupRunner::instance().status().integrityProblem.toStdString();
+    EXPECT_TRUE(BackupRunner::instance().warning().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(path));
+    // A real problem reads as sentences.
+    EXPECT_TRUE(BackupService::integrityMessage(QStringLiteral("the file x is missing"), BackupStatus{})
+                    .contains(QStringLiteral("missing. There is no verified backup")));
 }
 
 } // namespace

@@ -24,7 +24,7 @@ QString writeFile(const QString& name, const QByteArray& bytes)
 QList<QStringList> records(const QByteArray& bytes, char* delimiter = nullptr)
 {
     QList<QStringList> out;
-    const char d = CsvReader::readBytes(bytes, [&out](const QStringList& f, qint64) {
+    const char d = CsvReader::readBytes(bytes, [&out](const QStringList& f, qint64, qint64) {
         out << f;
         return true;
     });
@@ -62,8 +62,8 @@ TEST(CsvReaderTest, ReadsEveryFormASpreadsheetWrites)
 TEST(CsvReaderTest, RefusesBinaryFilesAndMissingOnes)
 {
     const QString zip = writeFile(QStringLiteral("book.xlsx"), QByteArray("PK\x03\x04\0\0\0", 7));
-    EXPECT_THROW(CsvReader::readFile(zip, [](const QStringList&, qint64) { return true; }), AppError);
-    EXPECT_THROW(CsvReader::readFile(QStringLiteral("/nonexistent/x.csv"), [](const QStringList&, qint64) { return true; }),
+    EXPECT_THROW(CsvReader::readFile(zip, [](const QStringList&, qint64, qint64) { return true; }), AppError);
+    EXPECT_THROW(CsvReader::readFile(QStringLiteral("/nonexistent/x.csv"), [](const QStringList&, qint64, qint64) { return true; }),
                  AppError);
 }
 
@@ -127,12 +127,13 @@ TEST_F(CatalogImportTest, PreviewListsEveryRowWithItsErrorsAndWritesNothing)
     const ImportPreview p = service.preview(path);
     EXPECT_FALSE(p.mappingUnsure);
     EXPECT_EQ(p.ignoredColumns, QStringList{QStringLiteral("Supplier")});
-    ASSERT_EQ(p.rows.size(), 8u);
+    ASSERT_EQ(p.rowCount(), 8);
+    const std::vector<ImportRow> rows = CatalogImportService::rows(p, 0, p.rowCount());
     EXPECT_EQ(p.adds, 2);
     EXPECT_EQ(p.updates, 1);
     EXPECT_EQ(p.skips, 5);
-    const auto at = [&p](qint64 record) {
-        return *std::find_if(p.rows.begin(), p.rows.end(), [record](const ImportRow& r) { return r.record == record; });
+    const auto at = [&rows](qint64 record) {
+        return *std::find_if(rows.begin(), rows.end(), [record](const ImportRow& r) { return r.record == record; });
     };
     EXPECT_EQ(at(2).action, ImportRow::Action::Add);
     EXPECT_EQ(at(2).price, 15.5);
@@ -156,6 +157,64 @@ TEST_F(CatalogImportTest, PreviewListsEveryRowWithItsErrorsAndWritesNothing)
               QStringLiteral("PRD-1001"));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT category FROM products WHERE code = 'N-1'")).toString(),
               QStringLiteral("Drinks"));
+}
+
+// The preview keeps a byte a row and reads rows again from the file: any row read back alone
+// (across the points reading starts again from) is the row a whole reading gives, quoted line
+// breaks, CRLF, blank rows and a byte-order mark included.
+TEST_F(CatalogImportTest, RowsReadBackFromTheFileMatchAndThePreviewStaysSmall)
+{
+    QByteArray bytes = "\xEF\xBB\xBF" "Code,Name,Price,Stock\r\n";
+    const int n = 3000;
+    for (int i = 0; i < n; ++i) {
+        if (i % 97 == 5)
+            bytes += "\r\n,,,\r\n"; // blank rows between
+        const QByteArray name = i % 7 == 0 ? "\"Line one, \"\"quoted\"\"\r\nline two " + QByteArray::number(i) + "\""
+                                           : "Item " + QByteArray::number(i);
+        const QByteArray price = i % 500 == 3 ? "abc" : QByteArray::number(i % 50 + 1);
+        bytes += "R-" + QByteArray::number(i % 1000 == 999 ? 1 : i) + "," + name + "," + price + ",4\r\n";
+    }
+    const QString path = writeFile(QStringLiteral("long.csv"), bytes);
+    CatalogImportService service;
+    const ImportPreview p = service.preview(path);
+    ASSERT_EQ(p.rowCount(), n);
+    EXPECT_EQ(p.skips, 6 + 3) << "six bad prices, three codes met twice";
+    EXPECT_GT(p.checkpoints.size(), 10u);
+    EXPECT_LT(p.heldBytes(), 2 * n + 4096);
+
+    const std::vector<ImportRow> all = CatalogImportService::rows(p, 0, n);
+    ASSERT_EQ(all.size(), size_t(n));
+    EXPECT_EQ(all[7].name, QStringLiteral("Line one, \"quoted\"\r\nline two 7"));
+    EXPECT_EQ(all[999].error, CatalogImportService::kDuplicate.arg(QStringLiteral("R-1")).arg(all[1].record));
+    EXPECT_EQ(all[3].error, CatalogImportService::kNotNumber.arg(QStringLiteral("Price"), QStringLiteral("abc")));
+    for (const qint64 k : {qint64(0), qint64(255), qint64(256), qint64(257), qint64(1000), qint64(2047), qint64(n - 1)}) {
+        const std::vector<ImportRow> one = CatalogImportService::rows(p, k, 1);
+        ASSERT_EQ(one.size(), 1u) << k;
+        EXPECT_EQ(one[0].record, all[size_t(k)].record) << k;
+        EXPECT_EQ(one[0].name, all[size_t(k)].name) << k;
+        EXPECT_EQ(one[0].error, all[size_t(k)].error) << k;
+        EXPECT_EQ(one[0].action, all[size_t(k)].action) << k;
+    }
+    EXPECT_EQ(service.apply(p), (ImportResult{n - 9, 0, 9}));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT name FROM products WHERE code = 'R-2998'")).toString(),
+              QStringLiteral("Item 2998"));
+}
+
+// A file changed between its preview and the import is not written from: the rows it would
+// read are no longer the ones the user saw.
+TEST_F(CatalogImportTest, AFileChangedAfterItsPreviewIsNotImported)
+{
+    const QString path = writeFile(QStringLiteral("edit.csv"), "code,name\nA-1,One\nA-2,Two\n");
+    CatalogImportService service;
+    const ImportPreview p = service.preview(path);
+    writeFile(QStringLiteral("edit.csv"), "code,name\nA-1,One\nA-2,Two\nA-3,Three\n");
+    try {
+        service.apply(p);
+        FAIL() << "a changed file was imported";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), CatalogImportService::kFileChanged);
+    }
+    EXPECT_EQ(count(QStringLiteral("products")), 0);
 }
 
 TEST_F(CatalogImportTest, UpdatesBringRetiredProductsBackAndMappingsOverrideHeaders)

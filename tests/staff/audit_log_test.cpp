@@ -6,6 +6,7 @@
 #include "features/profit_sharing/repositories/profit_sharing_repository.h"
 #include "features/sales/repositories/sale_repository.h"
 
+#include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -53,6 +54,27 @@ TEST_F(AuditLogTest, ChainIsWholeAndNamesTheActor)
     const AuditVerifyResult r = AuditLog::verify(db());
     EXPECT_TRUE(r.ok) << r.reason.toStdString();
     EXPECT_EQ(r.rows, 3);
+}
+
+// Logs already written on shops' devices keep verifying: a row's hash is the SHA-256 of its fields
+// joined by the unit separator, whatever computes it.
+TEST_F(AuditLogTest, RowHashIsTheSha256OfTheJoinedFields)
+{
+    AuditEntry e;
+    e.id = 42;
+    e.createdAt = QStringLiteral("2026-03-15T10:00:00.000");
+    e.device = QStringLiteral("till-1");
+    e.person = QStringLiteral("Ana \u00d1o\u00f1o");
+    e.approvedBy = QStringLiteral("Ben");
+    e.action = AuditAction::kSaleCorrected;
+    e.target = QStringLiteral("INV-20260315-0001");
+    e.details = QStringLiteral("{\"before\":{\"total\":10},\"after\":{\"total\":12.5}}");
+    e.prevHash = AuditLog::kGenesisHash;
+    const QStringList fields{QString::number(e.id), e.createdAt, e.device, e.person, e.approvedBy,
+                             e.action, e.target, e.details, e.prevHash};
+    const QByteArray expected =
+        QCryptographicHash::hash(fields.join(QChar(0x1f)).toUtf8(), QCryptographicHash::Sha256).toHex();
+    EXPECT_EQ(AuditLog::contentHash(e), QString::fromLatin1(expected));
 }
 
 // Edits an outside tool could make, each caught at the row it touched.

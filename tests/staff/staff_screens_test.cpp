@@ -6,6 +6,8 @@
 #include "features/activity/screens/activity_screen.h"
 #include "features/activity/widgets/activity_details_dialog.h"
 #include "features/activity/widgets/activity_model.h"
+#include "features/reports/screens/sales_report_screen.h"
+#include "features/reports/screens/shift_sales_reports_view.h"
 #include "features/sales/repositories/sale_repository.h"
 #include "features/shifts/repositories/shift_repository.h"
 #include "features/shifts/screens/shift_gate_screen.h"
@@ -14,18 +16,22 @@
 #include "features/staff/services/pin_lockout.h"
 #include "features/staff/widgets/access_guard.h"
 #include "features/staff/widgets/pin_pad_dialog.h"
+#include "features/staff/widgets/staff_access_dialog.h"
 #include "shell/app_shell.h"
 #include "shell/pos_terminal_screen.h"
 #include "shell/section_table.h"
 
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace tavrin;
 using namespace tavrin::test;
@@ -65,7 +71,7 @@ protected:
     void staffShop()
     {
         StaffRepository repo;
-        repo.enable(QStringLiteral("Olga"), kOwnerPin);
+        ownerId = repo.enable(QStringLiteral("Olga"), kOwnerPin).id;
         managerId = repo.add(QStringLiteral("Mara"), StaffRole::Manager, kManagerPin);
         cashierId = repo.add(QStringLiteral("Cato"), StaffRole::Cashier, kCashierPin);
     }
@@ -82,7 +88,7 @@ protected:
         QTest::mouseClick(pad->findChild<QPushButton*>(QStringLiteral("pinApprove")), Qt::LeftButton);
     }
     std::shared_ptr<FixedClock> clock;
-    qint64 managerId = 0, cashierId = 0;
+    qint64 ownerId = 0, managerId = 0, cashierId = 0;
 };
 
 TEST_F(StaffScreensTest, WithStaffOffEveryStepGoesAheadWithoutAPad)
@@ -139,10 +145,117 @@ TEST_F(StaffScreensTest, GateSignsInWithAPinAndNamesTheShiftAfterThePerson)
     EXPECT_EQ(rows(AuditAction::kApproved).at(0).person, "Cato");
     frame->selectSection(0);
     EXPECT_FALSE(AccessSession::instance().allows(Right::Products));
-    // The reports section holds the cashier's own shift's sales: no pad.
+    // The reports section holds the cashier's own shift's sales only: no pad, nothing of the
+    // period; the whole report needs a right holder's PIN.
     frame->selectSection(3);
     EXPECT_EQ(frame->selectedSection(), 3);
     EXPECT_EQ(openDialog<PinPadDialog>(), nullptr);
+    auto* reports = qobject_cast<SalesReportScreen*>(frame->currentSectionWidget());
+    ASSERT_NE(reports, nullptr);
+    EXPECT_TRUE(reports->isOwnShiftOnly());
+    EXPECT_EQ(reports->shiftView()->onlyShift(), frame->shift().id);
+    ASSERT_TRUE(waitUntil([&] { return !reports->shiftView()->isLoading(); }));
+    ASSERT_EQ(reports->shiftView()->shifts().size(), 1);
+    EXPECT_EQ(reports->shiftView()->shifts().at(0).id, *frame->shift().id);
+    EXPECT_FALSE(reports->report().has_value());
+    EXPECT_FALSE(child<QWidget>(reports, "reportTabSwitch")->isVisible());
+    EXPECT_FALSE(child<QWidget>(reports, "dateRangeButton")->isVisible());
+    QTest::mouseClick(child<QPushButton>(reports, "wholeReportButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return (pad = openDialog<PinPadDialog>()) != nullptr; }));
+    typeOnPad(pad, kManagerPin);
+    ASSERT_TRUE(waitUntil([&] { return reports->report().has_value(); }, 15000));
+    EXPECT_FALSE(reports->isOwnShiftOnly());
+    EXPECT_EQ(reports->currentTab(), 0);
+    EXPECT_EQ(reports->shiftView()->onlyShift(), std::nullopt);
+}
+
+TEST_F(StaffScreensTest, AnOpenShiftStaysItsCashiersAndOnlyAManagerOrOwnerGoesIntoIt)
+{
+    staffShop();
+    const qint64 otherId = StaffRepository().add(QStringLiteral("Cleo"), StaffRole::Cashier, QStringLiteral("5151"));
+    const qint64 shiftId = ShiftRepository().startShift(QStringLiteral("Cato"), QString(), 100);
+    AppShell host;
+    host.resize(1000, 760);
+    host.showGate();
+    host.show();
+    auto* gate = qobject_cast<ShiftGateScreen*>(host.current());
+    ASSERT_TRUE(waitUntil([&] { return !gate->isLoading(); }));
+    auto* picker = child<QComboBox>(gate, "staffPicker");
+    auto signIn = [&](qint64 id, const QString& pin) {
+        picker->setCurrentIndex(picker->findData(id));
+        QTest::keyClicks(child<QLineEdit>(gate, "staffPinInput"), pin);
+        QTest::mouseClick(child<QPushButton>(gate, "openShiftButton"), Qt::LeftButton);
+    };
+    // Another cashier with a right PIN is told whose shift it is and stays at the gate.
+    signIn(otherId, QStringLiteral("5151"));
+    const QString told = ShiftGateScreen::kOthersShift.arg(QString::number(shiftId), QStringLiteral("Cato"));
+    ASSERT_TRUE(waitUntil([&] { return gate->errorMessage() == told; }, 15000)) << gate->errorMessage().toStdString();
+    EXPECT_EQ(host.current(), gate);
+    EXPECT_FALSE(AccessSession::instance().person().has_value());
+
+    // A manager goes in to look after it (the PIN sent with Enter); the shift stays Cato's.
+    picker->setCurrentIndex(picker->findData(managerId));
+    QTest::keyClicks(child<QLineEdit>(gate, "staffPinInput"), kManagerPin);
+    QTest::keyClick(child<QLineEdit>(gate, "staffPinInput"), Qt::Key_Return);
+    PosTerminalScreen* frame = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (frame = qobject_cast<PosTerminalScreen*>(host.current())) != nullptr; }, 15000));
+    EXPECT_EQ(frame->shift().id, shiftId);
+    EXPECT_EQ(frame->shift().cashierName, "Cato");
+    EXPECT_EQ(AccessSession::instance().person()->name, "Mara");
+}
+
+TEST_F(StaffScreensTest, TheOwnerChangesSomeonesPinTypedTwice)
+{
+    staffShop();
+    AccessSession::instance().setEnabled(true);
+    AccessSession::instance().signIn(*StaffRepository().byId(ownerId));
+    StaffAccessDialog dialog;
+    dialog.show();
+    auto* list = child<QListWidget>(&dialog, "staffList");
+    ASSERT_TRUE(waitUntil([&] { return list->count() == 3; }));
+    int row = -1;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text().startsWith(QStringLiteral("Cato")))
+            row = i;
+    ASSERT_GE(row, 0);
+    auto* pin = child<QLineEdit>(&dialog, "staffNewPinInput");
+    auto* again = child<QLineEdit>(&dialog, "staffNewPinAgainInput");
+    auto* change = child<QPushButton>(&dialog, "staffChangePinButton");
+
+    // Nobody picked, then two PINs that differ: nothing changes.
+    QTest::keyClicks(pin, "1111");
+    QTest::keyClicks(again, "1111");
+    QTest::mouseClick(change, Qt::LeftButton);
+    EXPECT_EQ(dialog.errorMessage(), StaffAccessDialog::kPickPerson);
+    list->setCurrentRow(row);
+    QTest::keyClicks(pin, "1111");
+    QTest::keyClicks(again, "1112");
+    QTest::mouseClick(change, Qt::LeftButton);
+    EXPECT_EQ(dialog.errorMessage(), StaffAccessDialog::kPinsDiffer);
+    EXPECT_TRUE(pin->text().isEmpty());
+
+    QTest::keyClicks(pin, "90817");
+    QTest::keyClicks(again, "90817");
+    QTest::mouseClick(change, Qt::LeftButton);
+    auto* note = child<QLabel>(&dialog, "staffPinNote");
+    ASSERT_TRUE(waitUntil([&] { return !note->text().isEmpty(); }, 15000)) << dialog.errorMessage().toStdString();
+    EXPECT_EQ(note->text(), StaffAccessDialog::kPinChanged.arg(QStringLiteral("Cato")));
+    EXPECT_TRUE(StaffRepository().verify(cashierId, QStringLiteral("90817")).has_value());
+    EXPECT_FALSE(StaffRepository().verify(cashierId, kCashierPin).has_value());
+    const auto changed = rows(AuditAction::kStaffEdited);
+    ASSERT_FALSE(changed.empty());
+    EXPECT_EQ(changed.back().target, "Cato");
+    EXPECT_EQ(changed.back().person, "Olga");
+    EXPECT_FALSE(changed.back().details.contains(QStringLiteral("90817")));
+
+    // Scrolling the dialog over the role list does not change the role of the next person.
+    auto* role = child<QComboBox>(&dialog, "staffRoleInput");
+    role->setCurrentIndex(0);
+    dialog.setFocus();
+    QWheelEvent wheel(QPointF(5, 5), role->mapToGlobal(QPointF(5, 5)), {}, QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(role, &wheel);
+    EXPECT_EQ(role->currentIndex(), 0);
 }
 
 TEST_F(StaffScreensTest, ThePadApprovesLocksAfterFiveWrongPinsAndRecordsTheApprover)

@@ -1,7 +1,11 @@
 // tavrin-admin killed in the middle of a merge, an export and a share: what it leaves is owner-only
 // and gone at the next start.
 #include "bundle_fixture.h"
+#include "raw_http.h"
+
+#include "core/audit/audit_log.h"
 #include "core/platform/private_files.h"
+#include "features/data_transfer/models/transfer_connection_info.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -140,6 +144,39 @@ TEST_F(KilledAdminTest, AKilledShareLeavesAnOwnerOnlyCopyUntilTheNextStart)
     EXPECT_TRUE(filesIn(QDir::tempPath(), QStringLiteral("tavrin_cli_*")).isEmpty());
     runAgain();
     EXPECT_EQ(filesIn(tmp), QStringList());
+}
+
+TEST_F(KilledAdminTest, AShareFromTheToolLogsEachWrongPinAndItsEnd)
+{
+    addProduct(source(), QStringLiteral("S1"));
+    std::optional<TransferConnectionInfo> info;
+    killHalfway({QStringLiteral("share"), QStringLiteral("--db"), source().path()},
+                [&](QProcess& admin) {
+                    if (!info && admin.canReadLine())
+                        info = TransferConnectionInfo::tryParseQr(QString::fromUtf8(admin.readLine()).trimmed());
+                    if (!info)
+                        return false;
+                    // Two guesses from a stranger, then the stop.
+                    for (const QByteArray guess : {QByteArray("000000"), QByteArray("999999")}) {
+                        const QByteArray pin = guess == info->pin.toUtf8() ? QByteArray("123456") : guess;
+                        EXPECT_EQ(rawExchange(quint16(info->port), getRequest("/info", pin)).status, 403);
+                    }
+                    return true;
+                },
+                SIGINT);
+    ASSERT_TRUE(info.has_value());
+    auto rows = [&](const QString& action) {
+        AuditFilter f;
+        f.action = action;
+        return AuditLog::list(source(), f);
+    };
+    const auto wrong = rows(AuditAction::kShareWrongPin);
+    ASSERT_EQ(wrong.size(), 2u);
+    EXPECT_TRUE(wrong.at(0).details.contains(QStringLiteral("127.0.0.1"))) << wrong.at(0).details.toStdString();
+    EXPECT_FALSE(wrong.at(0).details.contains(info->pin));
+    EXPECT_EQ(rows(AuditAction::kShareStarted).size(), 1u);
+    EXPECT_EQ(rows(AuditAction::kShareStopped).size(), 1u);
+    EXPECT_TRUE(AuditLog::verify(source()).ok);
 }
 
 } // namespace

@@ -5,11 +5,11 @@
 #include "core/format.h"
 #include "core/platform/clock.h"
 
-#include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QSysInfo>
 
 #include <algorithm>
+#include <sodium.h>
 #include <mutex>
 
 namespace tavrin {
@@ -22,7 +22,11 @@ thread_local std::optional<AuditActor> t_scoped;
 
 const QString kColumns = QStringLiteral(
     "id, created_at, device, person, approved_by, action, target, details, prev_hash, hash");
-const QString kLastRow = QStringLiteral("SELECT id, hash FROM audit_log ORDER BY id DESC LIMIT 1");
+// The chain's head in one step: the last row kept and the highest id ever given (a row cut off
+// the end leaves a gap that the check sees).
+const QString kHead = QStringLiteral(
+    "SELECT (SELECT seq FROM sqlite_sequence WHERE name = 'audit_log'), "
+    "(SELECT id FROM audit_log ORDER BY id DESC LIMIT 1), (SELECT hash FROM audit_log ORDER BY id DESC LIMIT 1)");
 const QString kSequence = QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'audit_log'");
 const QString kInsert = QStringLiteral(
     "INSERT INTO audit_log (id, created_at, device, person, approved_by, action, target, details, prev_hash, hash) "
@@ -99,11 +103,27 @@ QString AuditLog::deviceName()
 QString AuditLog::contentHash(const AuditEntry& e)
 {
     // Fields joined by the unit separator, which none of them can hold unnoticed: the id is part
-    // of the content, so a row moved or slipped in between changes every hash after it.
-    const QChar sep(0x1f);
-    const QString content = QString::number(e.id) + sep + e.createdAt + sep + e.device + sep + e.person + sep
-        + e.approvedBy + sep + e.action + sep + e.target + sep + e.details + sep + e.prevHash;
-    return QString::fromLatin1(QCryptographicHash::hash(content.toUtf8(), QCryptographicHash::Sha256).toHex());
+    // of the content, so a row moved or slipped in between changes every hash after it. Hashed
+    // field by field (the same bytes as the joined text) with libsodium's SHA-256, which costs a
+    // row a few microseconds where Qt's takes several times that.
+    static const bool ready = sodium_init() >= 0;
+    Q_UNUSED(ready);
+    crypto_hash_sha256_state state;
+    crypto_hash_sha256_init(&state);
+    const unsigned char sep = 0x1f;
+    auto add = [&](const QByteArray& bytes) {
+        crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                  static_cast<unsigned long long>(bytes.size()));
+    };
+    add(QByteArray::number(e.id));
+    for (const QString* field : {&e.createdAt, &e.device, &e.person, &e.approvedBy, &e.action, &e.target, &e.details,
+                                 &e.prevHash}) {
+        crypto_hash_sha256_update(&state, &sep, 1);
+        add(field->toUtf8());
+    }
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256_final(&state, digest);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), sizeof digest).toHex());
 }
 
 qint64 AuditLog::append(SqliteDatabase& db, const QString& action, const QString& target,
@@ -113,17 +133,17 @@ qint64 AuditLog::append(SqliteDatabase& db, const QString& action, const QString
     return db.transaction([&] {
         AuditEntry e;
         e.prevHash = kGenesisHash;
-        qint64 lastId = 0;
-        db.read(kLastRow, {}, [&](Cursor& c) {
-            if (c.next()) {
-                lastId = c.integer(0);
-                e.prevHash = c.text(1);
+        qint64 lastId = 0, seq = 0;
+        db.read(kHead, {}, [&](Cursor& c) {
+            if (!c.next())
+                return;
+            seq = c.integer(0);
+            if (!c.isNull(1)) {
+                lastId = c.integer(1);
+                e.prevHash = c.text(2);
             }
         });
-        // After the highest id ever given, not the last row kept: a row cut off the end leaves a
-        // gap that the check sees.
-        const QVariant seq = db.scalar(kSequence);
-        e.id = std::max(lastId, seq.isNull() ? 0 : seq.toLongLong()) + 1;
+        e.id = std::max(lastId, seq) + 1;
         e.createdAt = toIsoLocal(tavrin::now());
         e.device = deviceName();
         e.person = actor.person;

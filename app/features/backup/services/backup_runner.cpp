@@ -7,6 +7,7 @@
 #include "features/data_transfer/services/data_bundle_service.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 namespace tavrin {
 
@@ -46,6 +47,20 @@ void BackupRunner::startAutomatic()
     if (m_automatic)
         return;
     m_automatic = true;
+    // The database is opened (on a first start: made) before it is checked, so a device's
+    // first start is not taken for a lost data file.
+    QPointer<BackupRunner> self(this);
+    async::run(
+        Lane::Database, this, [] { DatabaseHelper::instance().database(); },
+        [self] {
+            if (self)
+                self->checkDatabase();
+        },
+        async::ignoreErrors(QStringLiteral("opening the database for its start-up check")));
+}
+
+void BackupRunner::checkDatabase()
+{
     async::run(
         Lane::Files, this,
         [] {

@@ -38,6 +38,7 @@ Q_SIGNALS:
 
 private:
     BackupRunner() = default;
+    void checkDatabase();
     void finish(const BackupStatus& status);
 
     BackupStatus m_status;

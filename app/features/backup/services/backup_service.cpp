@@ -321,6 +321,9 @@ QString BackupService::quickCheck(const QString& databasePath)
 QString BackupService::integrityMessage(const QString& problem, const BackupStatus& status)
 {
     QString text = kDatabaseDamaged.arg(problem);
+    // SQLite's own lines end without a full stop; the advice after them is its own sentence.
+    if (!text.endsWith(QLatin1Char('.')))
+        text += QLatin1Char('.');
     if (status.lastVerifiedAt.isValid())
         text += QLatin1Char(' ')
                 + kNewestBackup.arg(QDir::toNativeSeparators(status.lastVerifiedPath), dateText(status.lastVerifiedAt));

@@ -30,10 +30,20 @@ using namespace bundle;
 
 namespace {
 
-// Deflate levels: the JSON text compresses well at the default level; pictures are already
-// compressed, so the fastest level loses nothing.
+// Deflate levels: the JSON text compresses well at the default level; a picture in a format
+// that is not compressed already (a BMP) gets the fastest level.
 constexpr int kJsonDeflateLevel = 6;
 constexpr int kMediaDeflateLevel = 1;
+// Stored as they are: a format that is compressed already would only cost a deflate pass that
+// the archive then throws away.
+constexpr int kStored = 0;
+
+int mediaLevel(const QString& extension)
+{
+    static const QStringList compressed{QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".png"),
+                                        QStringLiteral(".webp"), QStringLiteral(".gif")};
+    return compressed.contains(extension, Qt::CaseInsensitive) ? kStored : kMediaDeflateLevel;
+}
 // Export progress runs in thousandths: reading the tables, then writing the archive.
 constexpr qint64 kProgressTotal = 1000;
 constexpr qint64 kProgressScanned = 600;
@@ -97,7 +107,25 @@ QString extensionOf(const QString& path)
 struct ExportRun {
     zip_t* za = nullptr;
     QSet<QString> mediaNames;
+    // data.json as it is written: a few MB at a time go on to jsonFile, so a year's text
+    // (hundreds of MB) is never held whole.
     std::string data;
+    QFile jsonFile;
+    qint64 jsonBytes = 0;
+    static constexpr std::size_t kSpillBytes = std::size_t(4) << 20;
+
+    void spill()
+    {
+        if (data.empty())
+            return;
+        if (jsonFile.write(data.data(), qint64(data.size())) != qint64(data.size()))
+            throw AppError(QStringLiteral("Cannot write the bundle: %1").arg(jsonFile.errorString()));
+        jsonBytes += qint64(data.size());
+        data.clear();
+        if (jsonBytes > BundleLimits::kMaxDataJsonBytes)
+            throw AppError(QStringLiteral("The shop's data is larger than a bundle can carry (%1 MB at most).")
+                               .arg(BundleLimits::kMaxDataJsonBytes >> 20));
+    }
     const BundleProgress* progress = nullptr;
     qint64 rowsTotal = 1;
     qint64 rowsDone = 0;
@@ -151,7 +179,10 @@ struct ExportRun {
             zip_source_free(src);
             throw AppError(QStringLiteral("Cannot build the bundle: %1").arg(QString::fromUtf8(zip_strerror(za))));
         }
-        zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, zip_uint32_t(level));
+        if (level == kStored)
+            zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_STORE, 0);
+        else
+            zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, zip_uint32_t(level));
     }
 
     // The entry name of a picture file, adding the file under that name the first time.
@@ -179,7 +210,7 @@ struct ExportRun {
                                    .arg(QDir::toNativeSeparators(path))
                                    .arg(BundleLimits::kMaxEntryBytes >> 20));
             file.close();
-            addFile(name, path, size, kMediaDeflateLevel);
+            addFile(name, path, size, mediaLevel(ext));
             mediaNames.insert(name);
         }
         return name;
@@ -231,6 +262,8 @@ struct ExportRun {
                     appendColumn(stmt.get(), c);
             }
             data.push_back('}');
+            if (data.size() >= kSpillBytes)
+                spill();
             rowDone();
         }
         return rows;
@@ -420,9 +453,12 @@ TransferManifest DataBundleService::exportBundleToFile(const QString& path, Tran
             if (!path.isEmpty())
                 QFile::remove(path);
         }
-    } cleanup{temp};
+    } cleanup{temp}, jsonCleanup{temp + QStringLiteral(".json")};
     ExportRun run;
     run.progress = &progress;
+    run.jsonFile.setFileName(jsonCleanup.path);
+    if (!run.jsonFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw AppError(QStringLiteral("Cannot write the bundle: %1").arg(run.jsonFile.errorString()));
     run.za = createArchive(temp);
     TransferManifest manifest;
     try {
@@ -441,7 +477,7 @@ TransferManifest DataBundleService::exportBundleToFile(const QString& path, Tran
             run.report(0);
 
             qint64 counts[TableCount] = {};
-            run.data.reserve(size_t(std::min<qint64>(total * 200, qint64(1) << 30)));
+            run.data.reserve(ExportRun::kSpillBytes + (std::size_t(1) << 20));
             run.data.push_back('{');
             for (int t = 0; t < TableCount; ++t) {
                 if (t)
@@ -467,9 +503,10 @@ TransferManifest DataBundleService::exportBundleToFile(const QString& path, Tran
             run.appendSettings(kPaymentSettingsKey, PaymentSettingsService::loadSettings());
         }
         run.data.push_back('}');
-        if (qint64(run.data.size()) > BundleLimits::kMaxDataJsonBytes)
-            throw AppError(QStringLiteral("The shop's data is larger than a bundle can carry (%1 MB at most).")
-                               .arg(BundleLimits::kMaxDataJsonBytes >> 20));
+        run.spill();
+        if (!run.jsonFile.flush())
+            throw AppError(QStringLiteral("Cannot write the bundle: %1").arg(run.jsonFile.errorString()));
+        run.jsonFile.close();
 
         manifest.exportedAt = tavrin::now();
         manifest.sourceDevice = deviceLabel();
@@ -480,8 +517,8 @@ TransferManifest DataBundleService::exportBundleToFile(const QString& path, Tran
         const QByteArray manifestText = manifest.toJsonBytes();
         run.addEntry(QString::fromLatin1(kManifestEntry.data(), qsizetype(kManifestEntry.size())),
                      manifestText.constData(), manifestText.size(), false, kJsonDeflateLevel);
-        run.addEntry(QString::fromLatin1(kDataEntry.data(), qsizetype(kDataEntry.size())), run.data.data(),
-                     qint64(run.data.size()), false, kJsonDeflateLevel);
+        run.addFile(QString::fromLatin1(kDataEntry.data(), qsizetype(kDataEntry.size())), jsonCleanup.path,
+                    run.jsonBytes, kJsonDeflateLevel);
         run.report(kProgressScanned);
         zip_register_progress_callback_with_state(run.za, 0.01, progressThunk, nullptr, &run);
         zip_register_cancel_callback_with_state(run.za, cancelThunk, nullptr, &run);

@@ -12,6 +12,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -117,15 +118,33 @@ std::vector<ShareLine> readShareLines(SqliteDatabase& d, const std::vector<qint6
 // Each line's product category (none when the product is gone), looked up once per product.
 void attachCategories(SqliteDatabase& d, std::vector<ShareLine>& lines)
 {
+    // The distinct product ids, lowest first: marked in a table over their span when it is
+    // small (a year's lines name the same few thousand products hundreds of times), else sorted.
     std::vector<qint64> ids;
-    ids.reserve(lines.size());
+    qint64 low = std::numeric_limits<qint64>::max(), high = std::numeric_limits<qint64>::min();
     for (const ShareLine& line : lines)
-        if (line.productId)
-            ids.push_back(*line.productId);
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    if (ids.empty())
+        if (line.productId) {
+            low = std::min(low, *line.productId);
+            high = std::max(high, *line.productId);
+        }
+    if (low > high)
         return;
+    if (high - low < 8 * qint64(lines.size()) + 65536) {
+        std::vector<bool> seen(size_t(high - low + 1));
+        for (const ShareLine& line : lines)
+            if (line.productId)
+                seen[size_t(*line.productId - low)] = true;
+        for (size_t i = 0; i < seen.size(); ++i)
+            if (seen[i])
+                ids.push_back(low + qint64(i));
+    } else {
+        ids.reserve(lines.size());
+        for (const ShareLine& line : lines)
+            if (line.productId)
+                ids.push_back(*line.productId);
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    }
 
     // Product id -> place in ids: a table over the ids' span when it is small, else a search.
     const qint64 firstId = ids.front(), span = ids.back() - ids.front() + 1;
@@ -305,10 +324,17 @@ OverallReportData ReportRepository::getOverallSalesReport(const QDateTime& start
     for (const PartnerShare& share : r.partnerShares)
         r.totalPartnerShare += share.value(QStringLiteral("total_share")).toDouble();
 
-    r.completedTransactions.reserve(r.allTransactions.size());
-    for (const TransactionRow& row : std::as_const(r.allTransactions))
-        if (row.status == SaleStatus::kCompleted)
-            r.completedTransactions.append(row);
+    // Mostly every sale is completed: then both lists are one, shared rather than copied.
+    const bool allCompleted = std::all_of(r.allTransactions.cbegin(), r.allTransactions.cend(),
+                                          [](const TransactionRow& row) { return row.status == SaleStatus::kCompleted; });
+    if (allCompleted) {
+        r.completedTransactions = r.allTransactions;
+    } else {
+        r.completedTransactions.reserve(r.allTransactions.size());
+        for (const TransactionRow& row : std::as_const(r.allTransactions))
+            if (row.status == SaleStatus::kCompleted)
+                r.completedTransactions.append(row);
+    }
     if (StaffRepository(d).isEnabled()) {
         QHash<QString, qint64> corrections;
         d.read(QStringLiteral("SELECT target, count(*) FROM audit_log WHERE action = ? GROUP BY target"),

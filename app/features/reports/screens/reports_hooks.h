@@ -3,6 +3,7 @@
 #include "features/staff/models/staff_member.h"
 
 #include <QDate>
+#include <QtGlobal>
 
 #include <functional>
 #include <utility>
@@ -19,6 +20,15 @@ struct ReportsHooks {
     static inline std::function<QWidget*(Range range, QWidget* parent)> spreadsheetButton;
     // Runs `proceed` once `right` is held or approved. Empty: a restricted step never proceeds.
     static inline std::function<void(QWidget* parent, Right right, std::function<void()> proceed)> require;
+
+    // Goes through `require`; without one installed a restricted step never goes ahead.
+    static void requireRight(QWidget* parent, Right right, std::function<void()> proceed)
+    {
+        if (require)
+            require(parent, right, std::move(proceed));
+        else
+            qWarning("No rights gate installed: a restricted step was refused");
+    }
 };
 
 } // namespace tavrin

@@ -56,7 +56,10 @@ QVBoxLayout* titledCard(QWidget* parent, const QString& title, const QString& ob
 
 } // namespace
 
-SalesReportScreen::SalesReportScreen(QWidget* parent) : QWidget(parent)
+SalesReportScreen::SalesReportScreen(QWidget* parent) : SalesReportScreen(std::nullopt, parent) {}
+
+SalesReportScreen::SalesReportScreen(std::optional<qint64> onlyShift, QWidget* parent)
+    : QWidget(parent), m_onlyShift(onlyShift)
 {
     setObjectName(QStringLiteral("salesReportScreen"));
     setAttribute(Qt::WA_StyledBackground);
@@ -68,8 +71,31 @@ SalesReportScreen::SalesReportScreen(QWidget* parent) : QWidget(parent)
     // Laid out narrow until the first resize says otherwise: a wide first layout (four cards
     // in a row) would ask a 900 window for more than it has and push it wider.
     applyWidth(0);
+    if (m_onlyShift) {
+        // Nothing of the period is read: only the shift, in the shift tab.
+        m_tab = 1;
+        m_tabs->setCurrentIndex(1);
+        m_shiftView->showOnly(m_onlyShift);
+        refreshHeader();
+        return;
+    }
     refreshHeader();
     reload();
+}
+
+void SalesReportScreen::openWholeReport()
+{
+    if (!m_onlyShift)
+        return;
+    QPointer<SalesReportScreen> self(this);
+    ReportsHooks::requireRight(this, Right::Reports, [self] {
+        if (!self)
+            return;
+        self->m_onlyShift.reset();
+        self->m_shiftView->showOnly(std::nullopt);
+        self->selectTab(0);
+        self->reload();
+    });
 }
 
 SalesReportScreen::~SalesReportScreen() = default;
@@ -109,6 +135,10 @@ void SalesReportScreen::buildUi()
     KervoTheme::makeOutlined(m_rangeButton);
     m_exportButton = new QPushButton(kervoIcon(KervoIcon::Print, kervoColor(KervoColors::onAccent), 18, true), kExportPdf, header);
     m_exportButton->setObjectName(QStringLiteral("exportPdfButton"));
+    m_wholeButton = new QPushButton(kervoIcon(KervoIcon::ClockLock, kervoColor(KervoColors::brandBlue), 18), kFullReport, header);
+    m_wholeButton->setObjectName(QStringLiteral("wholeReportButton"));
+    KervoTheme::makeOutlined(m_wholeButton);
+    buttons->addWidget(m_wholeButton);
     buttons->addWidget(m_rangeButton);
     buttons->addWidget(m_exportButton);
     buttons->addStretch(1);
@@ -141,6 +171,7 @@ void SalesReportScreen::buildUi()
     connect(m_switch, &SegmentedSwitch::currentChanged, this, &SalesReportScreen::selectTab);
     connect(m_rangeButton, &QPushButton::clicked, this, &SalesReportScreen::openDateRangePicker);
     connect(m_exportButton, &QPushButton::clicked, this, &SalesReportScreen::exportPdf);
+    connect(m_wholeButton, &QPushButton::clicked, this, &SalesReportScreen::openWholeReport);
     connect(m_transactions, &TransactionListView::saleTapped, this, &SalesReportScreen::openSale);
 }
 
@@ -220,6 +251,16 @@ QWidget* SalesReportScreen::buildAuditContent()
 
 void SalesReportScreen::refreshHeader()
 {
+    const bool own = m_onlyShift.has_value();
+    m_switch->setVisible(!own);
+    m_rangeButton->setVisible(!own);
+    m_wholeButton->setVisible(own);
+    if (own) {
+        m_heading->setText(kOwnShiftHeading);
+        m_dateText->setText(kOwnShiftNote);
+        m_exportButton->setVisible(false);
+        return;
+    }
     m_heading->setText(m_tab == 0 ? kAuditHeading : kShiftHeading);
     m_dateText->setText(kDatePrefix + formatReportDate(m_start.date()) + kDateJoin + formatReportDate(m_end.date()));
     m_exportButton->setVisible(m_tab == 0);
@@ -228,7 +269,7 @@ void SalesReportScreen::refreshHeader()
 
 void SalesReportScreen::selectTab(int index)
 {
-    if (index < 0 || index > 1)
+    if (index < 0 || index > 1 || m_onlyShift)
         return;
     m_tab = index;
     m_switch->setCurrentIndex(index);
@@ -240,6 +281,8 @@ void SalesReportScreen::selectTab(int index)
 
 void SalesReportScreen::setRange(const QDate& start, const QDate& end)
 {
+    if (m_onlyShift)
+        return;
     m_start = QDateTime(start, QTime(0, 0));
     m_end = QDateTime(end, QTime(0, 0));
     refreshHeader();

@@ -56,7 +56,15 @@ public:
     static QDate firstSelectableDay() { return QDate(2020, 1, 1); }
     static QDate lastSelectableDay() { return QDate(2035, 1, 1); }
 
+    static inline const QString kOwnShiftHeading = QStringLiteral("Your Shift's Sales");
+    static inline const QString kOwnShiftNote =
+        QStringLiteral("Only this shift's sales. The whole report needs a manager's or the owner's PIN.");
+    static inline const QString kFullReport = QStringLiteral("Whole Report");
+
     explicit SalesReportScreen(QWidget* parent = nullptr);
+    // Only the sales of `onlyShift`, for someone at the till who may not see the rest; the whole
+    // report opens from there with a right holder's PIN.
+    explicit SalesReportScreen(std::optional<qint64> onlyShift, QWidget* parent = nullptr);
     ~SalesReportScreen() override;
 
     QDateTime startDate() const { return m_start; }
@@ -66,6 +74,9 @@ public:
     void selectTab(int index);
     int currentTab() const { return m_tab; }
     bool isLoading() const { return m_loading; }
+    bool isOwnShiftOnly() const { return m_onlyShift.has_value(); }
+    // From only the shift to the whole report (after the PIN).
+    void openWholeReport();
     const std::optional<OverallReportData>& report() const { return m_report; }
     ShiftSalesReportsView* shiftView() const { return m_shiftView; }
 
@@ -95,6 +106,7 @@ private:
     bool m_loading = true;
     quint64 m_generation = 0;
     std::optional<OverallReportData> m_report;
+    std::optional<qint64> m_onlyShift;
 
     QBoxLayout* m_headerLayout = nullptr;
     QBoxLayout* m_controlsLayout = nullptr;
@@ -103,6 +115,7 @@ private:
     SegmentedSwitch* m_switch = nullptr;
     QPushButton* m_rangeButton = nullptr;
     QPushButton* m_exportButton = nullptr;
+    QPushButton* m_wholeButton = nullptr;
     QStackedWidget* m_tabs = nullptr;
     QStackedWidget* m_auditPages = nullptr;
     QScrollArea* m_auditScroll = nullptr;

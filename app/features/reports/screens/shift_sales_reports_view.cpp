@@ -354,6 +354,13 @@ void ShiftSalesReportsView::setRange(const QDateTime& start, const QDateTime& en
         return;
     m_startDay = start.date();
     m_endDay = end.date();
+    if (!m_only)
+        reload();
+}
+
+void ShiftSalesReportsView::showOnly(std::optional<qint64> shiftId)
+{
+    m_only = shiftId;
     reload();
 }
 
@@ -364,8 +371,14 @@ void ShiftSalesReportsView::reload()
     m_pages->showLoading();
     const quint64 generation = ++m_generation;
     const QDateTime start(m_startDay, QTime(0, 0)), end(m_endDay, QTime(0, 0));
+    const std::optional<qint64> only = m_only;
     QPointer<ShiftSalesReportsView> self(this);
-    async::run(Lane::Database, this, [start, end] { return ShiftReportRepository().getShiftReportsList(start, end); },
+    async::run(Lane::Database, this,
+        [start, end, only] {
+            if (only)
+                return QList<ShiftReportData>{ShiftReportRepository().getShiftReport(*only)};
+            return ShiftReportRepository().getShiftReportsList(start, end);
+        },
         [self, generation](QList<ShiftReportData> shifts) {
             if (self && generation == self->m_generation)
                 self->loaded(std::move(shifts));

@@ -72,6 +72,10 @@ public:
 
     // Reloads when the calendar days differ from the current ones (or nothing was loaded yet).
     void setRange(const QDateTime& start, const QDateTime& end);
+    // Only this shift, whatever the range (someone who may see no other shift's sales); none
+    // goes back to the range.
+    void showOnly(std::optional<qint64> shiftId);
+    std::optional<qint64> onlyShift() const { return m_only; }
     void reload();
     bool isLoading() const { return m_loading; }
     const QList<ShiftReportData>& shifts() const { return m_shifts; }
@@ -98,6 +102,7 @@ private:
     void fillChooser();
 
     QDate m_startDay, m_endDay;
+    std::optional<qint64> m_only;
     bool m_loading = false;
     bool m_everLoaded = false;
     quint64 m_generation = 0;

@@ -29,15 +29,6 @@
 namespace tavrin {
 
 namespace {
-// The rights gate; without one installed a restricted step never goes ahead.
-void requireRight(QWidget* parent, Right right, std::function<void()> proceed)
-{
-    if (ReportsHooks::require)
-        ReportsHooks::require(parent, right, std::move(proceed));
-    else
-        qWarning("No rights gate installed: a restricted step was refused");
-}
-
 const QRegularExpression kWholeNumber(QStringLiteral("^\\d{0,9}$"));
 const QRegularExpression kDecimal(QStringLiteral("^\\d{0,12}(\\.\\d{0,6})?$"));
 
@@ -496,7 +487,7 @@ void SaleManageDialog::startEditing()
     if (!m_sale || m_sale->status == SaleStatus::kVoided || m_busy)
         return;
     QPointer<SaleManageDialog> self(this);
-    requireRight(this, Right::VoidCorrect, [self] {
+    ReportsHooks::requireRight(this, Right::VoidCorrect, [self] {
         if (!self || !self->m_sale || self->m_busy)
             return;
         self->m_editing = true;
@@ -563,7 +554,7 @@ void SaleManageDialog::askVoid()
     if (!m_sale || m_busy)
         return;
     QPointer<SaleManageDialog> self(this);
-    requireRight(this, Right::VoidCorrect, [self] {
+    ReportsHooks::requireRight(this, Right::VoidCorrect, [self] {
         if (self)
             self->confirmVoid();
     });

@@ -161,6 +161,17 @@ QWidget* ShiftGateScreen::buildForm()
     m_pin->setEchoMode(QLineEdit::Password);
     m_pin->setMaxLength(8);
     m_pin->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    // A PIN is typed and sent with Enter, as on the pad.
+    connect(m_pin, &QLineEdit::returnPressed, this, [this] {
+        if (!m_staffOn || !m_openButton->isEnabled())
+            return;
+        // A new shift still needs its float: Enter moves on to it first.
+        if (m_cashBox->isVisible() && m_cash->text().trimmed().isEmpty()) {
+            m_cash->setFocus();
+            return;
+        }
+        openShift();
+    });
     m_staffBox = addField(kStaffLabel, m_staffPicker, false);
     m_pinBox = addField(kPinLabel, m_pin, false);
     m_staffBox->hide();
@@ -316,6 +327,13 @@ void ShiftGateScreen::openStaffShift()
                 return;
             }
             PinLockout::shared().recordSuccess();
+            // An open shift and its sales stay its cashier's: another cashier cannot sell in it,
+            // and a manager or owner goes in only to look after it or close it.
+            if (r.shift->cashierName != r.member->name && r.member->role == StaffRole::Cashier) {
+                const QString id = r.shift->id ? QString::number(*r.shift->id) : QString();
+                showError(kOthersShift.arg(id, r.shift->cashierName));
+                return;
+            }
             AccessSession::instance().signIn(*r.member);
             enterRegister(*r.shift);
         },

@@ -47,6 +47,8 @@ public:
     static inline const QString kPickStaff = QStringLiteral("Pick your name.");
     static inline const QString kWrongPin = QStringLiteral("Wrong PIN.");
     static inline const QString kLocked = QStringLiteral("Too many wrong PINs. Try again in %1 s.");
+    static inline const QString kOthersShift = QStringLiteral(
+        "Shift #%1 is %2's. %2 signs in to go on with it, or a manager or the owner signs in to close it.");
 
     explicit ShiftGateScreen(QWidget* parent = nullptr);
 

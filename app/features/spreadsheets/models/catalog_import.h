@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -40,7 +42,17 @@ struct ImportRow {
     QString error; // why the row is skipped ("; " between several)
 };
 
-// A file read and checked against the catalogue, before anything is written.
+// Where the rows of a read file can be read again from: every kRows-th row's first byte and
+// record number.
+struct ImportCheckpoint {
+    static constexpr qint64 kRows = 256;
+    qint64 offset = 0;
+    qint64 record = 0;
+};
+
+// A file read and checked against the catalogue, before anything is written. It keeps a byte a
+// row, not the rows: they are read again from the file to be shown or written, so a file of any
+// length is previewed in the same memory.
 struct ImportPreview {
     QString path;
     char delimiter = ',';
@@ -50,10 +62,29 @@ struct ImportPreview {
     // for one field): the user confirms the columns before the import.
     bool mappingUnsure = false;
     QStringList ignoredColumns;
-    std::vector<ImportRow> rows;
     int adds = 0;
     int updates = 0;
     int skips = 0;
+
+    // Per row: its action, and whether its code was in the catalogue.
+    static constexpr quint8 kActionMask = 0x3;
+    static constexpr quint8 kExists = 0x4;
+    std::vector<quint8> flags;
+    std::vector<ImportCheckpoint> checkpoints;
+    // Rows whose code an earlier row already has (by row index), with that row's record.
+    QHash<qint64, qint64> duplicateOf;
+    // The file as it was read: rows are read again only from the same file.
+    qint64 fileSize = 0;
+    QDateTime fileModified;
+
+    qint64 rowCount() const { return qint64(flags.size()); }
+    ImportRow::Action action(qint64 row) const { return ImportRow::Action(flags[size_t(row)] & kActionMask); }
+    // What the preview holds beyond its headers, in bytes: grows by about a byte a row.
+    qint64 heldBytes() const
+    {
+        return qint64(flags.capacity() + checkpoints.capacity() * sizeof(ImportCheckpoint))
+            + duplicateOf.size() * 32;
+    }
 };
 
 // What an import wrote.

@@ -7,11 +7,13 @@
 #include "features/products/repositories/product_repository.h"
 #include "features/spreadsheets/services/csv_reader.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <sodium.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -128,27 +130,54 @@ QHash<QString, qint64> existingCodes(SqliteDatabase& db)
     return codes;
 }
 
-// Codes for rows without one, after the newest "PRD-" code, skipping any already taken.
+// Codes for rows without one, after the newest "PRD-" code, skipping any already taken (the
+// rows with codes are written first, so the catalogue then holds every code of the file).
 class CodeMaker {
 public:
-    CodeMaker(const QString& next, const QHash<QString, qint64>& taken) : m_taken(taken)
+    CodeMaker(const QString& next, SqliteDatabase& db) : m_db(db)
     {
         m_prefix = next.left(next.indexOf(QLatin1Char('-')) + 1);
         m_number = next.mid(m_prefix.size()).toLongLong();
     }
-    QString make(const QSet<QString>& inFile)
+    QString make()
     {
         for (;;) {
             const QString code = m_prefix + QStringLiteral("%1").arg(m_number++, 4, 10, QLatin1Char('0'));
-            if (!m_taken.contains(code) && !inFile.contains(code))
+            if (m_db.scalar(QStringLiteral("SELECT 1 FROM products WHERE code = ?"), {code}).isNull())
                 return code;
         }
     }
 
 private:
-    const QHash<QString, qint64>& m_taken;
+    SqliteDatabase& m_db;
     QString m_prefix;
     qint64 m_number = 0;
+};
+
+// The codes met so far as keyed 64-bit hashes with the record of each: a few words a row instead
+// of the codes themselves. Two codes share a hash about once in 10^10 files of 100,000 rows.
+class CodesSeen {
+public:
+    CodesSeen() { crypto_shorthash_keygen(m_key); }
+    // The record of an earlier row with `code`, or none (and `record` is remembered for it).
+    std::optional<qint64> add(const QString& code, qint64 record)
+    {
+        if (code.isEmpty())
+            return std::nullopt;
+        const QByteArray bytes = code.toUtf8();
+        quint64 h = 0;
+        crypto_shorthash(reinterpret_cast<unsigned char*>(&h), reinterpret_cast<const unsigned char*>(bytes.constData()),
+                         static_cast<unsigned long long>(bytes.size()), m_key);
+        const auto it = m_first.constFind(h);
+        if (it != m_first.constEnd())
+            return *it;
+        m_first.insert(h, record);
+        return std::nullopt;
+    }
+
+private:
+    unsigned char m_key[crypto_shorthash_KEYBYTES];
+    QHash<quint64, qint64> m_first;
 };
 
 void addError(ImportRow& row, const QString& error)
@@ -183,6 +212,49 @@ void readMoney(ImportRow& row, const QString& text, ImportField field, std::opti
         return;
     }
     out = *value;
+}
+
+bool blankRecord(const QStringList& fields)
+{
+    return std::all_of(fields.begin(), fields.end(), [](const QString& f) { return f.trimmed().isEmpty(); });
+}
+
+// A record's cells as a row with every problem but a code met twice (which needs the rows
+// before it); `exists` says whether a code is in the catalogue.
+template <typename Exists>
+ImportRow checkedRow(const QStringList& fields, const ColumnMapping& m, qint64 record, Exists&& exists)
+{
+    ImportRow row;
+    row.record = record;
+    row.code = CatalogImportService::unguardText(cell(fields, m, ImportField::Code));
+    row.name = CatalogImportService::unguardText(cell(fields, m, ImportField::Name));
+    row.category = CatalogImportService::unguardText(cell(fields, m, ImportField::Category));
+    if (row.name.isEmpty() && !(!row.code.isEmpty() && exists(row.code)))
+        addError(row, CatalogImportService::kNoName);
+    readMoney(row, cell(fields, m, ImportField::Cost), ImportField::Cost, row.cost);
+    readMoney(row, cell(fields, m, ImportField::Price), ImportField::Price, row.price);
+    const QString stock = cell(fields, m, ImportField::Stock);
+    if (!stock.isEmpty()) {
+        const auto v = CatalogImportService::parseNumber(stock);
+        const QString header = CatalogImportService::fieldHeader(ImportField::Stock);
+        if (!v)
+            addError(row, CatalogImportService::kNotNumber.arg(header, stock));
+        else if (*v != std::trunc(*v) || std::abs(*v) > 1e15)
+            addError(row, CatalogImportService::kNotWhole.arg(stock));
+        else if (*v < 0)
+            addError(row, CatalogImportService::kNegative.arg(header));
+        else
+            row.stock = qint64(*v);
+    }
+    return row;
+}
+
+// Rows are read again only from the file the preview read.
+void requireSameFile(const ImportPreview& p)
+{
+    const QFileInfo info(p.path);
+    if (!info.exists() || info.size() != p.fileSize || info.lastModified() != p.fileModified)
+        throw AppError(CatalogImportService::kFileChanged, p.path);
 }
 
 } // namespace
@@ -300,10 +372,14 @@ ImportPreview CatalogImportService::preview(const QString& path, const std::opti
 {
     ImportPreview p;
     p.path = path;
+    const QFileInfo info(path);
+    p.fileSize = info.size();
+    p.fileModified = info.lastModified();
     const QHash<QString, qint64> codes = existingCodes(db());
-    QHash<QString, qint64> seen; // code -> first record with it
+    const auto exists = [&codes](const QString& code) { return codes.contains(code); };
+    CodesSeen seen;
     bool header = true;
-    p.delimiter = CsvReader::readFile(path, [&](const QStringList& fields, qint64 record) {
+    p.delimiter = CsvReader::readFile(path, [&](const QStringList& fields, qint64 record, qint64 offset) {
         if (header) {
             header = false;
             p.headers = fields;
@@ -321,55 +397,72 @@ ImportPreview CatalogImportService::preview(const QString& path, const std::opti
                 p.mappingUnsure = true;
             return true;
         }
-        if (std::all_of(fields.begin(), fields.end(), [](const QString& f) { return f.trimmed().isEmpty(); }))
+        if (blankRecord(fields))
             return true; // a spreadsheet's trailing empty rows
         if (progress && record % 4096 == 0)
             progress(record);
-        ImportRow row;
-        row.record = record;
-        row.code = unguardText(cell(fields, p.mapping, ImportField::Code));
-        row.name = unguardText(cell(fields, p.mapping, ImportField::Name));
-        row.category = unguardText(cell(fields, p.mapping, ImportField::Category));
-        const bool exists = !row.code.isEmpty() && codes.contains(row.code);
-        if (row.name.isEmpty() && !exists)
-            addError(row, kNoName);
-        readMoney(row, cell(fields, p.mapping, ImportField::Cost), ImportField::Cost, row.cost);
-        readMoney(row, cell(fields, p.mapping, ImportField::Price), ImportField::Price, row.price);
-        const QString stock = cell(fields, p.mapping, ImportField::Stock);
-        if (!stock.isEmpty()) {
-            const auto v = parseNumber(stock);
-            if (!v)
-                addError(row, kNotNumber.arg(fieldHeader(ImportField::Stock), stock));
-            else if (*v != std::trunc(*v) || std::abs(*v) > 1e15)
-                addError(row, kNotWhole.arg(stock));
-            else if (*v < 0)
-                addError(row, kNegative.arg(fieldHeader(ImportField::Stock)));
-            else
-                row.stock = qint64(*v);
-        }
-        if (!row.code.isEmpty()) {
-            const auto first = seen.constFind(row.code);
-            if (first != seen.constEnd())
-                addError(row, kDuplicate.arg(row.code).arg(*first));
-            else
-                seen.insert(row.code, record);
+        const qint64 index = p.rowCount();
+        if (index % ImportCheckpoint::kRows == 0)
+            p.checkpoints.push_back({offset, record});
+        ImportRow row = checkedRow(fields, p.mapping, record, exists);
+        const bool known = !row.code.isEmpty() && exists(row.code);
+        if (const auto first = seen.add(row.code, record)) {
+            addError(row, kDuplicate.arg(row.code).arg(*first));
+            p.duplicateOf.insert(index, *first);
         }
         if (!row.error.isEmpty()) {
             row.action = ImportRow::Action::Skip;
             ++p.skips;
-        } else if (exists) {
+        } else if (known) {
             row.action = ImportRow::Action::Update;
             ++p.updates;
         } else {
             row.action = ImportRow::Action::Add;
             ++p.adds;
         }
-        p.rows.push_back(std::move(row));
+        p.flags.push_back(quint8(quint8(row.action) | (known ? ImportPreview::kExists : 0)));
         return true;
     });
     if (header)
         throw AppError(kEmptyFile);
     return p;
+}
+
+void CatalogImportService::readRows(const ImportPreview& p, qint64 first, qint64 count,
+                                    const std::function<void(qint64 row, ImportRow&& values)>& each)
+{
+    const qint64 end = std::min(p.rowCount(), first + count);
+    if (first < 0 || first >= end)
+        return;
+    requireSameFile(p);
+    const qint64 c = first / ImportCheckpoint::kRows;
+    const ImportCheckpoint& at = p.checkpoints[size_t(c)];
+    qint64 index = c * ImportCheckpoint::kRows;
+    CsvReader::readFileFrom(p.path, at.offset, p.delimiter, at.record,
+                            [&](const QStringList& fields, qint64 record, qint64) {
+                                if (blankRecord(fields))
+                                    return true;
+                                if (index >= first) {
+                                    const bool known = p.flags[size_t(index)] & ImportPreview::kExists;
+                                    ImportRow row = checkedRow(fields, p.mapping, record,
+                                                               [known](const QString&) { return known; });
+                                    const auto twice = p.duplicateOf.constFind(index);
+                                    if (twice != p.duplicateOf.constEnd())
+                                        addError(row, kDuplicate.arg(row.code).arg(*twice));
+                                    row.action = p.action(index);
+                                    each(index, std::move(row));
+                                }
+                                return ++index < end;
+                            });
+    if (index < end)
+        throw AppError(kFileChanged, p.path); // fewer rows than were read before
+}
+
+std::vector<ImportRow> CatalogImportService::rows(const ImportPreview& p, qint64 first, qint64 count)
+{
+    std::vector<ImportRow> out;
+    readRows(p, first, count, [&out](qint64, ImportRow&& row) { out.push_back(std::move(row)); });
+    return out;
 }
 
 ImportResult CatalogImportService::apply(const ImportPreview& preview)
@@ -379,18 +472,27 @@ ImportResult CatalogImportService::apply(const ImportPreview& preview)
     return database.transaction([&] {
         ImportResult r;
         const QHash<QString, qint64> codes = existingCodes(database);
-        QSet<QString> inFile;
-        for (const ImportRow& row : preview.rows)
-            if (!row.code.isEmpty())
-                inFile.insert(row.code);
-        CodeMaker maker(ProductRepository(database).getNextProductCode(), codes);
         sqlite3* handle = database.handle();
         Statement insert(handle, kInsert);
         Statement update(handle, kUpdate);
-        for (const ImportRow& row : preview.rows) {
-            if (row.action == ImportRow::Action::Skip) {
+        const auto add = [&](const ImportRow& row, const QString& code) {
+            insert.text(1, code);
+            insert.text(2, row.name);
+            insert.real(3, row.cost.value_or(0.0));
+            insert.real(4, row.price.value_or(0.0));
+            insert.integer(5, row.stock.value_or(0));
+            insert.text(6, row.category.isEmpty() ? QStringLiteral("General") : row.category);
+            insert.text(7, stamp);
+            insert.run();
+            ++r.added;
+        };
+        // Rows without a code get theirs after every row with one is in, so a made code can
+        // never be one that a later row of the file brings.
+        qint64 codeless = 0;
+        readRows(preview, 0, preview.rowCount(), [&](qint64 index, ImportRow&& row) {
+            if (preview.action(index) == ImportRow::Action::Skip) {
                 ++r.skipped;
-                continue;
+                return;
             }
             const auto existing = row.code.isEmpty() ? codes.constEnd() : codes.constFind(row.code);
             if (existing != codes.constEnd()) {
@@ -405,17 +507,18 @@ ImportResult CatalogImportService::apply(const ImportPreview& preview)
                 ++r.updated;
             } else if (row.name.isEmpty()) {
                 ++r.skipped; // the product it would update is gone since the preview
+            } else if (row.code.isEmpty()) {
+                ++codeless;
             } else {
-                insert.text(1, row.code.isEmpty() ? maker.make(inFile) : row.code);
-                insert.text(2, row.name);
-                insert.real(3, row.cost.value_or(0.0));
-                insert.real(4, row.price.value_or(0.0));
-                insert.integer(5, row.stock.value_or(0));
-                insert.text(6, row.category.isEmpty() ? QStringLiteral("General") : row.category);
-                insert.text(7, stamp);
-                insert.run();
-                ++r.added;
+                add(row, row.code);
             }
+        });
+        if (codeless > 0) {
+            CodeMaker maker(ProductRepository(database).getNextProductCode(), database);
+            readRows(preview, 0, preview.rowCount(), [&](qint64 index, ImportRow&& row) {
+                if (preview.action(index) != ImportRow::Action::Skip && row.code.isEmpty() && !row.name.isEmpty())
+                    add(row, maker.make());
+            });
         }
         return r;
     });

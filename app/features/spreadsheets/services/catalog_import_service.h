@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace tavrin {
 
@@ -27,6 +28,8 @@ public:
     static inline const QString kNoKnownColumn = QStringLiteral(
         "None of the file's columns is a catalogue column (code, name, category, capital, price, stock).");
     static inline const QString kSummary = QStringLiteral("%1 added, %2 updated, %3 skipped");
+    static inline const QString kFileChanged =
+        QStringLiteral("The file changed after it was read. Choose it again to read it as it is now.");
 
     CatalogImportService(); // the shared connection of DatabaseHelper
     explicit CatalogImportService(SqliteDatabase& db);
@@ -40,8 +43,15 @@ public:
     ImportPreview preview(const QString& path, const std::optional<ColumnMapping>& mapping = {},
                           const Progress& progress = {});
     // Writes the preview's good rows in one transaction (add or update is decided again
-    // against the catalogue as it is now).
+    // against the catalogue as it is now), reading them again from the file; throws AppError
+    // kFileChanged when the file is no longer the one previewed.
     ImportResult apply(const ImportPreview& preview);
+
+    // Rows first .. first + count - 1 of a preview, read again from its file, with what the
+    // preview found (action, problems). Throws AppError kFileChanged like apply.
+    static std::vector<ImportRow> rows(const ImportPreview& preview, qint64 first, qint64 count);
+    static void readRows(const ImportPreview& preview, qint64 first, qint64 count,
+                         const std::function<void(qint64 row, ImportRow&& values)>& each);
 
     // The field a header names (any case, spaces, "_" and "-" ignored; a few synonyms).
     static std::optional<ImportField> fieldForHeader(const QString& header);

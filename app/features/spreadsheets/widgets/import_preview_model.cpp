@@ -6,6 +6,9 @@
 
 #include <QLocale>
 
+#include <algorithm>
+#include <iterator>
+
 namespace tavrin {
 
 ImportPreviewModel::ImportPreviewModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -14,12 +17,33 @@ void ImportPreviewModel::setPreview(std::shared_ptr<const ImportPreview> preview
 {
     beginResetModel();
     m_preview = std::move(preview);
+    m_blocks.clear();
     endResetModel();
+}
+
+const ImportRow* ImportPreviewModel::rowAt(qint64 row) const
+{
+    const qint64 block = row / kBlockRows;
+    auto it = std::find_if(m_blocks.begin(), m_blocks.end(), [block](const auto& b) { return b.first == block; });
+    if (it == m_blocks.end()) {
+        std::vector<ImportRow> rows;
+        try {
+            rows = CatalogImportService::rows(*m_preview, block * kBlockRows, kBlockRows);
+        } catch (const std::exception&) {
+            // Changed or gone since it was read: the import says so; the rows stay blank.
+        }
+        if (int(m_blocks.size()) >= kKeptBlocks)
+            m_blocks.erase(m_blocks.begin());
+        m_blocks.emplace_back(block, std::move(rows));
+        it = std::prev(m_blocks.end());
+    }
+    const qint64 at = row - block * kBlockRows;
+    return at < qint64(it->second.size()) ? &it->second[size_t(at)] : nullptr;
 }
 
 int ImportPreviewModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() || !m_preview ? 0 : int(m_preview->rows.size());
+    return parent.isValid() || !m_preview ? 0 : int(m_preview->rowCount());
 }
 
 int ImportPreviewModel::columnCount(const QModelIndex& parent) const
@@ -31,24 +55,25 @@ QVariant ImportPreviewModel::data(const QModelIndex& index, int role) const
 {
     if (!m_preview || !index.isValid() || index.row() >= rowCount())
         return {};
-    const ImportRow& r = m_preview->rows[size_t(index.row())];
-    const bool skipped = r.action == ImportRow::Action::Skip;
+    // The filter and the colours need only what the preview kept; the text is read again.
+    const bool skipped = m_preview->action(index.row()) == ImportRow::Action::Skip;
     if (role == kSkippedRole)
         return skipped;
-    if (role == Qt::ForegroundRole) {
-        if (skipped)
-            return kervoColor(KervoColors::errorText);
-        if (index.column() == Code && r.code.isEmpty())
-            return kervoColor(KervoColors::hintText);
-        return {};
-    }
     if (role == Qt::TextAlignmentRole) {
         if (index.column() == RowNumber || (index.column() >= Capital && index.column() <= Stock))
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return int(Qt::AlignLeft | Qt::AlignVCenter);
     }
-    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+    if (role == Qt::ForegroundRole && skipped)
+        return kervoColor(KervoColors::errorText);
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::ForegroundRole)
         return {};
+    const ImportRow* row = rowAt(index.row());
+    if (!row)
+        return {};
+    const ImportRow& r = *row;
+    if (role == Qt::ForegroundRole)
+        return index.column() == Code && r.code.isEmpty() ? QVariant(kervoColor(KervoColors::hintText)) : QVariant();
     const auto money = [](const std::optional<double>& v) { return v ? formatAmount(*v) : QString(); };
     switch (index.column()) {
     case RowNumber: return QLocale().toString(r.record);

@@ -5,11 +5,14 @@
 #include <QAbstractTableModel>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace tavrin {
 
 // Every row of an import preview, one table row each, the ones with errors in the error colour.
-// Holds the preview by pointer: 100,000 rows are shown without being copied.
+// The rows are read again from the file a block at a time as they come into view, and only a few
+// blocks are kept: a file of any length is shown in the same memory.
 class ImportPreviewModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -36,7 +39,13 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
+    static constexpr qint64 kBlockRows = 128;
+    static constexpr int kKeptBlocks = 8;
+    const ImportRow* rowAt(qint64 row) const;
+
     std::shared_ptr<const ImportPreview> m_preview;
+    // Blocks read lately, newest last; a file that cannot be read again shows empty rows.
+    mutable std::vector<std::pair<qint64, std::vector<ImportRow>>> m_blocks;
 };
 
 } // namespace tavrin

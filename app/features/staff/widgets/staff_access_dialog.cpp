@@ -20,6 +20,7 @@
 #include <QRegularExpressionValidator>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace tavrin {
 
@@ -43,6 +44,22 @@ QLineEdit* textField(const QString& name, QWidget* parent)
     edit->setMaxLength(60);
     return edit;
 }
+
+// The role list changes only when it was clicked or tabbed to: scrolling the dialog over it must
+// never turn a new cashier into an owner.
+class RoleBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override
+    {
+        if (hasFocus())
+            QComboBox::wheelEvent(event);
+        else
+            event->ignore(); // goes on to the scrolling body
+    }
+};
 
 struct StaffState {
     bool enabled = false;
@@ -98,10 +115,27 @@ StaffAccessDialog::StaffAccessDialog(QWidget* parent)
     m_toggle->setObjectName(QStringLiteral("staffToggleButton"));
     onLayout->addWidget(m_toggle, 0, Qt::AlignLeft);
 
+    onLayout->addWidget(DialogParts::label(kPinTitle, QStringLiteral("section"), on));
+    auto* pinForm = new QFormLayout();
+    m_newPin = pinField(QStringLiteral("staffNewPinInput"), on);
+    m_newPinAgain = pinField(QStringLiteral("staffNewPinAgainInput"), on);
+    pinForm->addRow(kPin, m_newPin);
+    pinForm->addRow(kPinAgain, m_newPinAgain);
+    onLayout->addLayout(pinForm);
+    auto* pinRow = new QHBoxLayout();
+    m_changePin = new QPushButton(kChangePin, on);
+    m_changePin->setObjectName(QStringLiteral("staffChangePinButton"));
+    m_pinNote = DialogParts::label(QString(), QStringLiteral("caption"), on);
+    m_pinNote->setObjectName(QStringLiteral("staffPinNote"));
+    pinRow->addWidget(m_changePin);
+    pinRow->addWidget(m_pinNote, 1);
+    onLayout->addLayout(pinRow);
+
     onLayout->addWidget(DialogParts::label(kAddTitle, QStringLiteral("section"), on));
     auto* addForm = new QFormLayout();
     m_name = textField(QStringLiteral("staffNameInput"), on);
-    m_role = new QComboBox(on);
+    m_role = new RoleBox(on);
+    m_role->setFocusPolicy(Qt::StrongFocus);
     m_role->setObjectName(QStringLiteral("staffRoleInput"));
     for (StaffRole role : {StaffRole::Cashier, StaffRole::Manager, StaffRole::Owner})
         m_role->addItem(StaffRoleCode::label(role), int(role));
@@ -158,6 +192,7 @@ StaffAccessDialog::StaffAccessDialog(QWidget* parent)
     connect(m_turnOff, &QPushButton::clicked, this, &StaffAccessDialog::turnOff);
     connect(m_add, &QPushButton::clicked, this, &StaffAccessDialog::addPerson);
     connect(m_toggle, &QPushButton::clicked, this, &StaffAccessDialog::toggleActive);
+    connect(m_changePin, &QPushButton::clicked, this, &StaffAccessDialog::changePin);
     connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0 && row < m_staff.size())
             m_toggle->setText(m_staff.at(row).active ? kDeactivate : kActivate);
@@ -247,6 +282,39 @@ void StaffAccessDialog::turnOn()
         });
 }
 
+void StaffAccessDialog::change(QPushButton* button, std::function<void()> work, std::function<void()> done)
+{
+    const AuditActor actor = AccessSession::instance().actor();
+    showError({});
+    m_pinNote->clear();
+    if (button)
+        setBusy(button, true);
+    QPointer<StaffAccessDialog> self(this);
+    QPointer<QPushButton> busy(button);
+    async::run(Lane::Database, this,
+        [work = std::move(work), actor] {
+            const AuditActor::Scope as(actor);
+            work();
+            return readState();
+        },
+        [self, busy, done = std::move(done)](const StaffState& state) {
+            if (!self)
+                return;
+            if (busy)
+                self->setBusy(busy, false);
+            self->showStaff(state.enabled, state.staff);
+            if (done)
+                done();
+        },
+        [self, busy](const QString& error) {
+            if (!self)
+                return;
+            if (busy)
+                self->setBusy(busy, false);
+            self->showError(error);
+        });
+}
+
 void StaffAccessDialog::turnOff()
 {
     const QString pin = m_offPin->text();
@@ -255,29 +323,11 @@ void StaffAccessDialog::turnOff()
         showError(PinHash::kInvalidPin);
         return;
     }
-    const AuditActor actor = AccessSession::instance().actor();
-    showError({});
-    setBusy(m_turnOff, true);
     QPointer<StaffAccessDialog> self(this);
-    async::run(Lane::Database, this,
-        [pin, actor] {
-            const AuditActor::Scope as(actor);
-            StaffRepository().disable(pin);
-            return readState();
-        },
-        [self](const StaffState& state) {
-            if (!self)
-                return;
-            self->setBusy(self->m_turnOff, false);
+    change(m_turnOff, [pin] { StaffRepository().disable(pin); },
+        [self] {
             AccessSession::instance().setEnabled(false);
-            self->showStaff(state.enabled, state.staff);
             Q_EMIT self->enabledChanged(false);
-        },
-        [self](const QString& error) {
-            if (!self)
-                return;
-            self->setBusy(self->m_turnOff, false);
-            self->showError(error);
         });
 }
 
@@ -288,29 +338,9 @@ void StaffAccessDialog::addPerson()
         return;
     const QString name = m_name->text().trimmed();
     const StaffRole role = StaffRole(m_role->currentData().toInt());
-    const AuditActor actor = AccessSession::instance().actor();
-    showError({});
-    setBusy(m_add, true);
     QPointer<StaffAccessDialog> self(this);
-    async::run(Lane::Database, this,
-        [name, role, pin, actor] {
-            const AuditActor::Scope as(actor);
-            StaffRepository().add(name, role, pin);
-            return readState();
-        },
-        [self](const StaffState& state) {
-            if (!self)
-                return;
-            self->setBusy(self->m_add, false);
-            self->m_name->clear();
-            self->showStaff(state.enabled, state.staff);
-        },
-        [self](const QString& error) {
-            if (!self)
-                return;
-            self->setBusy(self->m_add, false);
-            self->showError(error);
-        });
+    change(m_add, [name, role, pin] { StaffRepository().add(name, role, pin); },
+        [self] { self->m_name->clear(); });
 }
 
 void StaffAccessDialog::toggleActive()
@@ -321,23 +351,25 @@ void StaffAccessDialog::toggleActive()
         return;
     }
     const StaffMember m = m_staff.at(row);
-    const AuditActor actor = AccessSession::instance().actor();
-    showError({});
+    change(m_toggle, [m] { StaffRepository().update(m.id, m.name, m.role, !m.active); });
+}
+
+void StaffAccessDialog::changePin()
+{
+    const int row = m_list->currentRow();
+    if (row < 0 || row >= m_staff.size()) {
+        m_newPin->clear();
+        m_newPinAgain->clear();
+        showError(kPickPerson);
+        return;
+    }
+    QString pin;
+    if (!readPins(m_newPin, m_newPinAgain, pin))
+        return;
+    const StaffMember m = m_staff.at(row);
     QPointer<StaffAccessDialog> self(this);
-    async::run(Lane::Database, this,
-        [m, actor] {
-            const AuditActor::Scope as(actor);
-            StaffRepository().update(m.id, m.name, m.role, !m.active);
-            return readState();
-        },
-        [self](const StaffState& state) {
-            if (self)
-                self->showStaff(state.enabled, state.staff);
-        },
-        [self](const QString& error) {
-            if (self)
-                self->showError(error);
-        });
+    change(m_changePin, [id = m.id, pin] { StaffRepository().changePin(id, pin); },
+        [self, name = m.name] { self->m_pinNote->setText(kPinChanged.arg(name)); });
 }
 
 } // namespace tavrin

@@ -3,7 +3,10 @@
 #include "core/widgets/kervo_dialog.h"
 #include "features/staff/models/staff_member.h"
 
+#include <functional>
+
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QTableWidget;
@@ -38,6 +41,9 @@ public:
     static inline const QString kInactive = QStringLiteral("inactive");
     static inline const QString kPinsDiffer = QStringLiteral("The two PINs differ.");
     static inline const QString kPickPerson = QStringLiteral("Pick a person in the list first.");
+    static inline const QString kPinTitle = QStringLiteral("New PIN for the person picked above");
+    static inline const QString kChangePin = QStringLiteral("Change PIN");
+    static inline const QString kPinChanged = QStringLiteral("%1's PIN is changed.");
     static inline const QString kStaysOnDevice =
         QStringLiteral("Staff and the activity log stay on this device: they are never in a transfer bundle.");
 
@@ -53,6 +59,10 @@ private:
     void turnOff();
     void addPerson();
     void toggleActive();
+    void changePin();
+    // Runs a change of the staff on the database lane as the person at the till, then shows
+    // the staff again; `button` is busy meanwhile.
+    void change(QPushButton* button, std::function<void()> work, std::function<void()> done = {});
     void showStaff(bool enabled, const QList<StaffMember>& staff);
     bool readPins(QLineEdit* pin, QLineEdit* again, QString& out);
 
@@ -67,6 +77,10 @@ private:
     QLineEdit* m_pin;
     QLineEdit* m_pinAgain;
     QLineEdit* m_offPin;
+    QLineEdit* m_newPin;
+    QLineEdit* m_newPinAgain;
+    QPushButton* m_changePin;
+    QLabel* m_pinNote;
     QPushButton* m_turnOn;
     QPushButton* m_add;
     QPushButton* m_toggle;
