@@ -2,6 +2,7 @@
 // keystroke; a burst coalesces to the newest text) must cost at most 1.5x the store calls of the
 // six reloads made directly, and painting one screen of rows (wide table or narrow cards) under
 // 16 ms.
+#include "shell/feature_hooks.h"
 #include "support/bench_env.h"
 #include "support/paired_timer.h"
 
@@ -187,6 +188,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The screen as the program builds it, with what other features add to it.
+    tavrin::FeatureHooks::install();
     benchmark::Initialize(&argc, argv);
     fillCatalogue();
 

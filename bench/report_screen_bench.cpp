@@ -2,6 +2,7 @@
 // (queries, chart buckets, model and first paint) must cost at most 1.5x the store queries it
 // makes, and painting one screen of transaction rows under 16 ms. Ratios are printed at the end
 // against floors measured in the same run.
+#include "shell/feature_hooks.h"
 #include "support/bench_env.h"
 #include "support/paired_timer.h"
 #include "support/shop_data.h"
@@ -116,6 +117,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The screen as the program builds it, with what other features add to it.
+    tavrin::FeatureHooks::install();
     benchmark::Initialize(&argc, argv);
     const bench::ShopStats& shop = bench::busyShopDatabase();
     std::printf("shop: %lld sales, %lld lines (generated in %.1f s)\n", shop.sales, shop.saleLines,

@@ -7,6 +7,7 @@
 #include "core/database/database_helper.h"
 #include "core/format.h"
 #include "features/reports/repositories/report_repository.h"
+#include "features/shifts/repositories/transaction_rows.h"
 #include "features/spreadsheets/services/catalog_import_service.h"
 #include "features/spreadsheets/services/spreadsheet_export_service.h"
 #include "support/bench_env.h"
@@ -148,7 +149,7 @@ lxw_datetime toLxw(const QDateTime& t)
 // The report's cells read once into memory with the export's own statements' results.
 std::vector<XSheet> reportCells(SqliteDatabase& db, const QDate& from, const QDate& to)
 {
-    const QVariantList range{ReportRepository::startBound(from.startOfDay()), ReportRepository::endBound(to.startOfDay())};
+    const QVariantList range{TransactionRows::startBound(from.startOfDay()), TransactionRows::endBound(to.startOfDay())};
     std::vector<XSheet> sheets;
     const auto money = [](double v) { return XCell{XCell::Money, {}, v}; };
     {

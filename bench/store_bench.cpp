@@ -7,6 +7,7 @@
 #include "core/platform/clock.h"
 #include "core/services/thermal_printer_service.h"
 #include "features/reports/repositories/report_repository.h"
+#include "features/shifts/repositories/shift_report_repository.h"
 #include "features/sales/repositories/sale_repository.h"
 #include "features/shifts/repositories/shift_repository.h"
 #include "support/bench_env.h"
@@ -421,7 +422,7 @@ void readSalesWithShift(const QDate& from, const QDate& to)
 void BM_ShiftReportsListYear(benchmark::State& state)
 {
     const QDate from = firstDay(), to = firstDay().addDays(364);
-    ReportRepository reports;
+    ShiftReportRepository reports;
     pairedRun(state, "getShiftReportsList year", 2.0, [&] { readSalesWithShift(from, to); },
               [&] { benchmark::DoNotOptimize(reports.getShiftReportsList(at(from), at(to)).size()); });
 }
@@ -454,7 +455,7 @@ void readShiftRows(qint64 shiftId)
 void BM_CloseShiftReport(benchmark::State& state)
 {
     const qint64 shiftId = 180; // a busy day in the middle of the year
-    ReportRepository reports;
+    ShiftReportRepository reports;
     pairedRun(state, "close shift: its report", 2.0, [&] { readShiftRows(shiftId); },
               [&] { benchmark::DoNotOptimize(reports.getShiftReport(shiftId).transactions.size()); });
 }
@@ -463,7 +464,7 @@ BENCHMARK(BM_CloseShiftReport)->UseManualTime()->Iterations(40)->Unit(benchmark:
 void BM_CloseShiftReportAndSlip(benchmark::State& state)
 {
     const qint64 shiftId = 180;
-    ReportRepository reports;
+    ShiftReportRepository reports;
     pairedRun(state, "close shift: report plus slip PDF", 2.0, [&] { readShiftRows(shiftId); }, [&] {
         benchmark::DoNotOptimize(ThermalPrinterService::buildShiftReportDocument(reports.getShiftReport(shiftId)).size());
     });

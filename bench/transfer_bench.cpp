@@ -223,27 +223,6 @@ private:
 Nginx* g_nginx = nullptr;
 bool g_nginxRunning = false;
 
-// One download through the receiving client, bytes held in memory as a receiver does.
-void downloadOnce(const TransferConnectionInfo& info)
-{
-    QEventLoop loop;
-    QObject context;
-    qint64 size = -1;
-    LocalTransferClient::shared().downloadBundle(
-        info, &context, {},
-        [&](QByteArray bytes) {
-            size = bytes.size();
-            loop.quit();
-        },
-        [&](const QString& error) {
-            std::fprintf(stderr, "download failed: %s\n", qPrintable(error));
-            loop.quit();
-        });
-    loop.exec();
-    if (size != kBundleBytes)
-        std::fprintf(stderr, "short download: %lld bytes\n", static_cast<long long>(size));
-}
-
 // One download by curl, a plain client outside this process, to /dev/null: both servers are
 // timed with the same client, so only the servers differ. The event loop runs meanwhile, as the
 // share serves from it.

@@ -12,6 +12,8 @@ struct CommonTexts {
     static inline const QString kFullName = QStringLiteral("Tavrin by Kervo Tech");
     static inline const QString kCurrencyPrefix = QStringLiteral("PHP ");
     static inline const QString kCancel = QStringLiteral("Cancel");
+    // The products screen's button and the import dialog's title.
+    static inline const QString kImportCatalog = QStringLiteral("Import from Spreadsheet");
     static inline const QString kClose = QStringLiteral("Close");
 };
 

@@ -1,5 +1,7 @@
 #include "app_shell.h"
 
+#include "shell/feature_hooks.h"
+
 #include "features/backup/services/backup_runner.h"
 #include "core/audit/audit_log.h"
 #include "core/database/database_helper.h"
@@ -12,7 +14,10 @@
 
 namespace tavrin {
 
-AppShell::AppShell(QWidget* parent) : ScreenHost(parent) {}
+AppShell::AppShell(QWidget* parent) : ScreenHost(parent)
+{
+    FeatureHooks::install();
+}
 
 // Each screen moves on only while it is the one shown: a screen already replaced (and waiting
 // for its deferred delete) may still fire, and must change nothing.

@@ -1,18 +1,22 @@
 #!/usr/bin/env python3
-"""Fails when a lambda handed to the background helpers (async::run, async::latest, async::task)
-as its work can reach `this`: it captures `this` or `*this`, or captures by default
-(`[=]`, `[&]`), which takes `this` silently as soon as the body names a member.
-
-Work given by name (`auto work = [...]` earlier in the file) is checked too.
+"""Fails when work handed to the background helpers (async::run, async::latest, async::task and
+KervoDialog::submit) can reach the interface thread's objects from a lane thread:
+  - it captures `this` or `*this`, under its own name or another (`[self = this]`);
+  - it captures by default (`[=]`, `[&]`), which takes `this` silently as soon as the body
+    names a member, or anything by reference (`[&x]`), which dangles once the caller returns;
+  - it captures a widget pointer (a local, a member or a QPointer of a widget type);
+  - it is `std::bind(..., this, ...)`.
+Work given by name (`auto work = [...]` or `= std::bind(...)` earlier in the file) is checked too.
+Widget types are Qt's (QWidget, QLabel, ... by name) and every class of app/ derived from one.
 Usage: no_this_in_background.py PROJECT_DIR   (ctest runs it; app/ and host/ are checked)
 """
 import os
 import re
 import sys
 
-# Helper name -> position of the work argument.
-WORK_ARG = {"async::run": 2, "async::latest": 3, "async::task": 3}
-CALL = re.compile(r"\b(async::run|async::latest|async::task)\s*\(")
+# Helper name -> position of the work argument (KervoDialog::submit runs its work on the database lane).
+WORK_ARG = {"async::run": 2, "async::latest": 3, "async::task": 3, "submit": 1}
+CALL = re.compile(r"\b(async::run|async::latest|async::task|submit)\s*\(")
 
 
 def strip_comments_and_strings(text):
@@ -78,24 +82,107 @@ def split_args(text, start):
     return args
 
 
-def captures_of(lambda_text):
-    m = re.match(r"\s*\[([^\]]*)\]", lambda_text)
+def captures_of(work_text):
+    m = re.match(r"\s*\[([^\]]*)\]", work_text)
     return None if m is None else m.group(1)
 
 
-def capture_fault(captures):
-    parts = [p.strip() for p in captures.split(",") if p.strip()]
-    for p in parts:
-        if p in ("this", "*this"):
-            return "captures " + p
-        if p in ("=", "&"):
-            return "captures by default [" + p + "] (list what the work needs)"
+# Qt's widget classes by their names' endings; the project's own are found by derivation.
+QT_WIDGET = re.compile(r"^Q\w*(?:Widget|Label|Button|Edit|Box|View|Dialog|Frame|Area|Bar|Menu|Slider|"
+                       r"Splitter|Window|Wizard|Dial|Display)$")
+DERIVES = re.compile(r"\bclass\s+(?:\w+\s+)?(\w+)\s*(?:final\s*)?:\s*([^{;]+)\{")
+
+
+def widget_types(texts):
+    """Every widget class name: Qt's by name, then the project's classes derived from one."""
+    bases = {}
+    for text in texts:
+        for m in DERIVES.finditer(text):
+            bases.setdefault(m.group(1), set()).update(re.findall(r"\b(?:public|protected|private)\s+([\w:]+)",
+                                                                    m.group(2)))
+    known = {name for names in bases.values() for name in names if QT_WIDGET.match(name)}
+    known |= {name for name in bases if QT_WIDGET.match(name)}
+    grew = True
+    while grew:
+        grew = False
+        for name, parents in bases.items():
+            if name not in known and any(p.split("::")[-1] in known for p in parents):
+                known.add(name)
+                grew = True
+    return known
+
+
+def declared_widget(name, before, header, widgets):
+    """Whether `name`, as last declared before the call (else as a member in the header), is a
+    pointer to a widget or a QPointer of one."""
+    decl = re.compile(r"\b([A-Za-z_]\w*)\s*(?:<\s*(?:const\s+)?([\w:]+)\s*>)?\s*(\*\s*)?(?:const\s+)?\b"
+                      + re.escape(name) + r"\s*([=;{(,)])")
+    last = None
+    for last in decl.finditer(before):
+        pass
+    if last is None or last.group(1) in ("return", "else", "case", "throw", "delete"):
+        last = None
+        for last in decl.finditer(header):
+            pass
+        if last is None:
+            return False
+    kind, inner, star = last.group(1), last.group(2), last.group(3)
+    if kind == "auto" and last.group(4) == "=":
+        created = re.match(r"\s*new\s+([\w:]+)", before[last.end():] if last.string is before else "")
+        return bool(created) and is_widget_type(created.group(1), widgets)
+    if kind == "QPointer":
+        return bool(inner) and is_widget_type(inner, widgets)
+    return bool(star) and is_widget_type(kind, widgets)
+
+
+def is_widget_type(name, widgets):
+    name = name.split("::")[-1]
+    return name in widgets or bool(QT_WIDGET.match(name))
+
+
+def capture_fault(captures, is_widget):
+    for part in (p.strip() for p in split_args(captures + ")", 0)):
+        if not part:
+            continue
+        if part in ("this", "*this"):
+            return "captures " + part
+        if part == "=":
+            return "captures by default [=] (list what the work needs)"
+        if part.startswith("&"):
+            return "captures by reference [%s] (copy what the work needs)" % part
+        name, _, init = (x.strip() for x in part.partition("="))
+        if init and re.search(r"\bthis\b", init):
+            return "captures this as `%s`" % name
+        source = init or name
+        if re.fullmatch(r"[A-Za-z_]\w*", source) and is_widget(source):
+            return "captures the widget pointer `%s`" % source
     return None
 
 
-def check_text(text):
-    """Faults as (line, message)."""
+def work_fault(work, clean, before, is_widget):
+    """Why `work` (an argument's text) may reach the interface thread, or None."""
+    if re.match(r"\s*std::bind\s*\(", work):
+        return "is std::bind(..., this)" if re.search(r"\bthis\b", work) else None
+    captures = captures_of(work)
+    if captures is None and re.fullmatch(r"[A-Za-z_]\w*", work):
+        named = None
+        for named in re.finditer(r"\b" + re.escape(work) + r"\s*=\s*(\[[^\]]*\]|std::bind\s*\()", before):
+            pass
+        if named is None:
+            return None
+        if named.group(1).startswith("std::bind"):
+            args = split_args(clean, named.end())
+            return "is std::bind(..., this)" if any(re.search(r"\bthis\b", a) for a in args) else None
+        captures = captures_of(named.group(1))
+    if captures is None:
+        return None
+    return capture_fault(captures, is_widget)
+
+
+def check_text(text, widgets=frozenset(), header=""):
+    """Faults as (line, message). `header` is the file's own header (its members' types)."""
     clean = strip_comments_and_strings(text)
+    header = strip_comments_and_strings(header)
     faults = []
     for m in CALL.finditer(clean):
         # Skip the helpers' own declarations.
@@ -106,61 +193,42 @@ def check_text(text):
         index = WORK_ARG[m.group(1)]
         if len(args) <= index:
             continue
-        work = args[index].strip()
-        line = clean.count("\n", 0, m.start()) + 1
-        captures = captures_of(work)
-        if captures is None and re.fullmatch(r"[A-Za-z_]\w*", work):
-            named = re.search(r"\b" + re.escape(work) + r"\s*=\s*(\[[^\]]*\])", clean[:m.start()])
-            if named:
-                captures = captures_of(named.group(1))
-        if captures is None:
-            continue
-        fault = capture_fault(captures)
+        before = clean[:m.start()]
+        fault = work_fault(args[index].strip(), clean, before,
+                           lambda name: declared_widget(name, before, header, widgets))
         if fault:
+            line = clean.count("\n", 0, m.start()) + 1
             faults.append((line, "%s work %s" % (m.group(1), fault)))
     return faults
 
 
-def self_test():
-    bad = [
-        "async::run(Lane::Database, this, [this] { return m_x; }, [](int) {}, e);",
-        "async::run(Lane::Files, this, [=] { return m_x; }, d, e);",
-        "async::latest(Lane::Database, this, key, [&, q] { return q; }, d, e);",
-        "async::task(Lane::Files, this, t, [*this](TaskControl&) {}, p, d, e);",
-        "auto work = [this] { return 1; };\nasync::run(Lane::Files, this, work, d, e);",
-    ]
-    good = [
-        "async::run(Lane::Database, this, [id] { return get(id); }, [this](int v) { use(v); }, "
-        "[this](const QString& m) { fail(m); });",
-        "async::run(Lane::Files, this, [p = m_path] { return read(p, \"this\"); }, d, e);",
-        "// async::run(Lane::Files, this, [this] {}, d, e);",
-        "async::latest(Lane::Database, this, QStringLiteral(\"k\"), [q] { return f(q, [](int) {}); },"
-        " [this](X x) {}, e);",
-    ]
-    for s in bad:
-        assert check_text(s), "missed: " + s
-    for s in good:
-        assert not check_text(s), "false alarm: " + s
+def sources(dirs):
+    for root_dir in dirs:
+        for root, _, files in os.walk(root_dir):
+            for name in sorted(files):
+                if name.endswith((".cpp", ".h")):
+                    yield os.path.join(root, name)
+
+
+def read(path):
+    with open(path, encoding="utf-8") as f:
+        return f.read()
 
 
 def main(dirs):
-    self_test()
+    paths = list(sources(dirs))
+    texts = {path: read(path) for path in paths}
+    widgets = widget_types(strip_comments_and_strings(t) for t in texts.values())
     faults = 0
-    for root_dir in dirs:
-        for root, _, files in os.walk(root_dir):
-            for name in files:
-                if not name.endswith((".cpp", ".h")):
-                    continue
-                path = os.path.join(root, name)
-                with open(path, encoding="utf-8") as f:
-                    text = f.read()
-                for line, message in check_text(text):
-                    print("%s:%d: %s" % (path, line, message))
-                    faults += 1
+    for path in paths:
+        header = texts.get(os.path.splitext(path)[0] + ".h", "") if path.endswith(".cpp") else ""
+        for line, message in check_text(texts[path], widgets, header):
+            print("%s:%d: %s" % (path, line, message))
+            faults += 1
     if faults:
-        print("%d background lambda(s) can reach `this`; copy what the work needs instead." % faults)
+        print("%d background work(s) can reach the interface thread; copy what the work needs instead." % faults)
         return 1
-    print("no background lambda captures this")
+    print("no background work captures this, a widget or a reference")
     return 0
 
 

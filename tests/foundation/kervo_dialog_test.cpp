@@ -1,4 +1,5 @@
 #include "core/widgets/busy_button.h"
+#include "core/errors.h"
 #include "core/widgets/busy_spinner.h"
 #include "core/widgets/error_box.h"
 #include "core/widgets/kervo_dialog.h"
@@ -13,6 +14,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace tavrin;
 using Role = KervoDialog::ActionRole;
@@ -256,4 +259,38 @@ TEST(KervoDialog, AModalDialogDimsAMainWindowWithItsContent)
     const QRgb after = window.grab().toImage().pixel(20, 20);
     EXPECT_LT(qGray(after), qGray(before));
     dialog->reject();
+}
+
+TEST(KervoDialog, SubmitClosesWithTheResultOrShowsTheFailureAndGivesTheFooterBack)
+{
+    // Saved: the dialog accepts, then onSaved hears the work's result.
+    {
+        Framed f({1280, 800});
+        QPushButton* save = f.dialog->addAction("Save", "saveButton", Role::Primary);
+        f.open();
+        QSignalSpy accepted(f.dialog, &QDialog::accepted);
+        std::optional<int> heard;
+        f.dialog->submit(save, [] { return 42; }, [&](int value) { heard = value; });
+        EXPECT_TRUE(f.dialog->isBusy()) << "the footer waits while the work runs";
+        ASSERT_TRUE(test::waitUntil([&] { return heard.has_value(); }));
+        EXPECT_EQ(*heard, 42);
+        EXPECT_EQ(accepted.count(), 1);
+        EXPECT_EQ(f.dialog->result(), QDialog::Accepted);
+    }
+    // Failed: the error box shows the prefixed message, the dialog stays, its footer works again.
+    {
+        Framed f({1280, 800});
+        QPushButton* save = f.dialog->addAction("Save", "saveButton", Role::Primary);
+        f.open();
+        QSignalSpy accepted(f.dialog, &QDialog::accepted);
+        bool saved = false;
+        f.dialog->submit(save, [] { throw AppError(QStringLiteral("disk full")); },
+                         [&] { saved = true; }, QStringLiteral("Could not save: "));
+        ASSERT_TRUE(test::waitUntil([&] { return !f.dialog->isBusy(); }));
+        EXPECT_EQ(f.dialog->errorMessage(), QStringLiteral("Could not save: disk full"));
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(accepted.count(), 0);
+        EXPECT_TRUE(f.dialog->isVisible());
+        EXPECT_TRUE(save->isEnabled());
+    }
 }

@@ -159,8 +159,9 @@ TEST_F(InstallerTabTest, ANarrowChipEndsItsNameInAnEllipsis)
         // Whole where it fits, else cut with an ellipsis; never clipped bare.
         const bool whole = chip->text() == chip->toolTip();
         EXPECT_TRUE(whole || chip->text().endsWith(QChar(0x2026))) << chip->text().toStdString();
-        if (width == 420)
+        if (width == 420) {
             EXPECT_FALSE(whole) << chip->text().toStdString();
+        }
     }
 }
 

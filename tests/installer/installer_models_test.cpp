@@ -173,8 +173,8 @@ TEST(InstallerClient, ChecksStatusAndChecksumAndLeavesNoBadFile)
     const QByteArray payload(200000, 'p');
     const QString sha = QCryptographicHash::hash(payload, QCryptographicHash::Sha256).toHex();
     server.route("/installer-info", {200, R"({"platform": "windows", "filename": "setup.exe", "fileSize": 200000})",
-                                     "application/json", true, 0});
-    server.route("/download", {200, payload, "application/octet-stream", true, 32768});
+                                     "application/json", true, 0, {}});
+    server.route("/download", {200, payload, "application/octet-stream", true, 32768, {}});
     const InstallerConnectionInfo info{"127.0.0.1", server.port(), "123456"};
     InstallerTransferClient client;
     QTemporaryDir dir;
@@ -208,8 +208,8 @@ TEST(InstallerClient, ChecksStatusAndChecksumAndLeavesNoBadFile)
         EXPECT_FALSE(QFile::exists(dir.filePath("updates/setup.exe")));
     }
 
-    server.route("/installer-info", {403, R"({"error":"Invalid PIN"})", "application/json", true, 0});
-    server.route("/download", {500, "", "text/plain", true, 0});
+    server.route("/installer-info", {403, R"({"error":"Invalid PIN"})", "application/json", true, 0, {}});
+    server.route("/download", {500, "", "text/plain", true, 0, {}});
     ClientRun denied;
     client.fetchInstallerInfo(info, [&](InstallerManifest) { denied.finished = true; },
                               [&](std::exception_ptr e) { denied.error = e; denied.finished = true; });

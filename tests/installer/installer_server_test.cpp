@@ -75,8 +75,9 @@ TEST(InstallerServer, RoutesHeadersAndPage)
         const RawResponse r = rawExchange(port, c.request);
         EXPECT_EQ(r.status, c.status) << c.what;
         EXPECT_EQ(r.headers.value("cache-control"), "no-store") << c.what;
-        if (!c.type.isEmpty())
+        if (!c.type.isEmpty()) {
             EXPECT_EQ(r.headers.value("content-type"), c.type) << c.what;
+        }
     }
     const RawResponse download = rawExchange(port, getRequest("/download?pin=" + pin));
     EXPECT_EQ(download.body, bytes);
@@ -98,8 +99,9 @@ TEST(InstallerServer, RoutesHeadersAndPage)
     // A new share invalidates the old PIN.
     const InstallerConnectionInfo again = server.start("1.2.0", "7", "tavrin-setup.exe", path);
     EXPECT_EQ(rawExchange(quint16(again.port), getRequest("/installer-info?pin=" + again.pin.toUtf8())).status, 200);
-    if (again.pin != info.pin)
+    if (again.pin != info.pin) {
         EXPECT_EQ(rawExchange(quint16(again.port), getRequest("/installer-info?pin=" + pin)).status, 403);
+    }
 }
 
 TEST(InstallerServer, NamesAreEscapedOnThePageAndInTheHeader)

@@ -261,8 +261,9 @@ protected:
         for (int i = 0; i < asked.size() + 4; ++i)
             subset.pathForGlyph(quint32(i)); // damaged outlines may draw nothing, never crash
         EXPECT_TRUE(subset.pathForGlyph(quint32(asked.size() - 1)).isEmpty());
-        if (emptied)
+        if (emptied) {
             EXPECT_TRUE(subset.pathForGlyph(quint32(glyphs.indexOf(*emptied))).isEmpty());
+        }
     }
 
     QRawFont original;

@@ -348,9 +348,10 @@ TEST_F(ProductListScreenTest, TheNameGetsTheRoomFirst)
         EXPECT_GE(cols.name.width(), nameFont.horizontalAdvance(c.name)) << c.window;
         EXPECT_GE(cols.name.width(), cols.stock.width() + cols.capital.width() + cols.selling.width()) << c.window;
         EXPECT_GE(cols.stock.width(), figureFont.horizontalAdvance(ProductRowDelegate::stockText(9999))) << c.window;
-        if (c.wholePrices)
+        if (c.wholePrices) {
             for (const QRect& money : {cols.capital, cols.selling})
                 EXPECT_GE(money.width(), figureFont.horizontalAdvance(formatMoney(999999.99))) << c.window;
+        }
         EXPECT_LE(cols.selling.right(), screen->listView()->rowDelegate()->actionRects(row)[0].left()) << c.window;
     }
 }

@@ -125,7 +125,7 @@ TEST(ProductImage, RecheckDecodesOnlyFilesThatChanged)
 
 TEST(ProductQr, EncodesTheCodeExactlyAsStored)
 {
-    for (const QString code : {QStringLiteral("PRD-1001"), QStringLiteral("ice tubig 5kg"),
+    for (const QString& code : {QStringLiteral("PRD-1001"), QStringLiteral("ice tubig 5kg"),
                                QStringLiteral(" Lower-Case x ")}) {
         const QImage qr = ProductQrDialog::renderQr(code);
         ASSERT_EQ(qr.size(), QSize(200, 200));

@@ -82,8 +82,9 @@ TEST_F(RegisterViewTest, TilesDropAColumnRatherThanCutAPrice)
         EXPECT_GE(tile.width(), narrowest) << width;
         // Never fewer columns than fit.
         const int room = grid->viewport()->width() - 2 * ProductGridView::kMargin;
-        if (grid->columns() < 3)
+        if (grid->columns() < 3) {
             EXPECT_LT((room - grid->columns() * ProductGridView::kSpacing) / (grid->columns() + 1), narrowest) << width;
+        }
         // The price fits the tile's inner width whole.
         const QFont font = delegate.priceFontFor(longest, tile.width() - 20);
         EXPECT_LE(QFontMetrics(font).horizontalAdvance(longest), tile.width() - 20) << width;

@@ -165,7 +165,7 @@ TEST_F(RegisterStateStore, CodeEntryFindsExactCodeAndKeepsUnknownText)
     EXPECT_EQ(state.cart()[0].productCode, "BEV-002"); // out of stock, still sold
     EXPECT_EQ(state.codeEntry(), "");
 
-    for (const QString typed : {QStringLiteral(" bev-001"), QStringLiteral("OLD-001")}) {
+    for (const QString& typed : {QStringLiteral(" bev-001"), QStringLiteral("OLD-001")}) {
         state.setCodeEntry(typed);
         state.handleBarcodeSubmitted(typed);
         ASSERT_TRUE(waitUntil([&] { return !notFound.isEmpty(); }));

@@ -24,8 +24,9 @@ TEST_F(RegisterViewTest, FrameLayoutFollowsTheWidth)
         EXPECT_EQ(frame->isWide(), c.wide) << c.width;
         EXPECT_EQ(menu->isVisible(), !c.wide) << c.width;
         EXPECT_EQ(sidebar->isVisible(), c.wide) << c.width;
-        if (c.wide)
+        if (c.wide) {
             EXPECT_EQ(sidebar->width(), 220);
+        }
         EXPECT_EQ(labelText(frame.get(), "shiftLabel"), c.shift);
         EXPECT_EQ(frame->findChild<QLabel*>("floatLabel")->isVisible(), c.wide);
         EXPECT_EQ(labelText(frame.get(), "floatLabel"), "Starting Float: PHP 1500.00");
@@ -182,8 +183,9 @@ TEST_F(RegisterViewTest, RegisterLayoutFollowsTheWidth)
     for (const auto& c : cases) {
         setWidth(c.width);
         EXPECT_EQ(view()->grid()->maximumColumns(), c.columns) << c.width;
-        if (c.width == 1280)
+        if (c.width == 1280) {
             EXPECT_EQ(view()->grid()->columns(), 3) << c.width;
+        }
         EXPECT_DOUBLE_EQ(view()->grid()->tileAspect(), c.aspect) << c.width;
         EXPECT_EQ(view()->findChild<QFrame*>(QStringLiteral("bottomBar"))->isVisible(), c.bar);
         EXPECT_EQ(view()->sidePanel()->isVisible(), !c.bar);
@@ -191,8 +193,9 @@ TEST_F(RegisterViewTest, RegisterLayoutFollowsTheWidth)
         EXPECT_EQ(scan->text(), c.button) << c.width;
         EXPECT_EQ(scan->toolTip(), "Scan QR / Barcode");
         EXPECT_GE(view()->codeEntry()->width(), 200) << c.width;
-        if (!c.bar)
+        if (!c.bar) {
             EXPECT_EQ(view()->sidePanel()->width(), 360);
+        }
     }
 }
 

@@ -90,8 +90,9 @@ TEST(SalesChartView, TheAxisNamesTheDaysShown)
                                     [&](const SalesChartPoint& p) { return p.start == date; }))
                 << c.days << " days: " << text.toStdString();
         }
-        if (!c.labels.isEmpty())
+        if (!c.labels.isEmpty()) {
             EXPECT_EQ(texts, c.labels) << c.days << " days";
+        }
         EXPECT_LE(texts.size(), SalesChartView::kMaxAxisLabels) << c.days;
         EXPECT_EQ(QSet<QString>(texts.begin(), texts.end()).size(), texts.size()) << c.days << " days repeat a label";
         view.setData(data);

@@ -60,8 +60,9 @@ protected:
         QTest::mouseClick(child<QPushButton>(screen.get(), "importSpreadsheetButton"), Qt::LeftButton);
         auto* dialog = openDialog<CatalogImportDialog>();
         EXPECT_NE(dialog, nullptr);
-        if (dialog)
+        if (dialog) {
             EXPECT_TRUE(waitUntil([dialog] { return !dialog->isReading(); }, 20000));
+        }
         return dialog;
     }
     std::unique_ptr<ProductListScreen> screen;

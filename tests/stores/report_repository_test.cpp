@@ -2,6 +2,8 @@
 
 #include "features/profit_sharing/repositories/profit_sharing_repository.h"
 #include "features/reports/repositories/report_repository.h"
+#include "features/shifts/repositories/shift_report_repository.h"
+#include "features/shifts/repositories/transaction_rows.h"
 #include "features/sales/repositories/sale_repository.h"
 
 using namespace tavrin;
@@ -49,6 +51,7 @@ protected:
 
     SaleRepository sales;
     ReportRepository reports;
+    ShiftReportRepository shiftReports;
     qint64 ice = 0, water = 0;
 };
 
@@ -56,8 +59,8 @@ protected:
 
 TEST_F(ReportRepositoryTest, DateBoundsAreWholeDaysAsText)
 {
-    EXPECT_EQ(ReportRepository::startBound(QDateTime(QDate(2026, 3, 5), QTime(17, 45))), "2026-03-05T00:00:00");
-    EXPECT_EQ(ReportRepository::endBound(QDateTime(QDate(2026, 3, 5), QTime(1, 0))), "2026-03-05T23:59:59.999");
+    EXPECT_EQ(TransactionRows::startBound(QDateTime(QDate(2026, 3, 5), QTime(17, 45))), "2026-03-05T00:00:00");
+    EXPECT_EQ(TransactionRows::endBound(QDateTime(QDate(2026, 3, 5), QTime(1, 0))), "2026-03-05T23:59:59.999");
 
     const qint64 shift = shiftAt(day(1));
     for (const char* at : {"2026-03-09T23:59:59.999", "2026-03-10T00:00:00.000", "2026-03-10T23:59:59.999",
@@ -156,7 +159,7 @@ TEST_F(ReportRepositoryTest, EmptyRangeIsNotAnError)
     EXPECT_TRUE(r.partnerShares.isEmpty());
     EXPECT_TRUE(r.completedTransactions.isEmpty());
     EXPECT_TRUE(r.allTransactions.isEmpty());
-    EXPECT_TRUE(reports.getShiftReportsList(day(1), day(31)).isEmpty());
+    EXPECT_TRUE(shiftReports.getShiftReportsList(day(1), day(31)).isEmpty());
 }
 
 TEST_F(ReportRepositoryTest, ShiftReportSplitsCashAndDigital)
@@ -171,7 +174,7 @@ TEST_F(ReportRepositoryTest, ShiftReportSplitsCashAndDigital)
     clock->set(day(3, 20));
     ShiftRepository().closeShift("short", shift, 600, 625);
 
-    const ShiftReportData r = reports.getShiftReport(shift);
+    const ShiftReportData r = shiftReports.getShiftReport(shift);
     EXPECT_EQ(r.id, shift);
     EXPECT_EQ(r.cashierName, "Cashier 3");
     EXPECT_EQ(r.status, "CLOSED");
@@ -191,7 +194,7 @@ TEST_F(ReportRepositoryTest, ShiftReportSplitsCashAndDigital)
     EXPECT_EQ(ids(r.transactions), (QList<qint64>{lower, voided, maya, gcash, cash}));
 
     try {
-        reports.getShiftReport(shift + 100);
+        shiftReports.getShiftReport(shift + 100);
         ADD_FAILURE();
     } catch (const AppError& e) {
         EXPECT_EQ(e.message(), "Shift not found");
@@ -211,7 +214,7 @@ TEST_F(ReportRepositoryTest, ShiftWithEmptyColumnsAndShiftList)
                                                {"opened_at", "2026-03-05T09:00:00.000"}});
     db().execute("UPDATE shifts SET status = '' WHERE id = ?", {bare}); // NOT NULL allows empty text only
 
-    const QList<ShiftReportData> list = reports.getShiftReportsList(day(3), day(5));
+    const QList<ShiftReportData> list = shiftReports.getShiftReportsList(day(3), day(5));
     QList<qint64> got;
     for (const auto& r : list)
         got << r.id;
@@ -292,7 +295,7 @@ TEST_F(ReportRepositoryTest, ScatteredAndReorderedSalesReadAsThePlainQueriesDo)
 
     auto check = [&](const QDateTime& fromDay, const QDateTime& toDay) {
         SCOPED_TRACE((fromDay.toString() + " - " + toDay.toString()).toStdString());
-        const QVariantList range{ReportRepository::startBound(fromDay), ReportRepository::endBound(toDay)};
+        const QVariantList range{TransactionRows::startBound(fromDay), TransactionRows::endBound(toDay)};
         const OverallReportData r = reports.getOverallSalesReport(fromDay, toDay);
         const Row totals = *db().queryOne(
             "SELECT COUNT(id) AS n, COALESCE(SUM(subtotal), 0.0) AS gross, COALESCE(SUM(discount_amount), 0.0) AS disc, "
@@ -328,8 +331,8 @@ TEST_F(ReportRepositoryTest, ScatteredAndReorderedSalesReadAsThePlainQueriesDo)
         for (qsizetype i = 0; i < shares.size(); ++i)
             EXPECT_EQ(r.partnerShares[i].value("total_share").toDouble(), shares[i].value("total_share").toDouble());
 
-        for (const ShiftReportData& s : reports.getShiftReportsList(fromDay, toDay)) {
-            const ShiftReportData one = reports.getShiftReport(s.id);
+        for (const ShiftReportData& s : shiftReports.getShiftReportsList(fromDay, toDay)) {
+            const ShiftReportData one = shiftReports.getShiftReport(s.id);
             EXPECT_EQ(ids(s.transactions), ids(one.transactions));
             QList<qint64> own;
             for (const Row& row : db().query("SELECT id FROM sales WHERE shift_id = ? ORDER BY id DESC", {s.id}))

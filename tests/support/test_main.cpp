@@ -1,5 +1,7 @@
 // Shared main of every test binary: a temporary HOME (so Documents, settings and caches are
-// never the user's real ones), the offscreen platform, and one QApplication.
+// never the user's real ones), the offscreen platform, one QApplication and the features' hooks.
+#include "shell/feature_hooks.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -25,6 +27,8 @@ int main(int argc, char** argv)
     QDir().mkpath(QString::fromUtf8(h) + QStringLiteral("/Documents"));
 
     QApplication app(argc, argv);
+    // Screens built alone reach other features as in the program.
+    tavrin::FeatureHooks::install();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

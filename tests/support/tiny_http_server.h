@@ -49,7 +49,7 @@ private:
                 requests.append(head);
                 const QByteArray target = head.split(' ').value(1);
                 const QByteArray path = target.split('?').value(0);
-                answer(s, m_routes.value(path, Route{404, {}, "text/plain", true, 0}));
+                answer(s, m_routes.value(path, Route{404, {}, "text/plain", true, 0, {}}));
             });
             connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
         }

@@ -92,7 +92,7 @@ TEST(JsonSaxReader, AcceptsAndRefusesWhatNlohmannDoes)
     expectSame(std::string(20000, '[') + std::string(20000, ']'), "deep");
     expectSame(std::string(20000, '[') + std::string(19999, ']'), "deep, one short");
     // nlohmann ends its text at a NUL byte (taking "1" and "{}" below); a NUL is never JSON.
-    for (const std::string text : {std::string("1\0", 2), std::string("{}\0garbage", 10), std::string("\"a\0\"", 4)})
+    for (const std::string& text : {std::string("1\0", 2), std::string("{}\0garbage", 10), std::string("\"a\0\"", 4)})
         EXPECT_FALSE(ourRead(text, 3).accepted);
 }
 

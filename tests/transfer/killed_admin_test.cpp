@@ -157,7 +157,7 @@ TEST_F(KilledAdminTest, AShareFromTheToolLogsEachWrongPinAndItsEnd)
                     if (!info)
                         return false;
                     // Two guesses from a stranger, then the stop.
-                    for (const QByteArray guess : {QByteArray("000000"), QByteArray("999999")}) {
+                    for (const QByteArray& guess : {QByteArray("000000"), QByteArray("999999")}) {
                         const QByteArray pin = guess == info->pin.toUtf8() ? QByteArray("123456") : guess;
                         EXPECT_EQ(rawExchange(quint16(info->port), getRequest("/info", pin)).status, 403);
                     }

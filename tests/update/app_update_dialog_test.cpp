@@ -66,7 +66,7 @@ protected:
                                  .arg(server.url("/setup.exe"))
                                  .arg(size)
                                  .arg(sha);
-        server.route("/latest.json", {200, json.toUtf8(), "application/json", true, 0});
+        server.route("/latest.json", {200, json.toUtf8(), "application/json", true, 0, {}});
     }
 
     std::unique_ptr<AppUpdateDialog> open(const QString& path = "/latest.json")
@@ -110,7 +110,7 @@ TEST_F(UpdateDialogTest, UpToDateShowsTheInstalledVersion)
 
 TEST_F(UpdateDialogTest, DownloadCancelThenInstall)
 {
-    server.route("/setup.exe", {200, payload, "application/octet-stream", false, 4096});
+    server.route("/setup.exe", {200, payload, "application/octet-stream", false, 4096, {}});
     serveManifest("99.0.0", 1, payload.size());
     auto d = open();
     ASSERT_TRUE(test::waitUntil([&] { return d->phase() == Phase::available; }));
@@ -154,7 +154,7 @@ TEST_F(UpdateDialogTest, DownloadCancelThenInstall)
 
 TEST_F(UpdateDialogTest, FailuresReadAsOneSentenceAndRetryChecksAgain)
 {
-    server.route("/latest.json", {200, "[]", "application/json", true, 0});
+    server.route("/latest.json", {200, "[]", "application/json", true, 0, {}});
     auto d = open();
     ASSERT_TRUE(test::waitUntil([&] { return d->phase() == Phase::error; }));
     EXPECT_EQ(labelText(*d, "updateError"), "Invalid update manifest format.");
@@ -165,7 +165,7 @@ TEST_F(UpdateDialogTest, FailuresReadAsOneSentenceAndRetryChecksAgain)
     ASSERT_TRUE(test::waitUntil([&] { return d->phase() == Phase::available; }));
 
     // A wrong checksum ends in the integrity sentence.
-    server.route("/setup.exe", {200, QByteArray("tampered"), "application/octet-stream", true, 0});
+    server.route("/setup.exe", {200, QByteArray("tampered"), "application/octet-stream", true, 0, {}});
     QTest::mouseClick(d->findChild<QPushButton*>("updateDownloadButton"), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return d->phase() == Phase::error; }));
     EXPECT_EQ(labelText(*d, "updateError"), "Integrity check failed: downloaded file checksum does not match.");

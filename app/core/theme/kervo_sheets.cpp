@@ -9,7 +9,8 @@ namespace {
 // The looks of single screens and dialogs, by role. %name% is a KervoColors colour.
 const QHash<QString, QString>& templates()
 {
-    static const QHash<QString, QString> table = {
+    static const QHash<QString, QString> table = [] {
+    QHash<QString, QString> t = {
         // Every modal dialog (KervoDialog), with or without the application theme.
         {QStringLiteral("dialog"), QStringLiteral(R"(
 QDialog { background: %surface%; }
@@ -191,7 +192,95 @@ QPushButton[chip="true"]:checked { background: %lightBlue%; color: %accentText%;
         // A page laid over the whole window (data transfer): opaque, like a screen of its own.
         {QStringLiteral("fullPage"), QStringLiteral("QWidget[kervoRole=\"fullPage\"] { background: %screenBackground%; }")},
         {QStringLiteral("checkoutQrFrame"), QStringLiteral("background: %surface%; border: 1px solid %border%; border-radius: 10px;")},
+        // Single labels, buttons and fields of the dialogs and screens, by what they show.
+        {QStringLiteral("scannerTitle"), QStringLiteral("font-size: 17px;")},
+        {QStringLiteral("previewTitle"), QStringLiteral("font-weight: bold; font-size: 17px;")},
+        {QStringLiteral("catalogTitle"), QStringLiteral("font-weight: bold; font-size: 19px;")},
+        {QStringLiteral("catalogTitleNarrow"), QStringLiteral("font-weight: bold; font-size: 15px;")},
+        {QStringLiteral("clearBackground"), QStringLiteral("background: transparent;")},
+        {QStringLiteral("codeInput"), QStringLiteral("QLineEdit { padding-right: 44px; }")},
+        {QStringLiteral("text13"), QStringLiteral("font-size: 13px;")},
+        {QStringLiteral("mutedText13"), QStringLiteral("font-size: 13px; color: %secondaryText%;")},
+        {QStringLiteral("mutedText14"), QStringLiteral("font-size: 14px; color: %secondaryText%;")},
+        {QStringLiteral("semibold"), QStringLiteral("font-weight: 600;")},
+        {QStringLiteral("bold"), QStringLiteral("font-weight: 700;")},
+        {QStringLiteral("value14"), QStringLiteral("font-size: 14px; font-weight: 600;")},
+        {QStringLiteral("value16"), QStringLiteral("font-size: 16px; font-weight: 700;")},
+        {QStringLiteral("value16Heavy"), QStringLiteral("font-size: 16px; font-weight: 800;")},
+        {QStringLiteral("value16Accent"), QStringLiteral("font-size: 16px; font-weight: 800; color: %brandBlue%;")},
+        {QStringLiteral("amountLarge"), QStringLiteral("font-size: 20px; font-weight: 800;")},
+        {QStringLiteral("dialogErrorText"), QStringLiteral("color: %errorText%;")},
+        {QStringLiteral("profitValue"), QStringLiteral("color: %success%; font-weight: 700;")},
+        // The sale's completion and checkout.
+        {QStringLiteral("priorityBadge"), QStringLiteral("background: %lightBlue%; color: %brandBlue%; border-radius: 12px; padding: 6px 16px; font-size: 16px; font-weight: 700;")},
+        {QStringLiteral("changeText"), QStringLiteral("font-size: 16px; font-weight: 700; color: %successText%;")},
+        {QStringLiteral("totalCaption"), QStringLiteral("font-size: 14px; font-weight: 800; letter-spacing: 0.5px;")},
+        {QStringLiteral("totalValue"), QStringLiteral("font-size: 24px; font-weight: 800; color: %brandBlue%;")},
+        {QStringLiteral("tenderedInput"), QStringLiteral("QLineEdit { font-size: 20px; font-weight: 700; padding-left: 30px; } QLineEdit:focus { padding-left: 29px; }")},
+        {QStringLiteral("pesoSign"), QStringLiteral("font-size: 20px; font-weight: 700; color: %secondaryText%;")},
+        {QStringLiteral("scanNote"), QStringLiteral("font-size: 13px; font-weight: 600; color: %brandBlue%; background: %lightBlue%; border-radius: 8px; padding: 6px 8px;")},
+        {QStringLiteral("confirmButton"), QStringLiteral("QPushButton { font-size: 15px; font-weight: 800; border-radius: 14px; }")},
+        {QStringLiteral("changeBoxEnough"), QStringLiteral(R"(
+#changeBox { background: %successBackground%; border-radius: 12px; }
+QLabel { color: %successText%; font-size: 15px; font-weight: 700; }
+#changeValue { font-size: 19px; font-weight: 800; }
+)")},
+        {QStringLiteral("changeBoxShort"), QStringLiteral(R"(
+#changeBox { background: %errorBackground%; border-radius: 12px; }
+QLabel { color: %errorText%; font-size: 15px; font-weight: 700; }
+#changeValue { font-size: 19px; font-weight: 800; }
+)")},
+        {QStringLiteral("productGrid"), QStringLiteral("QAbstractItemView { background: transparent; border: none; }")},
+        {QStringLiteral("productCards"), QStringLiteral("QListView { background: transparent; border: none; }")},
+        // Closing a shift.
+        {QStringLiteral("actualCashInput"), QStringLiteral("QLineEdit { font-size: 16px; font-weight: 600; }")},
+        {QStringLiteral("differenceOver"), QStringLiteral("font-size: 17px; font-weight: 800; color: %successText%;")},
+        {QStringLiteral("differenceShort"), QStringLiteral("font-size: 17px; font-weight: 800; color: %errorText%;")},
+        {QStringLiteral("gateBadge"), QStringLiteral("QLabel#gateBadge { background: %lightBlue%; border-radius: 18px; }")},
+        // Products and profit sharing.
+        {QStringLiteral("removeImageButton"), QStringLiteral("QPushButton { color: %errorText%; padding: 2px 0px; text-align: left; }")},
+        {QStringLiteral("marginBox"), QStringLiteral(R"(
+QFrame#marginBox { background: %lightBlue%; border-radius: 12px; border: none; }
+QFrame#marginBox QLabel { color: %brandBlue%; font-size: 14px; }
+QLabel#marginValue { font-weight: 700; }
+)")},
+        {QStringLiteral("marginBoxNegative"), QStringLiteral(R"(
+QFrame#marginBox { background: %errorBackground%; border-radius: 12px; border: none; }
+QFrame#marginBox QLabel { color: %errorText%; font-size: 14px; }
+QLabel#marginValue { font-weight: 700; }
+)")},
+        {QStringLiteral("linkedNote"), QStringLiteral("QLabel#linkedNote { color: %brandBlue%; background: %lightBlue%; border-radius: 10px; padding: 10px 12px; font-size: 13px; }")},
+        {QStringLiteral("linkedNoteEmpty"), QStringLiteral("QLabel#linkedNote { color: %secondaryText%; background: %fieldFill%; border-radius: 10px; padding: 10px 12px; font-size: 13px; }")},
+        {QStringLiteral("profitSharingScreen"), QStringLiteral(R"(
+QPushButton[screenRole="icon"] { background: transparent; border: none; border-radius: 17px; padding: 0; }
+QPushButton[screenRole="icon"]:hover { background: %iconButtonHover%; }
+QLabel[screenRole="badge"] { background: %lightBlue%; color: %brandBlue%; border-radius: 10px; padding: 2px 9px;
+  font-size: 12px; font-weight: 700; }
+QLabel[screenRole="avatar"] { background: %lightBlue%; color: %brandBlue%; border-radius: 20px; font-size: 16px; font-weight: 700; }
+QLabel[screenRole="share"] { background: %lightBlue%; color: %brandBlue%; border-radius: 8px; padding: 4px 10px;
+  font-size: 12px; font-weight: 700; }
+QLabel[screenRole="rowTitle"] { font-size: 14px; font-weight: 700; }
+QLabel[screenRole="rowCaption"] { font-size: 12px; color: %secondaryText%; }
+QLabel[screenRole="cardHeading"] { font-size: 16px; font-weight: 700; }
+QLabel[screenRole="empty"] { font-size: 13px; color: %hintText%; padding: 16px 4px; }
+QFrame[screenRole="divider"] { background: %border%; border: none; min-height: 1px; max-height: 1px; }
+QFrame[screenRole="row"] { background: %fieldFill%; border: 1px solid %border%; border-radius: 12px; }
+)")},
+        // Messages: the snack bar by kind and the error box of forms and dialogs.
+        {QStringLiteral("snackBar"), QStringLiteral("QFrame#snackBar { background: %snackBar%; border-radius: 8px; } QLabel { color: %onAccent%; background: transparent; font-size: 14px; }")},
+        {QStringLiteral("snackBarInfo"), QStringLiteral("QFrame#snackBar { background: %brandBlue%; border-radius: 8px; } QLabel { color: %onAccent%; background: transparent; font-size: 14px; }")},
+        {QStringLiteral("snackBarError"), QStringLiteral("QFrame#snackBar { background: %danger%; border-radius: 8px; } QLabel { color: %onAccent%; background: transparent; font-size: 14px; }")},
+        {QStringLiteral("errorBox"), QStringLiteral(R"(
+QFrame[kervoRole="errorBox"] { background: %errorBackground%; border: 1px solid %errorBorder%; border-radius: 10px; }
+QLabel { background: transparent; border: none; color: %errorText%; font-size: 13px; font-weight: 600; }
+)")},
     };
+    // Roles that add to another role's look: a widget has one role.
+    t.insert(QStringLiteral("productQrDialog"), t.value(QStringLiteral("dialog")) + t.value(QStringLiteral("productQrDialog")));
+    t.insert(QStringLiteral("cartLinePanel"),
+             t.value(QStringLiteral("overlayPanelCenter")) + t.value(QStringLiteral("cartLineSheet")));
+    return t;
+    }();
     return table;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 
 namespace tavrin {
@@ -16,6 +17,31 @@ QFrame* roleFrame(const char* role, QWidget* parent)
     frame->setProperty("dialogRole", QString::fromLatin1(role));
     return frame;
 }
+
+// A label over a rounded square of one colour.
+class IconTile : public QLabel {
+public:
+    IconTile(const QColor& background, int radius, QWidget* parent)
+        : QLabel(parent), m_background(background), m_radius(radius)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_background);
+        p.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
+        p.end();
+        QLabel::paintEvent(event);
+    }
+
+private:
+    QColor m_background;
+    int m_radius;
+};
 
 } // namespace
 
@@ -34,15 +60,12 @@ QPushButton* DialogParts::closeButton(QWidget* parent)
 }
 
 QLabel* DialogParts::iconTile(KervoIcon icon, const QColor& color, const QColor& background, int side,
-                              QWidget* parent)
+                              QWidget* parent, int radius)
 {
-    auto* tile = new QLabel(parent);
+    auto* tile = new IconTile(background, radius < 0 ? side / 4 : radius, parent);
     tile->setFixedSize(side, side);
     tile->setAlignment(Qt::AlignCenter);
     tile->setPixmap(kervoIconPixmap(icon, color, side * 11 / 20));
-    tile->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
-                            .arg(background.name(QColor::HexArgb))
-                            .arg(side / 4));
     return tile;
 }
 

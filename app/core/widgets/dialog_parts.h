@@ -18,9 +18,11 @@ class DialogParts {
 public:
     // Close (x) button for a dialog header; objectName "closeButton".
     static QPushButton* closeButton(QWidget* parent);
-    // The icon centred on a rounded square of `background`.
+    // The icon centred on a square of `background` rounded by `radius` (a quarter of the side
+    // when negative; half of it makes a circle). The tile paints its own background: its colour
+    // is any the caller picks from the palette.
     static QLabel* iconTile(KervoIcon icon, const QColor& color, const QColor& background, int side,
-                            QWidget* parent);
+                            QWidget* parent, int radius = -1);
     // A label in one of the sheet's roles ("title", "section", "caption"; empty for none).
     static QLabel* label(const QString& text, const QString& role, QWidget* parent);
     // The light grey rounded box grouping a few rows.

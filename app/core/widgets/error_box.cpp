@@ -12,14 +12,8 @@ ErrorBox::ErrorBox(QWidget* parent) : QFrame(parent), m_icon(new QLabel(this)), 
 {
     setObjectName(QStringLiteral("errorBox"));
     // Styled by role, not by name: a form with two boxes renames one of them.
-    setProperty("kervoRole", QStringLiteral("errorBox"));
+    KervoTheme::setRole(this, QStringLiteral("errorBox"));
     m_text->setObjectName(QStringLiteral("errorMessage"));
-    const QString bg = kervoColor(KervoColors::errorBackground).name();
-    const QString fg = kervoColor(KervoColors::errorText).name();
-    const QString border = kervoColor(KervoColors::errorBorder).name();
-    setStyleSheet(QStringLiteral("QFrame[kervoRole=\"errorBox\"] { background: %1; border: 1px solid %3; border-radius: 10px; }"
-                                 "QLabel { background: transparent; border: none; color: %2; font-size: 13px; font-weight: 600; }")
-                      .arg(bg, fg, border));
     m_icon->setPixmap(kervoIconPixmap(KervoIcon::Error, kervoColor(KervoColors::errorText), 20));
     m_icon->setFixedSize(20, 20);
     m_text->setWordWrap(true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/platform/async.h"
 #include "core/theme/kervo_icons.h"
 
 #include <QDialog>
@@ -7,7 +8,9 @@
 #include <QPointer>
 #include <QRgb>
 
+#include <functional>
 #include <optional>
+#include <type_traits>
 
 class QHBoxLayout;
 class QLabel;
@@ -91,6 +94,36 @@ public:
     // icon, for a BusyButton); the close button stays.
     void setBusy(QPushButton* button, bool busy);
     bool isBusy() const { return m_busy; }
+
+    // The save-then-close of a form: `button` spins and the footer waits while `work` runs on the
+    // database lane; then the dialog closes (accept) and `onSaved` runs, with work's result when
+    // it takes one; or the error box shows the failure (after `errorPrefix`) and the footer comes
+    // back. `work` copies what it needs, as every background work does.
+    template <class Work, class OnSaved = std::function<void()>>
+    void submit(QPushButton* button, Work work, OnSaved onSaved = {}, const QString& errorPrefix = {})
+    {
+        setBusy(button, true);
+        showError(QString());
+        async::run(Lane::Database, this, std::move(work),
+            [this, button, onSaved = std::move(onSaved)](auto&&... result) {
+                // accept() may delete this dialog (WA_DeleteOnClose): keep what runs after it.
+                const OnSaved saved = onSaved;
+                setBusy(button, false);
+                accept();
+                if constexpr (std::is_constructible_v<bool, const OnSaved&>) {
+                    if (!saved)
+                        return;
+                }
+                if constexpr (std::is_invocable_v<const OnSaved&, decltype(result)...>)
+                    saved(result...);
+                else
+                    saved();
+            },
+            [this, button, errorPrefix](const QString& message) {
+                setBusy(button, false);
+                showError(errorPrefix + message);
+            });
+    }
 
     // The frame sizes itself to the window: at most `maxWidth` wide, insetFor() from its sides.
     void setWidthLimit(int maxWidth);

@@ -17,14 +17,11 @@ constexpr int kBottomMargin = 24;
 SnackBar::SnackBar(QWidget* window, const QString& text, Kind kind)
     : QFrame(window), m_label(new QLabel(text, this)), m_kind(kind)
 {
-    const QRgb background = kind == Kind::Info    ? KervoColors::brandBlue
-                            : kind == Kind::Error ? KervoColors::danger
-                                                  : KervoColors::snackBar;
     setObjectName(QStringLiteral("snackBar"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QFrame#snackBar { background: %1; border-radius: 8px; }"
-                                 "QLabel { color: white; background: transparent; font-size: 14px; }")
-                      .arg(kervoColor(background).name()));
+    KervoTheme::setRole(this, kind == Kind::Info    ? QStringLiteral("snackBarInfo")
+                              : kind == Kind::Error ? QStringLiteral("snackBarError")
+                                                    : QStringLiteral("snackBar"));
     m_label->setObjectName(QStringLiteral("snackBarText"));
     m_label->setWordWrap(true);
     m_label->setTextFormat(Qt::PlainText);

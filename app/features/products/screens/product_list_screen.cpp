@@ -1,23 +1,21 @@
 #include "product_list_screen.h"
 
 #include "core/platform/async.h"
+#include "core/texts.h"
 #include "core/theme/back_office_icons.h"
 #include "core/theme/kervo_icons.h"
 #include "core/theme/kervo_theme.h"
 #include "core/widgets/busy_spinner.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/snack_bar.h"
+#include "core/widgets/state_pages.h"
 #include "features/products/repositories/product_repository.h"
+#include "features/products/screens/products_hooks.h"
 #include "features/products/widgets/product_catalog_print_modal.h"
 #include "features/products/widgets/product_form_dialog.h"
 #include "features/products/widgets/product_list_model.h"
 #include "features/products/widgets/product_list_view.h"
 #include "features/products/widgets/product_qr_dialog.h"
-#include "features/profit_sharing/repositories/profit_sharing_repository.h"
-#include "features/profit_sharing/widgets/product_profit_sharing_dialog.h"
-#include "features/spreadsheets/services/catalog_import_service.h"
-#include "features/spreadsheets/widgets/catalog_import_dialog.h"
-#include "core/platform/plugins.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -27,7 +25,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -101,7 +98,7 @@ ProductListScreen::ProductListScreen(QWidget* parent)
     m_printButton->setIcon(kervoIconFadedWhenDisabled(KervoIcon::Print, color(KervoColors::brandBlue), 18));
     KervoTheme::makeOutlined(m_printButton);
     m_printButton->setCursor(Qt::PointingHandCursor);
-    m_importButton = new QPushButton(CatalogImportDialog::kTitle);
+    m_importButton = new QPushButton(CommonTexts::kImportCatalog);
     m_importButton->setObjectName(QStringLiteral("importSpreadsheetButton"));
     m_importButton->setIcon(kervoIcon(KervoIcon::Inventory, color(KervoColors::brandBlue), 18));
     KervoTheme::makeOutlined(m_importButton);
@@ -133,15 +130,8 @@ ProductListScreen::ProductListScreen(QWidget* parent)
     m_selectAllButton->setCursor(Qt::PointingHandCursor);
 
     // Body.
-    m_body = new QStackedWidget;
+    m_body = new StatePages(nullptr, 40);
     m_body->setObjectName(QStringLiteral("productBody"));
-    auto* spinnerPage = new QWidget;
-    auto* spinnerLayout = new QVBoxLayout(spinnerPage);
-    m_spinner = new BusySpinner(40, color(KervoColors::brandBlue), spinnerPage);
-    m_spinner->setObjectName(QStringLiteral("loadingSpinner"));
-    spinnerLayout->addStretch();
-    spinnerLayout->addWidget(m_spinner, 0, Qt::AlignCenter);
-    spinnerLayout->addStretch();
     m_emptyState = new QWidget;
     m_emptyState->setObjectName(QStringLiteral("emptyState"));
     auto* emptyLayout = new QVBoxLayout(m_emptyState);
@@ -164,9 +154,8 @@ ProductListScreen::ProductListScreen(QWidget* parent)
     emptyLayout->addStretch();
     m_list = new ProductListView;
     m_list->setModel(m_model);
-    m_body->addWidget(spinnerPage);
-    m_body->addWidget(m_emptyState);
-    m_body->addWidget(m_list);
+    m_body->setEmptyPage(m_emptyState);
+    m_body->setContentPage(m_list);
     root->addWidget(m_body, 1);
 
     connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -210,7 +199,6 @@ void ProductListScreen::reload()
             Loaded loaded;
             loaded.products = products.getProducts(category, search);
             loaded.categories = products.getCategories();
-            loaded.partners = ProfitSharingRepository().getPartners();
             return loaded;
         },
         [this, serial](Loaded loaded) {
@@ -233,7 +221,6 @@ void ProductListScreen::apply(Loaded loaded)
         if (c != kCategoryAll)
             categories << c;
     m_categories = categories;
-    m_partners = std::move(loaded.partners);
 
     m_categoryBox->blockSignals(true);
     QStringList items = categories;
@@ -275,12 +262,12 @@ void ProductListScreen::refreshBody()
     // Before the first answer the whole body waits; later loads keep the list on screen and
     // turn a small spinner in the filter bar instead, so typing does not flash the list.
     if (!m_everLoaded) {
-        m_body->setCurrentIndex(0);
+        m_body->showLoading();
         m_reloadSpinner->hide();
         return;
     }
     m_reloadSpinner->setVisible(m_loading);
-    m_body->setCurrentWidget(m_model->rowCount() == 0 ? m_emptyState : static_cast<QWidget*>(m_list));
+    m_body->showContentOrEmpty(m_model->rowCount() == 0);
 }
 
 void ProductListScreen::resizeEvent(QResizeEvent* event)
@@ -354,13 +341,13 @@ void ProductListScreen::onAction(int row, int action)
 
 void ProductListScreen::openProfitSharing(const Product& product)
 {
+    if (!ProductsHooks::openProfitSharing)
+        return;
     QPointer<ProductListScreen> self(this);
-    auto* dialog = new ProductProfitSharingDialog(product, m_partners, [self] {
+    ProductsHooks::openProfitSharing(this, product, [self] {
         if (self)
             self->reload();
-    }, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
+    });
 }
 
 void ProductListScreen::openQrLabel(const Product& product)
@@ -419,17 +406,13 @@ void ProductListScreen::printCatalog()
 
 void ProductListScreen::importSpreadsheet()
 {
-    const auto path = plugins().filePicker().openFile(this, CatalogImportDialog::kPickTitle, CatalogImportDialog::kFilter);
-    if (!path)
+    if (!ProductsHooks::importCatalog)
         return;
-    auto* dialog = new CatalogImportDialog(*path, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &CatalogImportDialog::imported, this, [this](const ImportResult& result) {
-        SnackBar::show(this, CatalogImportService::summary(result), SnackBar::Kind::Info);
-        reload();
+    QPointer<ProductListScreen> self(this);
+    ProductsHooks::importCatalog(this, [self] {
+        if (self)
+            self->reload();
     });
-    dialog->open();
-    dialog->start();
 }
 
 } // namespace tavrin

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "features/products/models/product.h"
-#include "features/profit_sharing/models/partner.h"
 
 #include <QList>
 #include <QStringList>
@@ -14,10 +13,11 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace tavrin {
+
+class StatePages;
 
 class BusySpinner;
 class ProductListModel;
@@ -65,7 +65,6 @@ public:
     int appliedLoads() const { return m_applied; }
     ProductListModel* model() const { return m_model; }
     ProductListView* listView() const { return m_list; }
-    const QList<Partner>& partners() const { return m_partners; }
     QStringList categories() const { return m_categories; }
 
     // The row actions, as the list's buttons run them.
@@ -84,7 +83,6 @@ private:
     struct Loaded {
         QList<Product> products;
         QStringList categories;
-        QList<Partner> partners;
     };
     void apply(Loaded loaded);
     void applyWidth(int width);
@@ -92,7 +90,6 @@ private:
     void refreshBody();
     void onAction(int row, int action);
 
-    QList<Partner> m_partners;
     QStringList m_categories{kCategoryAll};
     QString m_category = kCategoryAll;
     QString m_search;
@@ -114,8 +111,7 @@ private:
     QLineEdit* m_searchField = nullptr;
     QComboBox* m_categoryBox = nullptr;
     QPushButton* m_selectAllButton = nullptr;
-    QStackedWidget* m_body = nullptr;
-    BusySpinner* m_spinner = nullptr;
+    StatePages* m_body = nullptr;
     BusySpinner* m_reloadSpinner = nullptr;
     QWidget* m_emptyState = nullptr;
     ProductListView* m_list = nullptr;

@@ -1,5 +1,7 @@
 #include "product_catalog_print_modal.h"
 
+#include "core/theme/kervo_theme.h"
+
 #include "core/format.h"
 #include "core/wording.h"
 #include "core/pdf/branding.h"
@@ -319,7 +321,7 @@ ProductCatalogPrintModal::ProductCatalogPrintModal(QList<Product> selectedProduc
     QLabel* title = titleLabel();
     title->setObjectName(QStringLiteral("catalogTitle"));
     title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 * (narrow ? 1.1 : 1.4) + 4);
-    title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: %1px;").arg(narrow ? 15 : 19));
+    KervoTheme::setRole(title, narrow ? QStringLiteral("catalogTitleNarrow") : QStringLiteral("catalogTitle"));
     closeButton()->setObjectName(QStringLiteral("catalogCloseButton"));
 
     auto* options = new QHBoxLayout;

@@ -165,8 +165,7 @@ ProductFormDialog::ProductFormDialog(std::optional<Product> product, std::functi
     m_removeImage = new QPushButton(kRemoveImage, page);
     m_removeImage->setObjectName(QStringLiteral("removeImageButton"));
     m_removeImage->setProperty("dialogRole", QStringLiteral("text"));
-    m_removeImage->setStyleSheet(QStringLiteral("QPushButton { color: %1; padding: 2px 0px; text-align: left; }")
-                                     .arg(color(KervoColors::errorText).name()));
+    KervoTheme::setRole(m_removeImage, QStringLiteral("removeImageButton"));
     m_removeImage->setCursor(Qt::PointingHandCursor);
     m_removeImage->setAutoDefault(false);
     pictureText->addWidget(photoTitle);
@@ -265,12 +264,7 @@ void ProductFormDialog::refreshMargin()
     const bool negative = marginIsNegative(m_capital->text(), m_selling->text());
     m_marginValue->setText(marginText(m_capital->text(), m_selling->text()));
     m_marginBox->setProperty("negative", negative);
-    const QColor fg = color(negative ? KervoColors::errorText : KervoColors::brandBlue);
-    const QColor bg = color(negative ? KervoColors::errorBackground : KervoColors::lightBlue);
-    m_marginBox->setStyleSheet(QStringLiteral("QFrame#marginBox { background: %1; border-radius: 12px; border: none; }"
-                                              "QFrame#marginBox QLabel { color: %2; font-size: 14px; }"
-                                              "QLabel#marginValue { font-weight: 700; }")
-                                   .arg(bg.name(), fg.name()));
+    KervoTheme::setRole(m_marginBox, negative ? QStringLiteral("marginBoxNegative") : QStringLiteral("marginBox"));
 }
 
 void ProductFormDialog::refreshPicture()
@@ -294,7 +288,7 @@ void ProductFormDialog::pickPicture()
 
 void ProductFormDialog::save()
 {
-    if (m_saving)
+    if (isBusy())
         return;
     const QString code = m_code->text().trimmed();
     const QString name = m_name->text().trimmed();
@@ -318,10 +312,6 @@ void ProductFormDialog::save()
         return;
     }
 
-    m_saving = true;
-    setBusy(m_saveButton, true);
-    errorBox()->clear();
-
     Product product;
     if (m_product) {
         product = *m_product;
@@ -342,7 +332,7 @@ void ProductFormDialog::save()
     product.updatedAt = tavrin::now();
     const bool editing = m_product.has_value();
 
-    async::run(Lane::Database, this,
+    submit(m_saveButton,
         [product, editing] {
             ProductRepository repo;
             if (editing)
@@ -350,18 +340,7 @@ void ProductFormDialog::save()
             else
                 repo.insertProduct(product);
         },
-        [this] {
-            m_saving = false;
-            auto onSaved = m_onSaved;
-            accept();
-            if (onSaved)
-                onSaved();
-        },
-        [this](const QString& message) {
-            m_saving = false;
-            setBusy(m_saveButton, false);
-            errorBox()->setMessage(kSaveFailedPrefix + message);
-        });
+        m_onSaved, kSaveFailedPrefix);
 }
 
 } // namespace tavrin

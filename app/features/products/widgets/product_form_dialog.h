@@ -60,7 +60,7 @@ public:
     ProductFormDialog(std::optional<Product> product, std::function<void()> onSaved, QWidget* parent);
 
     std::optional<QString> picturePath() const { return m_picturePath; }
-    bool isSaving() const { return m_saving; }
+    bool isSaving() const { return isBusy(); }
 
     // Runs the save as the save button does.
     void save();
@@ -74,7 +74,6 @@ private:
     std::optional<Product> m_product;
     std::function<void()> m_onSaved;
     std::optional<QString> m_picturePath;
-    bool m_saving = false;
 
     QAbstractButton* m_pictureBox = nullptr;
     QPushButton* m_removeImage = nullptr;

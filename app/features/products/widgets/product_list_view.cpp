@@ -1,5 +1,7 @@
 #include "product_list_view.h"
 
+#include "core/theme/kervo_theme.h"
+
 #include "features/products/widgets/product_list_model.h"
 
 #include <QHelpEvent>
@@ -36,9 +38,7 @@ void ProductListView::setMode(ProductRowDelegate::Mode mode)
                                                                    : QStringLiteral("cards"));
     // Wide: one framed table. Narrow: bare cards on the screen's background.
     setFrameShape(mode == ProductRowDelegate::Mode::Wide ? QFrame::StyledPanel : QFrame::NoFrame);
-    setStyleSheet(mode == ProductRowDelegate::Mode::Wide
-                      ? QString()
-                      : QStringLiteral("QListView { background: transparent; border: none; }"));
+    KervoTheme::setRole(this, mode == ProductRowDelegate::Mode::Wide ? QString() : QStringLiteral("productCards"));
     verticalScrollBar()->setSingleStep(mode == ProductRowDelegate::Mode::Wide ? 26 : 40);
     // Item sizes changed: lay the rows out again.
     scheduleDelayedItemsLayout();

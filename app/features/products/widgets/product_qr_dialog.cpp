@@ -43,7 +43,7 @@ ProductQrDialog::ProductQrDialog(const Product& product, QWidget* parent)
 {
     setObjectName(QStringLiteral("productQrDialog"));
     // The frame's look with the QR card's own parts.
-    setStyleSheet(styleSheet() + KervoTheme::sheet(QStringLiteral("productQrDialog")));
+    KervoTheme::setRole(this, QStringLiteral("productQrDialog"));
     setMaximumWidth(380);
     titleLabel()->setObjectName(QStringLiteral("qrTitle"));
     QVBoxLayout* root = body();

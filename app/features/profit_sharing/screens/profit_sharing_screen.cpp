@@ -27,29 +27,6 @@ namespace {
 
 QColor color(QRgb rgb) { return kervoColor(rgb); }
 
-QString screenCss()
-{
-    return QStringLiteral(R"(
-QPushButton[screenRole="icon"] { background: transparent; border: none; border-radius: 17px; padding: 0; }
-QPushButton[screenRole="icon"]:hover { background: %1; }
-QLabel[screenRole="badge"] { background: %2; color: %3; border-radius: 10px; padding: 2px 9px;
-  font-size: 12px; font-weight: 700; }
-QLabel[screenRole="avatar"] { background: %2; color: %3; border-radius: 20px; font-size: 16px; font-weight: 700; }
-QLabel[screenRole="share"] { background: %2; color: %3; border-radius: 8px; padding: 4px 10px;
-  font-size: 12px; font-weight: 700; }
-QLabel[screenRole="rowTitle"] { font-size: 14px; font-weight: 700; }
-QLabel[screenRole="rowCaption"] { font-size: 12px; color: %4; }
-QLabel[screenRole="cardHeading"] { font-size: 16px; font-weight: 700; }
-QLabel[screenRole="empty"] { font-size: 13px; color: %5; padding: 16px 4px; }
-QFrame[screenRole="divider"] { background: %6; border: none; min-height: 1px; max-height: 1px; }
-QFrame[screenRole="row"] { background: %7; border: 1px solid %6; border-radius: 12px; }
-)")
-        .arg(color(KervoColors::iconButtonHover).name(), color(KervoColors::lightBlue).name(),
-             color(KervoColors::brandBlue).name(), color(KervoColors::secondaryText).name(),
-             color(KervoColors::hintText).name(), color(KervoColors::border).name(),
-             color(KervoColors::fieldFill).name());
-}
-
 QLabel* roleLabel(const QString& text, const char* role, QWidget* parent = nullptr)
 {
     auto* l = new QLabel(text, parent);
@@ -104,7 +81,7 @@ ProfitSharingScreen::ProfitSharingScreen(QWidget* parent) : QWidget(parent)
     QPalette pal = palette();
     pal.setColor(QPalette::Window, color(KervoColors::screenBackground));
     setPalette(pal);
-    setStyleSheet(screenCss());
+    KervoTheme::setRole(this, QStringLiteral("profitSharingScreen"));
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(24, 20, 24, 20);

@@ -309,18 +309,8 @@ void AssignProductsDialog::save()
         return;
     const qint64 partnerId = *m_partner.id;
     const QList<qint64> ids = m_model->selection();
-    setBusy(m_saveButton, true);
-    async::run(Lane::Database, this, [partnerId, ids] { ProfitSharingRepository().setPartnerProducts(partnerId, ids); },
-        [this] {
-            auto onSaved = m_onSaved;
-            accept();
-            if (onSaved)
-                onSaved();
-        },
-        [this](const QString& message) {
-            setBusy(m_saveButton, false);
-            errorBox()->setMessage(message);
-        });
+    submit(m_saveButton, [partnerId, ids] { ProfitSharingRepository().setPartnerProducts(partnerId, ids); },
+           m_onSaved);
 }
 
 } // namespace tavrin

@@ -20,8 +20,6 @@ namespace tavrin {
 
 namespace {
 
-QColor color(QRgb rgb) { return kervoColor(rgb); }
-
 // A caption over its control, as one block that can be shown or hidden together.
 QWidget* group(const QString& caption, QWidget* control, QWidget* parent)
 {
@@ -74,18 +72,7 @@ void AddPartnerDialog::save()
     partner.contact = m_contact->text().trimmed();
     partner.notes = m_notes->text().trimmed();
     partner.isActive = true;
-    setBusy(m_saveButton, true);
-    async::run(Lane::Database, this, [partner] { return ProfitSharingRepository().insertPartner(partner); },
-        [this](qint64) {
-            auto onSaved = m_onSaved;
-            accept();
-            if (onSaved)
-                onSaved();
-        },
-        [this](const QString& message) {
-            setBusy(m_saveButton, false);
-            errorBox()->setMessage(message);
-        });
+    submit(m_saveButton, [partner] { return ProfitSharingRepository().insertPartner(partner); }, m_onSaved);
 }
 
 // --- Add rule ---------------------------------------------------------------------------------
@@ -198,11 +185,7 @@ void AddRuleDialog::refresh()
     const int linked = int(m_links.value(partnerId).size());
     m_note->setVisible(scope == RuleScope::kPartnerProducts);
     m_note->setText(linked < 1 ? kNoLinks : linkedNote(linked));
-    const QColor fg = color(linked < 1 ? KervoColors::secondaryText : KervoColors::brandBlue);
-    const QColor bg = color(linked < 1 ? KervoColors::fieldFill : KervoColors::lightBlue);
-    m_note->setStyleSheet(QStringLiteral("QLabel#linkedNote { color: %1; background: %2; border-radius: 10px;"
-                                         " padding: 10px 12px; font-size: 13px; }")
-                              .arg(fg.name(), bg.name()));
+    KervoTheme::setRole(m_note, linked < 1 ? QStringLiteral("linkedNoteEmpty") : QStringLiteral("linkedNote"));
     m_categoryGroup->setVisible(scope == RuleScope::kCategory);
     m_productGroup->setVisible(scope == RuleScope::kProduct && !m_productIds.isEmpty());
     const auto calculations = calculationEntries();
@@ -230,18 +213,7 @@ void AddRuleDialog::create()
     rule.calculationType = m_typeBox->currentData().toString();
     rule.shareValue = *value;
     rule.isActive = true;
-    setBusy(m_createButton, true);
-    async::run(Lane::Database, this, [rule] { return ProfitSharingRepository().insertRule(rule); },
-        [this](qint64) {
-            auto onSaved = m_onSaved;
-            accept();
-            if (onSaved)
-                onSaved();
-        },
-        [this](const QString& message) {
-            setBusy(m_createButton, false);
-            errorBox()->setMessage(message);
-        });
+    submit(m_createButton, [rule] { return ProfitSharingRepository().insertRule(rule); }, m_onSaved);
 }
 
 } // namespace tavrin

@@ -5,8 +5,8 @@
 #include "core/theme/back_office_icons.h"
 #include "core/theme/kervo_icons.h"
 #include "core/theme/kervo_theme.h"
-#include "core/widgets/busy_spinner.h"
 #include "core/widgets/dialog_parts.h"
+#include "core/widgets/state_pages.h"
 #include "core/widgets/error_box.h"
 #include "core/widgets/snack_bar.h"
 #include "features/profit_sharing/repositories/profit_sharing_repository.h"
@@ -20,7 +20,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace tavrin {
@@ -65,8 +64,21 @@ QString ProductProfitSharingDialog::describe(const ProfitSharingRule& rule, cons
 
 ProductProfitSharingDialog::ProductProfitSharingDialog(const Product& product, QList<Partner> partners,
                                                        std::function<void()> onChanged, QWidget* parent)
+    : ProductProfitSharingDialog(product, std::optional(std::move(partners)), std::move(onChanged), parent)
+{
+}
+
+ProductProfitSharingDialog::ProductProfitSharingDialog(const Product& product, std::function<void()> onChanged,
+                                                       QWidget* parent)
+    : ProductProfitSharingDialog(product, std::nullopt, std::move(onChanged), parent)
+{
+}
+
+ProductProfitSharingDialog::ProductProfitSharingDialog(const Product& product,
+                                                       std::optional<QList<Partner>> partners,
+                                                       std::function<void()> onChanged, QWidget* parent)
     : KervoDialog({.title = kTitlePrefix + product.name}, parent), m_product(product),
-      m_partners(std::move(partners)), m_onChanged(std::move(onChanged))
+      m_partners(partners.value_or(QList<Partner>())), m_readPartners(!partners), m_onChanged(std::move(onChanged))
 {
     setWidthLimit(580);
     setObjectName(QStringLiteral("productProfitSharingDialog"));
@@ -93,13 +105,8 @@ ProductProfitSharingDialog::ProductProfitSharingDialog(const Product& product, Q
     body()->addWidget(m_bar);
     body()->addWidget(DialogParts::divider(page));
 
-    m_stack = new QStackedWidget(page);
+    m_stack = new StatePages(page);
     m_stack->setObjectName(QStringLiteral("shareBody"));
-    auto* spinnerPage = new QWidget;
-    auto* sl = new QVBoxLayout(spinnerPage);
-    auto* spinner = new BusySpinner(32, color(KervoColors::brandBlue), spinnerPage);
-    spinner->setObjectName(QStringLiteral("loadingSpinner"));
-    sl->addWidget(spinner, 0, Qt::AlignCenter);
     auto* emptyPage = new QWidget;
     emptyPage->setObjectName(QStringLiteral("shareEmptyState"));
     auto* el = new QVBoxLayout(emptyPage);
@@ -112,7 +119,7 @@ ProductProfitSharingDialog::ProductProfitSharingDialog(const Product& product, Q
     emptyTitle->setObjectName(QStringLiteral("shareEmptyTitle"));
     emptyTitle->setAlignment(Qt::AlignCenter);
     emptyTitle->setWordWrap(true);
-    emptyTitle->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    KervoTheme::setRole(emptyTitle, QStringLiteral("semibold"));
     auto* emptyText = DialogParts::label(kEmptyText, QStringLiteral("caption"), emptyPage);
     emptyText->setObjectName(QStringLiteral("shareEmptyText"));
     emptyText->setAlignment(Qt::AlignCenter);
@@ -125,9 +132,8 @@ ProductProfitSharingDialog::ProductProfitSharingDialog(const Product& product, Q
     m_list = new QVBoxLayout(m_listPage);
     m_list->setContentsMargins(0, 0, 0, 0);
     m_list->setSpacing(8);
-    m_stack->addWidget(spinnerPage);
-    m_stack->addWidget(emptyPage);
-    m_stack->addWidget(m_listPage);
+    m_stack->setEmptyPage(emptyPage);
+    m_stack->setContentPage(m_listPage);
     body()->addWidget(m_stack);
     body()->addStretch(1);
     // The actions row stays empty: the close button in the title closes this dialog.
@@ -135,6 +141,7 @@ ProductProfitSharingDialog::ProductProfitSharingDialog(const Product& product, Q
     connect(m_addButton, &QPushButton::clicked, this, &ProductProfitSharingDialog::openAddShare);
     load();
 }
+
 
 bool ProductProfitSharingDialog::eventFilter(QObject* watched, QEvent* event)
 {
@@ -167,18 +174,28 @@ void ProductProfitSharingDialog::placeBar(int width)
 void ProductProfitSharingDialog::load()
 {
     m_loading = true;
-    m_stack->setCurrentIndex(0);
+    m_stack->showLoading();
     const qint64 productId = m_product.id.value_or(-1);
+    const bool readPartners = m_readPartners;
+    struct Loaded {
+        QList<ProfitSharingRule> rules;
+        std::optional<QList<Partner>> partners;
+    };
     async::run(Lane::Database, this,
-        [productId] {
-            QList<ProfitSharingRule> mine;
-            for (const ProfitSharingRule& rule : ProfitSharingRepository().getRules())
+        [productId, readPartners] {
+            Loaded loaded;
+            ProfitSharingRepository repository;
+            for (const ProfitSharingRule& rule : repository.getRules())
                 if (rule.ruleScope == RuleScope::kProduct && rule.targetId == productId)
-                    mine << rule;
-            return mine;
+                    loaded.rules << rule;
+            if (readPartners)
+                loaded.partners = repository.getPartners();
+            return loaded;
         },
-        [this](QList<ProfitSharingRule> rules) {
-            m_rules = std::move(rules);
+        [this](Loaded loaded) {
+            m_rules = std::move(loaded.rules);
+            if (loaded.partners)
+                m_partners = std::move(*loaded.partners);
             m_loading = false;
             showRules();
         },
@@ -195,7 +212,7 @@ void ProductProfitSharingDialog::showRules()
         delete item;
     }
     if (m_rules.isEmpty()) {
-        m_stack->setCurrentIndex(1);
+        m_stack->showEmpty();
         return;
     }
     for (const ProfitSharingRule& rule : std::as_const(m_rules)) {
@@ -208,7 +225,7 @@ void ProductProfitSharingDialog::showRules()
         auto* name = DialogParts::label(partnerNameOf(rule), QString(), row);
         name->setObjectName(QStringLiteral("sharePartner"));
         name->setTextFormat(Qt::PlainText);
-        name->setStyleSheet(QStringLiteral("font-weight: 700;"));
+        KervoTheme::setRole(name, QStringLiteral("bold"));
         auto* description = DialogParts::label(describe(rule, m_product), QStringLiteral("caption"), row);
         description->setObjectName(QStringLiteral("shareDescription"));
         texts->addWidget(name);
@@ -230,7 +247,7 @@ void ProductProfitSharingDialog::showRules()
     }
     // The stack is as tall as its tallest page (the empty state): rows keep their height.
     m_list->addStretch(1);
-    m_stack->setCurrentIndex(2);
+    m_stack->showContent();
     refit();
 }
 
@@ -297,7 +314,7 @@ AddPartnerShareDialog::AddPartnerShareDialog(const Product& product, const QList
     auto* profit = DialogParts::label(
         QStringLiteral("Profit: ") + formatMoney(product.sellingPrice - product.capitalPrice), QString(), figures);
     profit->setObjectName(QStringLiteral("figureProfit"));
-    profit->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(color(KervoColors::success).name()));
+    KervoTheme::setRole(profit, QStringLiteral("profitValue"));
     fl->addWidget(selling, 0, 0);
     fl->addWidget(cost, 0, 1);
     fl->addWidget(profit, 1, 0, 1, 2);
@@ -359,18 +376,7 @@ void AddPartnerShareDialog::save()
     rule.calculationType = m_typeBox->currentData().toString();
     rule.shareValue = value;
     rule.isActive = true;
-    setBusy(m_saveButton, true);
-    async::run(Lane::Database, this, [rule] { return ProfitSharingRepository().insertRule(rule); },
-        [this](qint64) {
-            auto onSaved = m_onSaved;
-            accept();
-            if (onSaved)
-                onSaved();
-        },
-        [this](const QString& message) {
-            setBusy(m_saveButton, false);
-            errorBox()->setMessage(message);
-        });
+    submit(m_saveButton, [rule] { return ProfitSharingRepository().insertRule(rule); }, m_onSaved);
 }
 
 } // namespace tavrin

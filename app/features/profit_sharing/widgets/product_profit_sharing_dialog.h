@@ -7,16 +7,18 @@
 
 #include <QList>
 #include <functional>
+#include <optional>
 
 class QComboBox;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace tavrin {
+
+class StatePages;
 
 // The partner shares that apply to one product specifically (its PRODUCT rules): listed with
 // what they come to per unit, added and retired here. `onChanged` runs after every change.
@@ -39,6 +41,8 @@ public:
 
     ProductProfitSharingDialog(const Product& product, QList<Partner> partners, std::function<void()> onChanged,
                                QWidget* parent);
+    // Reads the partners itself, with the product's rules.
+    ProductProfitSharingDialog(const Product& product, std::function<void()> onChanged, QWidget* parent);
 
     bool isLoading() const { return m_loading; }
     const QList<ProfitSharingRule>& rules() const { return m_rules; }
@@ -51,11 +55,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // No partners given: read them with the rules.
+    ProductProfitSharingDialog(const Product& product, std::optional<QList<Partner>> partners,
+                               std::function<void()> onChanged, QWidget* parent);
     void showRules();
     void placeBar(int width);
 
     Product m_product;
     QList<Partner> m_partners;
+    bool m_readPartners = false;
     std::function<void()> m_onChanged;
     QList<ProfitSharingRule> m_rules;
     bool m_loading = true;
@@ -64,7 +72,7 @@ private:
     QGridLayout* m_barLayout = nullptr;
     QLabel* m_count = nullptr;
     QPushButton* m_addButton = nullptr;
-    QStackedWidget* m_stack = nullptr;
+    StatePages* m_stack = nullptr;
     QWidget* m_listPage = nullptr;
     QVBoxLayout* m_list = nullptr;
 };

@@ -8,11 +8,6 @@
 
 namespace tavrin {
 
-QDateTime TransactionRow::createdAtTime() const
-{
-    return parseIsoLocal(createdAt).value_or(QDateTime());
-}
-
 QList<CashierSales> CashierSales::fromTransactions(const QList<TransactionRow>& rows,
                                                   const QHash<QString, qint64>& correctionsByInvoice)
 {

@@ -7,7 +7,7 @@
 #include "core/format.h"
 #include "features/profit_sharing/repositories/profit_sharing_repository.h"
 #include "features/sales/models/sale.h"
-#include "features/shifts/models/shift.h"
+#include "features/shifts/repositories/transaction_rows.h"
 
 #include <QHash>
 
@@ -21,16 +21,12 @@ namespace tavrin {
 
 namespace {
 
-const QString kTransactionColumns = QStringLiteral(
-    "s.id, s.invoice_number, s.customer_name, s.priority_number, s.status, s.created_at, "
-    "s.payment_method, s.total_amount, s.total_cost, s.net_profit, sh.cashier_name");
-
 // The range's sales in created_at index order with the transaction columns, then subtotal and
 // discount for the totals, which are summed here in that same order. A LEFT JOIN: a sale whose
 // shift row is gone still counts in the totals, though it is listed nowhere.
 const QString kRangeSales = QStringLiteral(
     "SELECT %1, s.subtotal, s.discount_amount, sh.id FROM sales s LEFT JOIN shifts sh ON s.shift_id = sh.id "
-    "WHERE s.created_at BETWEEN ? AND ?").arg(kTransactionColumns);
+    "WHERE s.created_at BETWEEN ? AND ?").arg(TransactionRows::kColumns);
 
 // The lines of a range's sales when those sales are scattered among the others.
 const QString kRangeLines = QStringLiteral(
@@ -48,169 +44,6 @@ const QString kLinesById = QStringLiteral(
 const QString kProductCategory = QStringLiteral("SELECT category FROM products WHERE id = ?");
 const QString kAllCategories = QStringLiteral("SELECT id, category FROM products");
 
-const QString kShiftColumns = QStringLiteral(
-    "id, cashier_name, status, opened_at, closed_at, starting_cash, expected_cash, actual_cash, "
-    "cash_difference, notes");
-
-const QString kShiftRow = QStringLiteral("SELECT %1 FROM shifts WHERE id = ?").arg(kShiftColumns);
-
-const QString kShiftRowsInRange = QStringLiteral(
-    "SELECT %1 FROM shifts WHERE opened_at BETWEEN ? AND ? ORDER BY id DESC").arg(kShiftColumns);
-
-const QString kShiftTransactions = QStringLiteral(
-    "SELECT %1 FROM sales s JOIN shifts sh ON s.shift_id = sh.id "
-    "WHERE s.shift_id = ? ORDER BY s.id DESC").arg(kTransactionColumns);
-
-// The sales of every shift opened in the range, shift by shift, highest ids first.
-const QString kRangeShiftTransactions = QStringLiteral(
-    "SELECT %1, s.shift_id FROM shifts sh JOIN sales s ON s.shift_id = sh.id "
-    "WHERE sh.opened_at BETWEEN ? AND ? ORDER BY sh.id DESC, s.id DESC").arg(kTransactionColumns);
-
-// Where the sales of a span of shift ids lie among the sale ids (the shift index only).
-const QString kShiftsSaleSpan = QStringLiteral(
-    "SELECT COUNT(*), MIN(id), MAX(id) FROM sales WHERE shift_id BETWEEN ? AND ?");
-
-// A run of sales by id with their shift, in the columns of kRangeShiftTransactions; the
-// cashier (10) is the shift's, filled in by the caller.
-const QString kSalesOfShiftsById = QStringLiteral(
-    "SELECT s.id, s.invoice_number, s.customer_name, s.priority_number, s.status, s.created_at, "
-    "s.payment_method, s.total_amount, s.total_cost, s.net_profit, NULL, s.shift_id "
-    "FROM sales s WHERE s.id BETWEEN ? AND ?");
-
-// kTransactionColumns read by position; status, method and cashier repeat, so rows share them.
-TransactionRow readTransaction(Cursor& c)
-{
-    TransactionRow t;
-    t.id = c.integer(0);
-    t.invoiceNumber = c.text(1);
-    t.customerName = c.optText(2);
-    t.priorityNumber = c.optInteger(3);
-    t.status = c.sharedText(4);
-    t.createdAt = c.text(5);
-    t.paymentMethod = c.sharedText(6);
-    t.totalAmount = c.real(7);
-    t.totalCost = c.real(8);
-    t.netProfit = c.real(9);
-    t.cashierName = c.sharedText(10);
-    return t;
-}
-
-double realOrZero(const Cursor& c, int column)
-{
-    return c.isNull(column) ? 0.0 : c.real(column);
-}
-
-// Cash is compared upper-cased as SQL's UPPER does it (ASCII letters only), as everywhere money
-// is counted, so the cash part of the report agrees with the expected cash the sale paths keep.
-bool isCash(const QString& method)
-{
-    static constexpr char kCash[] = "CASH";
-    if (method.size() != 4)
-        return false;
-    for (int i = 0; i < 4; ++i) {
-        char16_t ch = method[i].unicode();
-        if (ch >= u'a' && ch <= u'z')
-            ch = char16_t(ch - u'a' + u'A');
-        if (ch != char16_t(kCash[i]))
-            return false;
-    }
-    return true;
-}
-
-// The shift's totals from its completed transactions, summed from the lowest id up (the order
-// in which SQL would sum them), so the figures are the same to the last bit.
-void addShiftTotals(ShiftReportData& r)
-{
-    double cash = 0, digital = 0, total = 0, cost = 0, profit = 0;
-    qint64 count = 0;
-    for (auto it = r.transactions.crbegin(); it != r.transactions.crend(); ++it) {
-        if (it->status != SaleStatus::kCompleted)
-            continue;
-        ++count;
-        (isCash(it->paymentMethod) ? cash : digital) += it->totalAmount;
-        total += it->totalAmount;
-        cost += it->totalCost;
-        profit += it->netProfit;
-    }
-    r.totalCount = count;
-    r.cashSales = cash;
-    r.digitalSales = digital;
-    r.totalSales = total;
-    r.totalCost = cost;
-    r.grossProfit = profit;
-}
-
-// kShiftColumns read by position.
-ShiftReportData readShiftRow(Cursor& c)
-{
-    ShiftReportData r;
-    r.id = c.integer(0);
-    if (c.isNull(1))
-        throw FormatError(QStringLiteral("Field \"cashier_name\" is missing or not a text"));
-    r.cashierName = c.sharedText(1);
-    // The column is NOT NULL, so an empty text is the empty status that reads as open.
-    r.status = c.isNull(2) ? QString() : c.sharedText(2);
-    if (r.status.isEmpty())
-        r.status = ShiftStatus::kOpen;
-    const auto opened = parseIsoLocal(c.text(3));
-    if (!opened)
-        throw FormatError(QStringLiteral("Field \"opened_at\" is not a date-time"));
-    r.openedAt = *opened;
-    if (!c.isNull(4)) {
-        r.closedAt = parseIsoLocal(c.text(4));
-        if (!r.closedAt)
-            throw FormatError(QStringLiteral("Field \"closed_at\" is not a date-time"));
-    }
-    r.startingCash = realOrZero(c, 5);
-    r.expectedCash = realOrZero(c, 6);
-    r.actualCash = realOrZero(c, 7);
-    r.cashDifference = realOrZero(c, 8);
-    r.notes = c.optText(9);
-    return r;
-}
-
-ShiftReportData readShiftReport(SqliteDatabase& db, qint64 shiftId)
-{
-    std::optional<ShiftReportData> found;
-    db.read(kShiftRow, {shiftId}, [&](Cursor& c) {
-        if (c.next())
-            found = readShiftRow(c);
-    });
-    if (!found)
-        throw AppError(ReportRepository::kShiftNotFoundError);
-    ShiftReportData& r = *found;
-    db.read(kShiftTransactions, {shiftId}, [&](Cursor& c) {
-        while (c.next())
-            r.transactions.append(readTransaction(c));
-    });
-    addShiftTotals(r);
-    return std::move(r);
-}
-
-// A span of ids is read straight through when the ids wanted fill enough of it; otherwise
-// through the indexes, row by row.
-bool denseEnough(qint64 span, qint64 wanted)
-{
-    return span <= 2 * wanted + 4096;
-}
-
-// The answer of a "SELECT COUNT(*), MIN(id), MAX(id) ..." span query.
-struct IdSpan {
-    qint64 count = 0;
-    qint64 first = 0;
-    qint64 last = -1;
-};
-
-IdSpan readIdSpan(SqliteDatabase& d, const QString& sql, const QVariantList& args)
-{
-    IdSpan span;
-    d.read(sql, args, [&](Cursor& c) {
-        if (c.next() && !c.isNull(1))
-            span = {c.integer(0), c.integer(1), c.integer(2)};
-    });
-    return span;
-}
-
 // The share lines of the given completed sales (ids in the order the period met them), in
 // that order and, within a sale, in line order. Sales recorded together have their lines
 // together, so the lines are read as one run of line ids, which costs far less than finding
@@ -224,15 +57,15 @@ std::vector<ShareLine> readShareLines(SqliteDatabase& d, const std::vector<qint6
     const auto [minIt, maxIt] = std::minmax_element(saleIds.begin(), saleIds.end());
     const qint64 firstSale = *minIt, lastSale = *maxIt;
     qint64 lineCount = 0, firstLine = 0, lastLine = -1;
-    bool dense = denseEnough(lastSale - firstSale + 1, qint64(saleIds.size()));
+    bool dense = TransactionRows::denseEnough(lastSale - firstSale + 1, qint64(saleIds.size()));
     if (dense) {
-        const IdSpan span = readIdSpan(d, kLineSpan, {firstSale, lastSale});
+        const TransactionRows::IdSpan span = TransactionRows::readIdSpan(d, kLineSpan, {firstSale, lastSale});
         lineCount = span.count;
         firstLine = span.first;
         lastLine = span.last;
         if (lineCount == 0)
             return lines;
-        dense = denseEnough(lastLine - firstLine + 1, lineCount);
+        dense = TransactionRows::denseEnough(lastLine - firstLine + 1, lineCount);
     }
 
     std::vector<qint32> linePosition; // per line: its sale's place among saleIds
@@ -383,16 +216,16 @@ void readRangeSales(SqliteDatabase& d, const QString& from, const QString& to, O
         sales.push_back(Sale{c.isNull(13) ? 0 : c.integer(13), c.real(11), c.real(12), !c.isNull(13)});
     };
 
-    const auto [count, first, last] = readIdSpan(d, kRangeSaleSpan, {from, to});
+    const auto [count, first, last] = TransactionRows::readIdSpan(d, kRangeSaleSpan, {from, to});
     if (count == 0)
         return;
-    const bool byId = denseEnough(last - first + 1, count);
+    const bool byId = TransactionRows::denseEnough(last - first + 1, count);
     rows.reserve(qsizetype(count));
     sales.reserve(size_t(count));
     if (byId) {
         d.read(kSalesById, {first, last}, [&](Cursor& c) {
             while (c.next()) {
-                TransactionRow row = readTransaction(c);
+                TransactionRow row = TransactionRows::read(c);
                 if (row.createdAt.compare(from) >= 0 && row.createdAt.compare(to) <= 0)
                     keep(c, std::move(row));
             }
@@ -420,7 +253,7 @@ void readRangeSales(SqliteDatabase& d, const QString& from, const QString& to, O
     } else {
         d.read(kRangeSales, {from, to}, [&](Cursor& c) {
             while (c.next())
-                keep(c, readTransaction(c));
+                keep(c, TransactionRows::read(c));
         });
     }
 
@@ -470,21 +303,11 @@ SqliteDatabase& ReportRepository::db()
     return m_db ? *m_db : DatabaseHelper::instance().database();
 }
 
-QString ReportRepository::startBound(const QDateTime& startDate)
-{
-    return startDate.date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("T00:00:00");
-}
-
-QString ReportRepository::endBound(const QDateTime& endDate)
-{
-    return endDate.date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("T23:59:59.999");
-}
-
 OverallReportData ReportRepository::getOverallSalesReport(const QDateTime& startDate, const QDateTime& endDate)
 {
     SqliteDatabase& d = db();
-    const QString from = startBound(startDate);
-    const QString to = endBound(endDate);
+    const QString from = TransactionRows::startBound(startDate);
+    const QString to = TransactionRows::endBound(endDate);
 
     OverallReportData r;
     r.startDate = startDate;
@@ -522,69 +345,6 @@ OverallReportData ReportRepository::getOverallSalesReport(const QDateTime& start
         r.byCashier = CashierSales::fromTransactions(r.allTransactions, corrections);
     }
     return r;
-}
-
-QList<ShiftReportData> ReportRepository::getShiftReportsList(const QDateTime& startDate, const QDateTime& endDate)
-{
-    SqliteDatabase& d = db();
-    std::lock_guard lock(d.mutex());
-    const QString from = startBound(startDate), to = endBound(endDate);
-    QList<ShiftReportData> reports;
-    QHash<qint64, qsizetype> placeOf;
-    d.read(kShiftRowsInRange, {from, to}, [&](Cursor& c) {
-        while (c.next()) {
-            placeOf.insert(c.integer(0), reports.size());
-            reports.append(readShiftRow(c));
-        }
-    });
-    if (reports.isEmpty())
-        return reports;
-    qint64 firstShift = reports.last().id, lastShift = reports.first().id;
-    const auto [count, first, last] = readIdSpan(d, kShiftsSaleSpan, {firstShift, lastShift});
-    if (count > 0 && denseEnough(last - first + 1, count)) {
-        // The shifts' sales lie together: one run of sale ids, lowest first, each put with its
-        // shift, then every shift's list turned to highest id first.
-        d.read(kSalesOfShiftsById, {first, last}, [&](Cursor& c) {
-            ShiftReportData* current = nullptr;
-            while (c.next()) {
-                const qint64 shiftId = c.integer(11);
-                if (!current || current->id != shiftId) {
-                    const auto it = placeOf.constFind(shiftId);
-                    current = it == placeOf.constEnd() ? nullptr : &reports[*it];
-                }
-                if (current) {
-                    current->transactions.append(readTransaction(c));
-                    current->transactions.last().cashierName = current->cashierName;
-                }
-            }
-        });
-        for (ShiftReportData& r : reports)
-            std::reverse(r.transactions.begin(), r.transactions.end());
-    } else if (count > 0) {
-        // Every listed shift's sales in one statement rather than one per shift.
-        d.read(kRangeShiftTransactions, {from, to}, [&](Cursor& c) {
-            ShiftReportData* current = nullptr;
-            while (c.next()) {
-                const qint64 shiftId = c.integer(11);
-                if (!current || current->id != shiftId) {
-                    const auto it = placeOf.constFind(shiftId);
-                    current = it == placeOf.constEnd() ? nullptr : &reports[*it];
-                }
-                if (current)
-                    current->transactions.append(readTransaction(c));
-            }
-        });
-    }
-    for (ShiftReportData& r : reports)
-        addShiftTotals(r);
-    return reports;
-}
-
-ShiftReportData ReportRepository::getShiftReport(qint64 shiftId)
-{
-    SqliteDatabase& d = db();
-    std::lock_guard lock(d.mutex());
-    return readShiftReport(d, shiftId);
 }
 
 } // namespace tavrin

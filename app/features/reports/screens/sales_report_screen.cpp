@@ -8,6 +8,7 @@
 #include "core/widgets/busy_spinner.h"
 #include "core/widgets/segmented_switch.h"
 #include "features/reports/repositories/report_repository.h"
+#include "features/reports/screens/reports_hooks.h"
 #include "features/reports/screens/shift_sales_reports_view.h"
 #include "features/reports/widgets/cashier_sales_view.h"
 #include "features/reports/widgets/date_range_picker.h"
@@ -16,8 +17,6 @@
 #include "features/reports/widgets/sale_manage_dialog.h"
 #include "features/reports/widgets/sales_chart_view.h"
 #include "features/reports/widgets/sales_transaction_row.h"
-#include "features/spreadsheets/widgets/report_spreadsheet_button.h"
-#include "features/staff/widgets/access_guard.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>
@@ -89,7 +88,7 @@ void SalesReportScreen::openWholeReport()
     if (!m_onlyShift)
         return;
     QPointer<SalesReportScreen> self(this);
-    AccessGuard::require(this, Right::Reports, [self] {
+    ReportsHooks::requireRight(this, Right::Reports, [self] {
         if (!self)
             return;
         self->m_onlyShift.reset();
@@ -231,10 +230,12 @@ QWidget* SalesReportScreen::buildAuditContent()
     auto* titleRow = new QHBoxLayout();
     titleRow->setContentsMargins(0, 0, 12, 0);
     titleRow->addWidget(listTitle, 1);
-    auto* spreadsheet = new ReportSpreadsheetButton(
-        [this] { return std::pair{m_start.date(), m_end.date()}; }, list->parentWidget());
-    spreadsheet->setObjectName(QStringLiteral("spreadsheetButton"));
-    titleRow->addWidget(spreadsheet, 0, Qt::AlignVCenter);
+    if (ReportsHooks::spreadsheetButton) {
+        QWidget* spreadsheet = ReportsHooks::spreadsheetButton(
+            [this] { return std::pair{m_start.date(), m_end.date()}; }, list->parentWidget());
+        spreadsheet->setObjectName(QStringLiteral("spreadsheetButton"));
+        titleRow->addWidget(spreadsheet, 0, Qt::AlignVCenter);
+    }
     list->insertLayout(0, titleRow);
     m_transactionsEmpty = new QLabel(kNoTransactions);
     m_transactionsEmpty->setObjectName(QStringLiteral("transactionsEmpty"));

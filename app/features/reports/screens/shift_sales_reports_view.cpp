@@ -1,12 +1,13 @@
 #include "shift_sales_reports_view.h"
 
 #include "core/format.h"
+#include "core/widgets/state_pages.h"
 #include "core/wording.h"
 #include "core/platform/async.h"
 #include "core/services/thermal_printer_service.h"
 #include "core/theme/kervo_theme.h"
 #include "core/widgets/busy_spinner.h"
-#include "features/reports/repositories/report_repository.h"
+#include "features/shifts/repositories/shift_report_repository.h"
 #include "features/reports/widgets/metric_card.h"
 #include "features/reports/widgets/sale_manage_dialog.h"
 #include "features/reports/widgets/sales_transaction_row.h"
@@ -23,7 +24,6 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QStyledItemDelegate>
 
 namespace tavrin {
@@ -164,21 +164,15 @@ void ShiftSalesReportsView::buildUi()
 {
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    m_pages = new QStackedWidget(this);
+    m_pages = new StatePages(this, 40);
+    m_pages->spinner()->setObjectName(QStringLiteral("shiftLoadingIndicator"));
     root->addWidget(m_pages);
-
-    auto* loading = new QWidget(m_pages);
-    auto* ll = new QVBoxLayout(loading);
-    auto* spinner = new BusySpinner(40, kervoColor(KervoColors::brandBlue), loading);
-    spinner->setObjectName(QStringLiteral("shiftLoadingIndicator"));
-    ll->addWidget(spinner, 0, Qt::AlignCenter);
-    m_pages->addWidget(loading);
 
     auto* empty = new QWidget(m_pages);
     auto* el = new QVBoxLayout(empty);
     auto* emptyText = roleLabel(kNoShifts, QStringLiteral("subtitle"), empty, QStringLiteral("noShiftsText"));
     el->addWidget(emptyText, 0, Qt::AlignCenter);
-    m_pages->addWidget(empty);
+    m_pages->setEmptyPage(empty);
 
     auto* content = new QWidget(m_pages);
     auto* h = new QHBoxLayout(content);
@@ -340,7 +334,7 @@ void ShiftSalesReportsView::buildUi()
     scroll->setWidget(details);
     detailColumn->addWidget(scroll, 1);
     h->addLayout(detailColumn, 1);
-    m_pages->addWidget(content);
+    m_pages->setContentPage(content);
 
     connect(m_shiftList, &QListView::clicked, this, [this](const QModelIndex& index) {
         selectShift(index.data(Qt::UserRole).toLongLong());
@@ -374,7 +368,7 @@ void ShiftSalesReportsView::reload()
 {
     m_everLoaded = true;
     m_loading = true;
-    m_pages->setCurrentIndex(0);
+    m_pages->showLoading();
     const quint64 generation = ++m_generation;
     const QDateTime start(m_startDay, QTime(0, 0)), end(m_endDay, QTime(0, 0));
     const std::optional<qint64> only = m_only;
@@ -382,8 +376,8 @@ void ShiftSalesReportsView::reload()
     async::run(Lane::Database, this,
         [start, end, only] {
             if (only)
-                return QList<ShiftReportData>{ReportRepository().getShiftReport(*only)};
-            return ReportRepository().getShiftReportsList(start, end);
+                return QList<ShiftReportData>{ShiftReportRepository().getShiftReport(*only)};
+            return ShiftReportRepository().getShiftReportsList(start, end);
         },
         [self, generation](QList<ShiftReportData> shifts) {
             if (self && generation == self->m_generation)
@@ -409,7 +403,7 @@ void ShiftSalesReportsView::loaded(QList<ShiftReportData> shifts)
     m_shiftModel->reset();
     fillChooser();
     m_countBadge->setText(countOf(m_shifts.size(), kShiftWord, kShiftsWord));
-    m_pages->setCurrentIndex(m_shifts.isEmpty() ? 1 : 2);
+    m_pages->showContentOrEmpty(m_shifts.isEmpty());
     showSelected();
     applyWidth(width());
     Q_EMIT shiftsLoaded();

@@ -13,10 +13,11 @@ class QGridLayout;
 class QLabel;
 class QListView;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace tavrin {
+
+class StatePages;
 
 class MetricCard;
 class MetricCardRow;
@@ -109,7 +110,7 @@ private:
     int m_selected = -1;
     bool m_wide = true;
 
-    QStackedWidget* m_pages = nullptr;
+    StatePages* m_pages = nullptr;
     QWidget* m_panel = nullptr;
     QLabel* m_countBadge = nullptr;
     QListView* m_shiftList = nullptr;

@@ -1,5 +1,7 @@
 #include "pdf_report_viewer_modal.h"
 
+#include "core/theme/kervo_theme.h"
+
 #include "core/pdf/page_formats.h"
 #include "core/widgets/pdf_preview_panel.h"
 #include "features/reports/services/report_pdf_builder.h"
@@ -17,7 +19,7 @@ ReportPreviewDialog::ReportPreviewDialog(const QString& title, const QString& fi
 {
     resize(900, 750);
     titleLabel()->setObjectName(QStringLiteral("reportPreviewTitle"));
-    titleLabel()->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 17px;"));
+    KervoTheme::setRole(titleLabel(), QStringLiteral("previewTitle"));
     closeButton()->setObjectName(QStringLiteral("reportPreviewCloseButton"));
     // The preview scrolls its pages itself.
     setBodyScrolls(false);

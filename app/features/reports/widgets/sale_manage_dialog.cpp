@@ -9,7 +9,7 @@
 #include "core/widgets/busy_spinner.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/dialog_parts.h"
-#include "features/staff/widgets/access_guard.h"
+#include "features/reports/screens/reports_hooks.h"
 #include "features/sales/repositories/sale_repository.h"
 
 #include <QComboBox>
@@ -29,7 +29,6 @@
 namespace tavrin {
 
 namespace {
-
 const QRegularExpression kWholeNumber(QStringLiteral("^\\d{0,9}$"));
 const QRegularExpression kDecimal(QStringLiteral("^\\d{0,12}(\\.\\d{0,6})?$"));
 
@@ -488,7 +487,7 @@ void SaleManageDialog::startEditing()
     if (!m_sale || m_sale->status == SaleStatus::kVoided || m_busy)
         return;
     QPointer<SaleManageDialog> self(this);
-    AccessGuard::require(this, Right::VoidCorrect, [self] {
+    ReportsHooks::requireRight(this, Right::VoidCorrect, [self] {
         if (!self || !self->m_sale || self->m_busy)
             return;
         self->m_editing = true;
@@ -555,7 +554,7 @@ void SaleManageDialog::askVoid()
     if (!m_sale || m_busy)
         return;
     QPointer<SaleManageDialog> self(this);
-    AccessGuard::require(this, Right::VoidCorrect, [self] {
+    ReportsHooks::requireRight(this, Right::VoidCorrect, [self] {
         if (self)
             self->confirmVoid();
     });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/shifts/models/shift_report.h"
+
 #include "core/database/row.h"
 
 #include <QDateTime>
@@ -8,12 +10,6 @@
 #include <optional>
 
 namespace tavrin {
-
-// The stored status of a sale.
-struct SaleStatus {
-    static inline const QString kCompleted = QStringLiteral("COMPLETED");
-    static inline const QString kVoided = QStringLiteral("VOIDED");
-};
 
 // The stored payment method of a sale.
 struct PaymentMethod {

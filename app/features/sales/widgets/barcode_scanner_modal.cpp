@@ -155,14 +155,14 @@ int BarcodeScannerModal::framesProcessed() const
 void BarcodeScannerModal::buildUi()
 {
     setFixedWidth(480);
-    titleLabel()->setStyleSheet(QStringLiteral("font-size: 17px;"));
+    KervoTheme::setRole(titleLabel(), QStringLiteral("scannerTitle"));
     QVBoxLayout* body = KervoDialog::body();
 
     auto* area = new CameraArea(this);
     auto* areaLayout = new QVBoxLayout(area);
     areaLayout->setContentsMargins(0, 0, 0, 0);
     m_cameraStack = new QStackedWidget(area);
-    m_cameraStack->setStyleSheet(QStringLiteral("background: transparent;"));
+    KervoTheme::setRole(m_cameraStack, QStringLiteral("clearBackground"));
     areaLayout->addWidget(m_cameraStack);
 
     // 0: activating.
@@ -216,7 +216,7 @@ void BarcodeScannerModal::buildUi()
     m_codeInput->setPlaceholderText(kCodeHint);
     m_codeInput->addAction(kervoIcon(KervoIcon::Keyboard, kervoColor(KervoColors::secondaryText), 18, true),
                            QLineEdit::LeadingPosition);
-    m_codeInput->setStyleSheet(QStringLiteral("QLineEdit { padding-right: 44px; }"));
+    KervoTheme::setRole(m_codeInput, QStringLiteral("codeInput"));
     m_codeInput->setMinimumHeight(42);
     il->addWidget(m_codeInput);
     m_arrowButton = new QPushButton(m_codeInput);

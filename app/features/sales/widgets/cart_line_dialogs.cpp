@@ -35,7 +35,7 @@ CartLineDialog::CartLineDialog(QWidget* anchor, RegisterState* state, int index)
         m_productName = state->cart().at(index).productName;
     }
     setPanelWidth(380);
-    panel()->setStyleSheet(panel()->styleSheet() + KervoTheme::sheet(QStringLiteral("cartLineSheet")));
+    KervoTheme::setRole(panel(), QStringLiteral("cartLinePanel"));
 }
 
 int CartLineDialog::lineIndex() const

@@ -58,8 +58,7 @@ CheckoutCompleteDialog::CheckoutCompleteDialog(const Sale& sale, const QString& 
     QVBoxLayout* root = body();
 
     auto* badge = DialogParts::iconTile(KervoIcon::Tick, kervoColor(KervoColors::successText),
-                                      kervoColor(KervoColors::successBackground), 60, this);
-    badge->setStyleSheet(badge->styleSheet() + QStringLiteral("border-radius: 30px;"));
+                                      kervoColor(KervoColors::successBackground), 60, this, 30);
     root->addWidget(badge, 0, Qt::AlignHCenter);
     root->addSpacing(6);
 
@@ -68,16 +67,14 @@ CheckoutCompleteDialog::CheckoutCompleteDialog(const Sale& sale, const QString& 
     root->addWidget(title);
 
     auto* invoice = line(kInvoicePrefix + sale.invoiceNumber, QStringLiteral("invoiceLabel"), this);
-    invoice->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(kervoColor(KervoColors::secondaryText).name()));
+    KervoTheme::setRole(invoice, QStringLiteral("mutedText14"));
     invoice->setTextInteractionFlags(Qt::TextSelectableByMouse);
     root->addWidget(invoice);
 
     if (sale.priorityNumber) {
         auto* priority = line(kPriorityPrefix + QString::number(*sale.priorityNumber),
                               QStringLiteral("priorityLabel"), this);
-        priority->setStyleSheet(QStringLiteral(
-            "background: %1; color: %2; border-radius: 12px; padding: 6px 16px; font-size: 16px; font-weight: 700;")
-                                    .arg(kervoColor(KervoColors::lightBlue).name(), kervoColor(KervoColors::brandBlue).name()));
+        KervoTheme::setRole(priority, QStringLiteral("priorityBadge"));
         root->addSpacing(4);
         root->addWidget(priority, 0, Qt::AlignHCenter);
         root->addSpacing(4);
@@ -86,21 +83,20 @@ CheckoutCompleteDialog::CheckoutCompleteDialog(const Sale& sale, const QString& 
         root->addWidget(line(kCustomerPrefix + *sale.customerName, QStringLiteral("customerLabel"), this));
 
     auto* total = line(kTotalPrefix + formatMoney(sale.totalAmount), QStringLiteral("totalLabel"), this);
-    total->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800;"));
+    KervoTheme::setRole(total, QStringLiteral("amountLarge"));
     root->addSpacing(4);
     root->addWidget(total);
 
     if (sale.paymentMethod == PaymentMethod::kCash) {
         auto* change = line(kChangePrefix + formatMoney(sale.changeAmount), QStringLiteral("changeLabel"), this);
-        change->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; color: %1;")
-                                  .arg(kervoColor(KervoColors::successText).name()));
+        KervoTheme::setRole(change, QStringLiteral("changeText"));
         root->addWidget(change);
     }
 
     root->addSpacing(10);
     auto* question = line(kPrintQuestion, QStringLiteral("printQuestion"), this);
     question->setProperty("dialogRole", QStringLiteral("caption"));
-    question->setStyleSheet(QStringLiteral("font-size: 13px;"));
+    KervoTheme::setRole(question, QStringLiteral("text13"));
     root->addWidget(question);
 
     QHBoxLayout* buttons = footer();

@@ -172,12 +172,7 @@ void CheckoutDialog::refresh()
         const bool enough = given >= total;
         m_changeCaption->setText(enough ? kCustomerChange : kAmountShort);
         m_changeValue->setText(formatMoney(enough ? given - total : total - given));
-        const QColor fg = enough ? kervoColor(KervoColors::successText) : kervoColor(KervoColors::errorText);
-        const QColor bg = enough ? kervoColor(KervoColors::successBackground) : kervoColor(KervoColors::errorBackground);
-        m_changeBox->setStyleSheet(QStringLiteral("#changeBox { background: %1; border-radius: 12px; }"
-                                                  "QLabel { color: %2; font-size: 15px; font-weight: 700; }"
-                                                  "#changeValue { font-size: 19px; font-weight: 800; }")
-                                       .arg(bg.name(), fg.name()));
+        KervoTheme::setRole(m_changeBox, enough ? QStringLiteral("changeBoxEnough") : QStringLiteral("changeBoxShort"));
     } else {
         const bool gcash = m_paymentMethod == PaymentMethod::kGcash;
         const QString nameKey = gcash ? QStringLiteral("gcashName") : QStringLiteral("mayaName");

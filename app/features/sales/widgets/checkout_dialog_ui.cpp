@@ -116,7 +116,7 @@ QWidget* CheckoutDialog::buildCustomerBox(const Metrics& m, QWidget* parent)
     auto* priorityText = new QVBoxLayout();
     priorityText->setSpacing(1);
     auto* priorityTitle = DialogParts::label(kPrioritySwitch, QString(), customer);
-    priorityTitle->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600;"));
+    KervoTheme::setRole(priorityTitle, QStringLiteral("value14"));
     auto* priorityNote = DialogParts::label(kPriorityExplanation, QStringLiteral("caption"), customer);
     priorityNote->setObjectName(QStringLiteral("priorityExplanation"));
     priorityNote->setWordWrap(true);
@@ -143,12 +143,12 @@ QWidget* CheckoutDialog::buildBillBox(const Metrics& m, QWidget* parent)
     m_subtotalLabel->setObjectName(QStringLiteral("subtotalLabel"));
     m_subtotalValue = DialogParts::label(QString(), QString(), bill);
     m_subtotalValue->setObjectName(QStringLiteral("subtotalValue"));
-    m_subtotalValue->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600;"));
-    m_subtotalLabel->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(kervoColor(KervoColors::secondaryText).name()));
+    KervoTheme::setRole(m_subtotalValue, QStringLiteral("value14"));
+    KervoTheme::setRole(m_subtotalLabel, QStringLiteral("mutedText14"));
     bl->addWidget(m_subtotalLabel, 0, 0);
     bl->addWidget(m_subtotalValue, 0, 1, Qt::AlignRight);
     auto* discountLabel = DialogParts::label(kDiscountLabel, QString(), bill);
-    discountLabel->setStyleSheet(m_subtotalLabel->styleSheet());
+    KervoTheme::setRole(discountLabel, QStringLiteral("mutedText14"));
     m_discountInput = new QLineEdit(QStringLiteral("0.00"), bill);
     m_discountInput->setObjectName(QStringLiteral("discountInput"));
     m_discountInput->setAlignment(Qt::AlignRight);
@@ -158,11 +158,10 @@ QWidget* CheckoutDialog::buildBillBox(const Metrics& m, QWidget* parent)
     bl->addWidget(m_discountInput, 1, 1, Qt::AlignRight);
     bl->addWidget(DialogParts::divider(bill), 2, 0, 1, 2);
     auto* totalLabel = DialogParts::label(kTotalPayable, QString(), bill);
-    totalLabel->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 800; letter-spacing: 0.5px;"));
+    KervoTheme::setRole(totalLabel, QStringLiteral("totalCaption"));
     m_totalValue = DialogParts::label(QString(), QString(), bill);
     m_totalValue->setObjectName(QStringLiteral("totalValue"));
-    m_totalValue->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 800; color: %1;")
-                                    .arg(kervoColor(KervoColors::brandBlue).name()));
+    KervoTheme::setRole(m_totalValue, QStringLiteral("totalValue"));
     bl->addWidget(totalLabel, 3, 0, Qt::AlignVCenter);
     bl->addWidget(m_totalValue, 3, 1, Qt::AlignRight | Qt::AlignVCenter);
     bl->setColumnStretch(0, 1);
@@ -204,11 +203,10 @@ QWidget* CheckoutDialog::buildCashPage(const Metrics& m)
     m_tenderedInput->setObjectName(QStringLiteral("tenderedInput"));
     m_tenderedInput->setAlignment(Qt::AlignRight);
     m_tenderedInput->setValidator(decimalValidator(m_tenderedInput));
-    m_tenderedInput->setStyleSheet(QStringLiteral("QLineEdit { font-size: 20px; font-weight: 700; padding-left: 30px; }"
-                                                  "QLineEdit:focus { padding-left: 29px; }"));
+    KervoTheme::setRole(m_tenderedInput, QStringLiteral("tenderedInput"));
     auto* peso = new QLabel(kPeso, m_tenderedInput);
     peso->setObjectName(QStringLiteral("pesoSign"));
-    peso->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(kervoColor(KervoColors::secondaryText).name()));
+    KervoTheme::setRole(peso, QStringLiteral("pesoSign"));
     peso->move(12, 9);
     peso->setAttribute(Qt::WA_TransparentForMouseEvents);
     cashCol->addWidget(m_tenderedInput);
@@ -247,18 +245,16 @@ QWidget* CheckoutDialog::buildWalletPage(const Metrics& m)
     m_merchantName->setObjectName(QStringLiteral("merchantName"));
     m_merchantName->setTextFormat(Qt::PlainText);
     m_merchantName->setWordWrap(true);
-    m_merchantName->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
+    KervoTheme::setRole(m_merchantName, QStringLiteral("value16"));
     m_merchantNumber = DialogParts::label(QString(), QString(), walletPage);
     m_merchantNumber->setObjectName(QStringLiteral("merchantNumber"));
     m_merchantNumber->setTextFormat(Qt::PlainText);
-    m_merchantNumber->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(kervoColor(KervoColors::secondaryText).name()));
+    KervoTheme::setRole(m_merchantNumber, QStringLiteral("mutedText13"));
     m_scanNote = DialogParts::label(QString(), QString(), walletPage);
     m_scanNote->setObjectName(QStringLiteral("scanNote"));
     m_scanNote->setTextFormat(Qt::PlainText);
     m_scanNote->setWordWrap(true);
-    m_scanNote->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 600; color: %1; background: %2;"
-                                             " border-radius: 8px; padding: 6px 8px;")
-                                  .arg(kervoColor(KervoColors::brandBlue).name(), kervoColor(KervoColors::lightBlue).name()));
+    KervoTheme::setRole(m_scanNote, QStringLiteral("scanNote"));
     walletText->addStretch(1);
     walletText->addWidget(m_merchantName);
     walletText->addWidget(m_merchantNumber);
@@ -278,7 +274,7 @@ void CheckoutDialog::buildFooter(const Metrics& m)
     m_confirmButton->setIcon(kervoIcon(KervoIcon::Tick, kervoColor(KervoColors::onAccent), 20, true));
     m_confirmButton->setIconSize(QSize(20, 20));
     m_confirmButton->setMinimumHeight(m.compact ? 44 : 50);
-    m_confirmButton->setStyleSheet(QStringLiteral("QPushButton { font-size: 15px; font-weight: 800; border-radius: 14px; }"));
+    KervoTheme::setRole(m_confirmButton, QStringLiteral("confirmButton"));
     m_confirmSpinner = new BusySpinner(18, kervoColor(KervoColors::onAccent), m_confirmButton);
     m_confirmSpinner->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_confirmSpinner->hide();

@@ -1,5 +1,7 @@
 #include "product_grid_view.h"
 
+#include "core/theme/kervo_theme.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -22,7 +24,7 @@ ProductGridView::ProductGridView(QWidget* parent) : QAbstractItemView(parent)
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground, false);
-    setStyleSheet(QStringLiteral("QAbstractItemView { background: transparent; border: none; }"));
+    KervoTheme::setRole(this, QStringLiteral("productGrid"));
 }
 
 void ProductGridView::setColumns(int columns)

@@ -11,10 +11,8 @@
 #include "core/widgets/busy_spinner.h"
 #include "core/widgets/snack_bar.h"
 #include "features/settings/screens/settings_hooks.h"
-#include "features/backup/widgets/backup_card.h"
 #include "features/settings/widgets/merchant_qr_card.h"
 #include "features/settings/widgets/reset_transaction_dialog.h"
-#include "features/staff/widgets/staff_access_dialog.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>
@@ -152,10 +150,14 @@ void PaymentSettingsScreen::buildUi()
     transfer->addWidget(transferButton, 0, Qt::AlignLeft);
     v->addWidget(transfer->parentWidget());
 
-    auto* backup = new BackupCard(page);
-    // A restore may bring the backup's store settings: show them.
-    connect(backup, &BackupCard::restored, this, &PaymentSettingsScreen::load);
-    v->addWidget(backup);
+    if (SettingsHooks::backupCard) {
+        QPointer<PaymentSettingsScreen> self(this);
+        // A restore may bring the backup's store settings: show them.
+        v->addWidget(SettingsHooks::backupCard(page, [self] {
+            if (self)
+                self->load();
+        }));
+    }
     QVBoxLayout* staff = card(page, kStaffTitle, kStaffLine, QStringLiteral("staffAccessCard"));
     // "&" would mark a shortcut letter on a button: double it to show it.
     auto* staffButton = new QPushButton(QString(kOpenStaff).replace(QLatin1Char('&'), QStringLiteral("&&")), page);
@@ -163,10 +165,10 @@ void PaymentSettingsScreen::buildUi()
     KervoTheme::makeOutlined(staffButton);
     staff->addWidget(staffButton, 0, Qt::AlignLeft);
     v->addWidget(staff->parentWidget());
+    staffButton->setEnabled(bool(SettingsHooks::openStaffAccess));
     connect(staffButton, &QPushButton::clicked, this, [this] {
-        auto* dialog = new StaffAccessDialog(this);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->open();
+        if (SettingsHooks::openStaffAccess)
+            SettingsHooks::openStaffAccess(this);
     });
 
     QVBoxLayout* updates = card(page, kUpdatesTitle, QString(), QStringLiteral("appUpdatesCard"));

@@ -329,7 +329,7 @@ void AppUpdateDialog::rebuildBody()
         break;
     case UpdatePhase::error: {
         auto* text = plain(m_error, QStringLiteral("updateError"), m_body);
-        text->setStyleSheet(QStringLiteral("color: %1;").arg(kervoColor(KervoColors::errorText).name()));
+        KervoTheme::setRole(text, QStringLiteral("dialogErrorText"));
         rowWithIcon(iconLabel(KervoIcon::Error, KervoColors::errorText, m_body), text);
         break;
     }

@@ -6,9 +6,9 @@
 #include "core/theme/kervo_theme.h"
 #include "core/widgets/busy_spinner.h"
 #include "core/widgets/error_box.h"
-#include "features/backup/widgets/backup_warning_banner.h"
 #include "features/shifts/models/shift.h"
 #include "features/shifts/repositories/shift_repository.h"
+#include "features/shifts/screens/shifts_hooks.h"
 #include "core/audit/audit_log.h"
 #include "core/errors.h"
 #include "features/staff/repositories/staff_repository.h"
@@ -113,8 +113,7 @@ QWidget* ShiftGateScreen::buildForm()
     badge->setFixedSize(64, 64);
     badge->setAlignment(Qt::AlignCenter);
     badge->setPixmap(kervoIconPixmap(KervoIcon::ClockLock, kervoColor(KervoColors::brandBlue), 34));
-    badge->setStyleSheet(QStringLiteral("QLabel#gateBadge { background: %1; border-radius: 18px; }")
-                             .arg(kervoColor(KervoColors::lightBlue).name()));
+    KervoTheme::setRole(badge, QStringLiteral("gateBadge"));
     col->addWidget(badge, 0, Qt::AlignHCenter);
     col->addSpacing(18);
 
@@ -129,7 +128,8 @@ QWidget* ShiftGateScreen::buildForm()
     col->addWidget(subtitle);
     col->addSpacing(24);
 
-    col->addWidget(new BackupWarningBanner(card));
+    if (ShiftsHooks::backupBanner)
+        col->addWidget(ShiftsHooks::backupBanner(card));
     m_error = new ErrorBox(card);
     col->addWidget(m_error);
     // Keeps a gap under the error box only while it is shown.

@@ -11,7 +11,7 @@
 #include "core/widgets/dialog_parts.h"
 #include "core/widgets/error_box.h"
 #include "core/texts.h"
-#include "features/reports/repositories/report_repository.h"
+#include "features/shifts/repositories/shift_report_repository.h"
 #include "features/shifts/repositories/shift_repository.h"
 
 #include <QCloseEvent>
@@ -58,11 +58,10 @@ QLabel* addRow(QGridLayout* grid, int row, const QString& caption, const QString
                QWidget* parent)
 {
     auto* c = DialogParts::label(caption, QString(), parent);
-    c->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(kervoColor(KervoColors::secondaryText).name()));
+    KervoTheme::setRole(c, QStringLiteral("mutedText14"));
     auto* v = DialogParts::label(QString(), QString(), parent);
     v->setObjectName(valueName);
-    v->setStyleSheet(bold ? QStringLiteral("font-size: 16px; font-weight: 800;")
-                          : QStringLiteral("font-size: 14px; font-weight: 600;"));
+    KervoTheme::setRole(v, bold ? QStringLiteral("value16Heavy") : QStringLiteral("value14"));
     grid->addWidget(c, row, 0);
     grid->addWidget(v, row, 1, Qt::AlignRight);
     return v;
@@ -123,7 +122,7 @@ void CloseShiftDialog::buildUi()
 
     // Page 1: the form, under the header.
     subtitleLabel()->setObjectName(QStringLiteral("cashierLabel"));
-    subtitleLabel()->setStyleSheet(QStringLiteral("font-size: 13px;"));
+    KervoTheme::setRole(subtitleLabel(), QStringLiteral("text13"));
     auto* form = new QWidget(m_pages);
     auto* fl = new QVBoxLayout(form);
     fl->setContentsMargins(0, 0, 0, 0);
@@ -135,8 +134,7 @@ void CloseShiftDialog::buildUi()
     ig->setVerticalSpacing(8);
     m_startingValue = addRow(ig, 0, kStartingFloat, QStringLiteral("startingValue"), false, info);
     m_expectedValue = addRow(ig, 1, kCurrentExpected, QStringLiteral("expectedValue"), true, info);
-    m_expectedValue->setStyleSheet(m_expectedValue->styleSheet()
-                                   + QStringLiteral("color: %1;").arg(kervoColor(KervoColors::brandBlue).name()));
+    KervoTheme::setRole(m_expectedValue, QStringLiteral("value16Accent"));
     fl->addWidget(info);
 
     // The error sits under the figures it is about.
@@ -149,7 +147,7 @@ void CloseShiftDialog::buildUi()
     m_actualInput->setPlaceholderText(kActualHint);
     m_actualInput->addAction(kervoIcon(KervoIcon::Banknotes, kervoColor(KervoColors::secondaryText), 18, true),
                              QLineEdit::LeadingPosition);
-    m_actualInput->setStyleSheet(QStringLiteral("QLineEdit { font-size: 16px; font-weight: 600; }"));
+    KervoTheme::setRole(m_actualInput, QStringLiteral("actualCashInput"));
     fl->addWidget(m_actualInput);
     fl->addWidget(DialogParts::label(kNotesLabel, QStringLiteral("section"), form));
     m_notesInput = new QLineEdit(form);
@@ -192,7 +190,7 @@ void CloseShiftDialog::buildUi()
     auto* question = DialogParts::label(kPrintQuestion, QString(), summary);
     question->setWordWrap(true);
     question->setAlignment(Qt::AlignCenter);
-    question->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(kervoColor(KervoColors::secondaryText).name()));
+    KervoTheme::setRole(question, QStringLiteral("mutedText14"));
     sl->addWidget(question);
     auto* summaryButtons = new QHBoxLayout();
     summaryButtons->setSpacing(10);
@@ -302,7 +300,7 @@ void CloseShiftDialog::confirm()
             // Committed: from here on the shift is closed whatever else fails.
             Closed closed;
             try {
-                closed.report = ReportRepository().getShiftReport(id);
+                closed.report = ShiftReportRepository().getShiftReport(id);
             } catch (const std::exception& e) {
                 closed.reportError = errorText(e);
             }
@@ -337,9 +335,7 @@ void CloseShiftDialog::showSummary(const ShiftReportData& report)
     // The colour follows the sign actually shown, so a rounding-to-zero shortage is green "+".
     const bool over = difference.startsWith(QLatin1Char('+'));
     m_summaryDifference->setText(difference);
-    m_summaryDifference->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 800; color: %1;")
-                                           .arg(kervoColor(over ? KervoColors::successText
-                                                                : KervoColors::errorText).name()));
+    KervoTheme::setRole(m_summaryDifference, over ? QStringLiteral("differenceOver") : QStringLiteral("differenceShort"));
     m_summaryDifference->setProperty("positive", over);
     showPage(2);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/widgets/kervo_dialog.h"
-#include "features/reports/models/report_data.h"
+#include "features/shifts/models/shift_report.h"
 #include "features/shifts/models/shift.h"
 
 #include <QString>

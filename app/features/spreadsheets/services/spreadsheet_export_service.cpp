@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/format.h"
 #include "features/reports/repositories/report_repository.h"
+#include "features/shifts/repositories/transaction_rows.h"
 #include "features/spreadsheets/services/catalog_import_service.h"
 #include "features/spreadsheets/services/csv_writer.h"
 
@@ -128,8 +129,8 @@ ReportExportCounts writeReport(SqliteDatabase& db, const QDate& from, const QDat
 {
     if (from > to)
         throw AppError(SpreadsheetExportService::kBadRange);
-    const QVariantList range{ReportRepository::startBound(from.startOfDay()),
-                             ReportRepository::endBound(to.startOfDay())};
+    const QVariantList range{TransactionRows::startBound(from.startOfDay()),
+                             TransactionRows::endBound(to.startOfDay())};
     // One read transaction: the three parts agree with each other.
     return db.transaction([&] {
         ReportExportCounts counts;

@@ -214,20 +214,14 @@ void CatalogImportDialog::import()
 {
     if (!m_preview || m_reading)
         return;
-    setBusy(m_import, true);
-    showError(QString());
     const std::shared_ptr<const ImportPreview> preview = m_preview;
-    async::run(
-        Lane::Database, this, [preview] { return CatalogImportService().apply(*preview); },
-        [this](const ImportResult& result) {
-            setBusy(m_import, false);
-            Q_EMIT imported(result);
-            accept();
-        },
-        [this](const QString& message) {
-            setBusy(m_import, false);
-            showError(message);
-        });
+    // The signal outlives the dialog's close: its receivers hear of the import after it closed.
+    QPointer<CatalogImportDialog> self(this);
+    submit(m_import, [preview] { return CatalogImportService().apply(*preview); },
+           [self](const ImportResult& result) {
+               if (self)
+                   Q_EMIT self->imported(result);
+           });
 }
 
 } // namespace tavrin

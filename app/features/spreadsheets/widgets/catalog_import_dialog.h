@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/platform/async.h"
+#include "core/texts.h"
 #include "core/widgets/kervo_dialog.h"
 #include "features/spreadsheets/models/catalog_import.h"
 
@@ -26,7 +27,7 @@ class ImportPreviewModel;
 class CatalogImportDialog : public KervoDialog {
     Q_OBJECT
 public:
-    static inline const QString kTitle = QStringLiteral("Import from Spreadsheet");
+    static inline const QString kTitle = CommonTexts::kImportCatalog;
     static inline const QString kPickTitle = QStringLiteral("Choose a Spreadsheet (CSV or TSV)");
     static inline const QString kFilter = QStringLiteral("Spreadsheet text (*.csv *.tsv *.txt);;All files (*)");
     static inline const QString kReading = QStringLiteral("Reading the file...");
