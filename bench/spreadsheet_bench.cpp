@@ -128,7 +128,9 @@ void importPair(int rounds)
 // ---- a year's report as xlsx ----
 
 struct XCell {
-    enum Kind { Text, Number, Money, DateTime, Date } kind;
+    enum Kind { Text, Number, Money, DateTime, Date };
+    XCell(Kind k, std::string t = {}, double n = 0) : kind(k), text(std::move(t)), number(n) {}
+    Kind kind;
     std::string text;
     double number = 0;
     lxw_datetime dt{};

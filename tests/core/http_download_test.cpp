@@ -60,7 +60,7 @@ protected:
 TEST_F(HttpDownloadTest, WritesTheBodyToAnOwnerOnlyFileAndHashesIt)
 {
     const QByteArray bytes = body(300000);
-    server.route("/big", {200, bytes, "application/octet-stream", true, 65536});
+    server.route("/big", {200, bytes, "application/octet-stream", true, 65536, {}, -1});
     HttpDownload::Request request;
     request.url = QUrl(server.url(QStringLiteral("/big")));
     request.headers = {{"x-transfer-pin", "123456"}};
@@ -82,7 +82,7 @@ TEST_F(HttpDownloadTest, WritesTheBodyToAnOwnerOnlyFileAndHashesIt)
     EXPECT_TRUE(server.requests.first().contains("x-transfer-pin: 123456"));
 
     // In memory, without a length: the body as sent.
-    server.route("/mem", {200, "hello", "text/plain", false, 0});
+    server.route("/mem", {200, "hello", "text/plain", false, 0, {}, -1});
     request.url = QUrl(server.url(QStringLiteral("/mem")));
     request.filePath.clear();
     const auto memory = fetch(&context, request);
@@ -95,11 +95,11 @@ TEST_F(HttpDownloadTest, WritesTheBodyToAnOwnerOnlyFileAndHashesIt)
 TEST_F(HttpDownloadTest, EveryFailureLeavesNoFileAndSaysWhy)
 {
     using Kind = DownloadError::Kind;
-    server.route("/missing", {404, "not here", "text/plain", true, 0});
-    server.route("/declared", {200, body(5000), "application/octet-stream", true, 0});
-    server.route("/undeclared", {200, body(5000), "application/octet-stream", false, 1000});
+    server.route("/missing", {404, "not here", "text/plain", true, 0, {}, -1});
+    server.route("/declared", {200, body(5000), "application/octet-stream", true, 0, {}, -1});
+    server.route("/undeclared", {200, body(5000), "application/octet-stream", false, 1000, {}, -1});
     server.route("/stall", {200, body(3000), "application/octet-stream", true, 0, {}, 100});
-    server.route("/moved", {302, {}, "text/plain", true, 0, "Location: http://example.invalid/x\r\n"});
+    server.route("/moved", {302, {}, "text/plain", true, 0, "Location: http://example.invalid/x\r\n", -1});
     struct Case {
         const char* path;
         Kind kind;
@@ -145,7 +145,7 @@ TEST_F(HttpDownloadTest, SilentPeerTimesOutAndCancelOrAGoneContextStopsTheCall)
     EXPECT_EQ(timedOut->error->kind(), DownloadError::Kind::HeadTimeout);
 
     // Cancelled between chunks: no file.
-    server.route("/slow", {200, body(200000), "application/octet-stream", true, 1000});
+    server.route("/slow", {200, body(200000), "application/octet-stream", true, 1000, {}, -1});
     request.url = QUrl(server.url(QStringLiteral("/slow")));
     request.filePath = file();
     request.headTimeoutMs = 5000;

@@ -17,6 +17,13 @@ namespace tavrin::test {
 class TinyHttpServer : public QObject {
 public:
     struct Route {
+        // A constructor, not an aggregate: a route names only the fields it needs.
+        Route(int status_ = 200, QByteArray body_ = {}, QByteArray contentType_ = "application/octet-stream",
+              bool sendLength_ = true, int chunkBytes_ = 0, QByteArray extraHeaders_ = {}, int stallAfterBytes_ = -1)
+            : status(status_), body(std::move(body_)), contentType(std::move(contentType_)), sendLength(sendLength_),
+              chunkBytes(chunkBytes_), extraHeaders(std::move(extraHeaders_)), stallAfterBytes(stallAfterBytes_)
+        {
+        }
         int status = 200;
         QByteArray body;
         QByteArray contentType = "application/octet-stream";

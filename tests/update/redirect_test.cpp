@@ -57,10 +57,11 @@ TEST(UpdateRedirect, OnlyToHttpsOrToLoopbackWhilePlainHttpIsAllowed)
         ASSERT_TRUE(test::waitUntil([&] { return finished; }, 10000)) << c.path;
         EXPECT_EQ(!error, c.follows) << c.path;
         EXPECT_EQ(server.requests.size(), c.follows ? 2 : 1) << c.path;
-        if (!c.follows)
+        if (!c.follows) {
             EXPECT_EQ(messageOf(error), QStringLiteral("The update server redirected to an address that is not "
                                                        "allowed: http://0.0.0.0:%1/latest.json")
                                             .arg(server.port()));
+        }
     }
 
     // The installer download is held to the same rule and leaves no file.
@@ -120,8 +121,9 @@ TEST(InstallerDownload, AFailedDownloadLeavesNoFile)
                                        [&](std::exception_ptr e) { error = e; finished = true; });
         ASSERT_TRUE(test::waitUntil([&] { return finished; }, 10000)) << c.what;
         ASSERT_TRUE(error) << c.what;
-        if (c.message)
+        if (c.message) {
             EXPECT_EQ(messageOf(error), QString::fromLatin1(c.message)) << c.what;
+        }
         EXPECT_FALSE(QFile::exists(target)) << c.what;
     }
 }

@@ -182,6 +182,12 @@ QWidget#categoryChipHost { background: transparent; }
         {QStringLiteral("cameraCaption"), QStringLiteral("color: %cameraText%; font-size: 13px; background: %cameraBackground%; padding: 4px 6px;")},
         {QStringLiteral("cameraMessage"), QStringLiteral("color: %cameraText%; font-size: 13px; background: %cameraBackground%; padding: 4px 6px; border-radius: 6px;")},
         {QStringLiteral("cameraOffIcon"), QStringLiteral("background: %cameraBackground%; padding: 2px;")},
+        // The transfer scanner's viewport and its texts on it.
+        {QStringLiteral("scannerViewport"), QStringLiteral("#scannerViewport { background: %topBar%; border-radius: 16px; }")},
+        {QStringLiteral("scannerMessage"), QStringLiteral("color: %topBarText%; font-size: 14px;")},
+        {QStringLiteral("scannerMismatch"), QStringLiteral("color: %errorText%; font-size: 13px;")},
+        // The counts of a bundle before a merge.
+        {QStringLiteral("countChip"), QStringLiteral("background: %lightBlue%; color: %brandBlue%; border-radius: 10px; padding: 5px 10px; font-weight: 600;")},
         // The installer choice on the installer tab: chips as on the register.
         {QStringLiteral("installerChips"), QStringLiteral(R"(
 QPushButton[chip="true"] { background: %surface%; color: %chipText%; border: 1px solid %chipBorder%;

@@ -20,7 +20,7 @@
 #include "features/data_transfer/widgets/busy_text_button.h"
 #include "features/data_transfer/widgets/task_progress_strip.h"
 #include "features/staff/services/access_session.h"
-#include "features/staff/widgets/staff_access_dialog.h"
+#include "features/staff/models/staff_member.h"
 #include "features/data_transfer/widgets/merge_dialogs.h"
 #include "features/data_transfer/widgets/qr_code_view.h"
 #include "features/data_transfer/widgets/transfer_qr_scanner_dialog.h"
@@ -116,7 +116,7 @@ DataTransferScreen::DataTransferScreen(QWidget* parent) : QWidget(parent)
     m_progress = new TaskProgressStrip(this);
     root->addWidget(m_progress);
     if (AccessSession::instance().enabled()) {
-        auto* local = plain(StaffAccessDialog::kStaysOnDevice, this, QStringLiteral("staffStaysLabel"));
+        auto* local = plain(StaffTexts::kStaysOnDevice, this, QStringLiteral("staffStaysLabel"));
         local->setWordWrap(true);
         KervoTheme::setRole(local, QStringLiteral("caption"));
         root->addWidget(local);

@@ -40,7 +40,7 @@ QFrame* rowBox(const QList<QPair<QString, QString>>& rows, const QString& prefix
         grid->addWidget(name, i, 0);
         auto* value = plainLabel(rows[i].second, box, prefix + QString::number(i));
         value->setWordWrap(true);
-        value->setStyleSheet(QStringLiteral("font-weight: 600;"));
+        KervoTheme::setRole(value, QStringLiteral("semibold"));
         grid->addWidget(value, i, 1);
     }
     grid->setColumnStretch(1, 1);
@@ -85,9 +85,7 @@ MergeConfirmDialog::MergeConfirmDialog(const TransferManifest& manifest, const Q
                                 QStringLiteral("countChip%1").arg(i));
         chip->setProperty("dialogRole", QStringLiteral("chip"));
         chip->setAlignment(Qt::AlignCenter);
-        chip->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 5px 10px;"
-                                           " font-weight: 600;")
-                                .arg(kervoColor(KervoColors::lightBlue).name(), kervoColor(KervoColors::brandBlue).name()));
+        KervoTheme::setRole(chip, QStringLiteral("countChip"));
         chips->addWidget(chip, i / 3, i % 3);
     }
     root->addLayout(chips);

@@ -51,8 +51,7 @@ public:
     {
         setObjectName(QStringLiteral("scannerViewport"));
         setAttribute(Qt::WA_StyledBackground);
-        setStyleSheet(QStringLiteral("#scannerViewport { background: %1; border-radius: 16px; }")
-                          .arg(kervoColor(KervoColors::topBar).name()));
+        KervoTheme::setRole(this, QStringLiteral("scannerViewport"));
         setMinimumHeight(300);
         frame = new AimFrame(this);
     }
@@ -138,8 +137,7 @@ void TransferQrScannerDialog::buildUi()
     m_cameraMessageLabel->setTextFormat(Qt::PlainText);
     m_cameraMessageLabel->setWordWrap(true);
     m_cameraMessageLabel->setAlignment(Qt::AlignCenter);
-    m_cameraMessageLabel->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 14px;").arg(kervoColor(KervoColors::topBarText).name()));
+    KervoTheme::setRole(m_cameraMessageLabel, QStringLiteral("scannerMessage"));
     ml->addWidget(m_cameraMessageLabel);
     m_viewport->addWidget(messagePage);
 
@@ -153,7 +151,7 @@ void TransferQrScannerDialog::buildUi()
     m_mismatchLabel->setObjectName(QStringLiteral("mismatchMessage"));
     m_mismatchLabel->setTextFormat(Qt::PlainText);
     m_mismatchLabel->setWordWrap(true);
-    m_mismatchLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(kervoColor(KervoColors::errorText).name()));
+    KervoTheme::setRole(m_mismatchLabel, QStringLiteral("scannerMismatch"));
     root->addWidget(m_mismatchLabel);
 
     auto* hint = DialogParts::label(kHint, QStringLiteral("caption"), this);

@@ -22,6 +22,12 @@ struct StaffRoleCode {
     static QString label(StaffRole role);
 };
 
+// Texts of the staff feature that other features show too.
+struct StaffTexts {
+    static inline const QString kStaysOnDevice =
+        QStringLiteral("Staff and the activity log stay on this device: they are never in a transfer bundle.");
+};
+
 // A person who may use the till. The PIN is never held here, only checked against its hash.
 struct StaffMember {
     qint64 id = 0;

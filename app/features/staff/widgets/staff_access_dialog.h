@@ -44,8 +44,7 @@ public:
     static inline const QString kPinTitle = QStringLiteral("New PIN for the person picked above");
     static inline const QString kChangePin = QStringLiteral("Change PIN");
     static inline const QString kPinChanged = QStringLiteral("%1's PIN is changed.");
-    static inline const QString kStaysOnDevice =
-        QStringLiteral("Staff and the activity log stay on this device: they are never in a transfer bundle.");
+    static inline const QString kStaysOnDevice = StaffTexts::kStaysOnDevice;
 
     explicit StaffAccessDialog(QWidget* parent = nullptr);
 
