@@ -17,6 +17,7 @@
 #include "demo_shop.h"
 #include "spreadsheet_commands.h"
 #include "staff_commands.h"
+#include "terminal.h"
 #include "transfer_commands.h"
 
 #include "core/audit/audit_log.h"
@@ -45,8 +46,6 @@
 #endif
 #include <io.h>
 #include <windows.h>
-#define isatty _isatty
-#define fileno _fileno
 #else
 #include <unistd.h>
 #endif
@@ -76,11 +75,7 @@ struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-void out(const QString& line)
-{
-    std::fputs(line.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
-}
+using admin::out;
 
 // Ctrl-C (or SIGTERM) during a long export or merge: the work stops at its next step, rolls back
 // and removes its temporary files, instead of dying and leaving them for the next start.
@@ -125,7 +120,7 @@ private:
 class TerminalProgress {
 public:
     explicit TerminalProgress(const char* label)
-        : m_label(label), m_on(isatty(fileno(stderr))),
+        : m_label(label), m_on(admin::isTerminal(stderr)),
           m_control(m_token, [this](qint64 done, qint64 total) { report(done, total); })
     {
     }

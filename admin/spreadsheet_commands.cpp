@@ -1,5 +1,7 @@
 #include "spreadsheet_commands.h"
 
+#include "terminal.h"
+
 #include "core/errors.h"
 #include "core/platform/clock.h"
 #include "features/backup/services/backup_service.h"
@@ -15,15 +17,6 @@
 
 namespace tavrin::admin {
 
-namespace {
-
-void line(FILE* to, const QString& text)
-{
-    std::fputs(text.toUtf8().constData(), to);
-    std::fputc('\n', to);
-}
-
-} // namespace
 
 int runCatalogImport(SqliteDatabase& db, const QString& file, bool dryRun)
 {
@@ -33,17 +26,17 @@ int runCatalogImport(SqliteDatabase& db, const QString& file, bool dryRun)
     if (!CatalogImportService::hasAnyColumn(preview.mapping))
         throw AppError(CatalogImportService::kNoKnownColumn);
     if (!preview.ignoredColumns.isEmpty())
-        line(stdout, QStringLiteral("Ignored columns: %1").arg(preview.ignoredColumns.join(QStringLiteral(", "))));
+        out(QStringLiteral("Ignored columns: %1").arg(preview.ignoredColumns.join(QStringLiteral(", "))));
     CatalogImportService::readRows(preview, 0, preview.rowCount(), [](qint64, ImportRow&& row) {
         if (row.action == ImportRow::Action::Skip)
-            line(stdout, QStringLiteral("Row %1 skipped: %2").arg(row.record).arg(row.error));
+            out(QStringLiteral("Row %1 skipped: %2").arg(row.record).arg(row.error));
     });
     if (dryRun) {
-        line(stdout, QStringLiteral("Dry run: %1").arg(CatalogImportService::summary({preview.adds, preview.updates,
+        out(QStringLiteral("Dry run: %1").arg(CatalogImportService::summary({preview.adds, preview.updates,
                                                                                        preview.skips})));
         return 0;
     }
-    line(stdout, CatalogImportService::summary(service.apply(preview)));
+    out(CatalogImportService::summary(service.apply(preview)));
     return 0;
 }
 
@@ -53,7 +46,7 @@ int runCatalogExport(SqliteDatabase& db, const QString& file)
         ? QDir::current().filePath(SpreadsheetExportService::catalogFileName(tavrin::now().date()))
         : QFileInfo(file).absoluteFilePath();
     const qint64 rows = SpreadsheetExportService(db).exportCatalogCsv(target);
-    line(stdout, QStringLiteral("Wrote %1 (%2 products)").arg(QDir::toNativeSeparators(target)).arg(rows));
+    out(QStringLiteral("Wrote %1 (%2 products)").arg(QDir::toNativeSeparators(target)).arg(rows));
     return 0;
 }
 
@@ -63,7 +56,7 @@ int runReportExport(SqliteDatabase& db, const QDate& from, const QDate& to, cons
     const QString target = QFileInfo(csv.isEmpty() ? xlsx : csv).absoluteFilePath();
     const ReportExportCounts c = csv.isEmpty() ? service.exportReportXlsx(target, from, to)
                                                : service.exportReportCsv(target, from, to);
-    line(stdout, QStringLiteral("Wrote %1 (%2 transactions, %3 products, %4 days)")
+    out(QStringLiteral("Wrote %1 (%2 transactions, %3 products, %4 days)")
                      .arg(QDir::toNativeSeparators(target))
                      .arg(c.transactions)
                      .arg(c.products)
@@ -83,7 +76,7 @@ int runBackup(SqliteDatabase& db, const QString& folder, bool ownDatabase)
         BackupSettings::saveStatus(after);
     if (!after.lastError.isEmpty())
         throw AppError(after.lastError);
-    line(stdout, QStringLiteral("Wrote %1 (%2 bytes), verified")
+    out(QStringLiteral("Wrote %1 (%2 bytes), verified")
                      .arg(QDir::toNativeSeparators(after.lastVerifiedPath))
                      .arg(after.lastVerifiedSize));
     return 0;

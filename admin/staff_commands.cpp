@@ -1,5 +1,7 @@
 #include "staff_commands.h"
 
+#include "terminal.h"
+
 #include "core/audit/audit_log.h"
 #include "core/database/sqlite_database.h"
 #include "core/errors.h"
@@ -23,12 +25,6 @@
 namespace tavrin::admin {
 
 namespace {
-
-void out(const QString& line)
-{
-    std::fputs(line.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
-}
 
 // Turns the terminal's echo off while it lives, so a typed PIN does not show.
 class NoEcho {

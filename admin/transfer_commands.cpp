@@ -1,5 +1,7 @@
 #include "transfer_commands.h"
 
+#include "terminal.h"
+
 #include "core/errors.h"
 #include "core/platform/private_files.h"
 #include "core/qr/qr_encoder.h"
@@ -20,8 +22,6 @@
 #ifdef Q_OS_WIN
 #include <io.h>
 #include <windows.h>
-#define isatty _isatty
-#define fileno _fileno
 #else
 #include <sys/socket.h>
 #include <unistd.h>
@@ -31,15 +31,11 @@ namespace tavrin::admin {
 
 namespace {
 
-void out(const QString& line)
+// Each line reaches a reader on a pipe at once.
+void outNow(const QString& line)
 {
-    std::fputs(line.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    out(line, stdout, true);
 }
-
-bool stdoutIsTerminal() { return isatty(fileno(stdout)); }
-bool stderrIsTerminal() { return isatty(fileno(stderr)); }
 
 // Turns Ctrl-C and SIGTERM into a quit of the event loop, handled on the main thread.
 class StopSignals {
@@ -166,7 +162,7 @@ int runShare(DataBundleService& service, TransferScope scope, bool includeSettin
             early << text;
             return;
         }
-        out(text);
+        outNow(text);
         if (!server.isServing()) {
             // The share ended itself (too many wrong PINs): nothing more to serve.
             exitCode = 3;
@@ -178,14 +174,14 @@ int runShare(DataBundleService& service, TransferScope scope, bool includeSettin
             wrongPin(address);
     });
     const TransferConnectionInfo info = server.startFile(path, manifest.toJsonBytes(), true);
-    out(info.toQrPayload());
-    std::fputs(terminalQr(info.toQrPayload(), stdoutIsTerminal()).toUtf8().constData(), stdout);
-    out(QStringLiteral("Sharing %1 products, %2 sales, %3 images. Press Ctrl-C to stop.")
+    outNow(info.toQrPayload());
+    std::fputs(terminalQr(info.toQrPayload(), isTerminal(stdout)).toUtf8().constData(), stdout);
+    outNow(QStringLiteral("Sharing %1 products, %2 sales, %3 images. Press Ctrl-C to stop.")
             .arg(manifest.products)
             .arg(manifest.sales)
             .arg(manifest.media));
     for (const QString& text : std::as_const(early))
-        out(text);
+        outNow(text);
     live = true;
     StopSignals stopSignals(loop);
     loop.exec();
@@ -217,7 +213,7 @@ int runReceive(DataBundleService& service, const QString& host, int port, const 
     loop.exec();
     if (!manifest)
         throw AppError(error);
-    out(QStringLiteral("From %1, exported %2: %3 products, %4 partners, %5 rules, %6 shifts, %7 sales, %8 images")
+    outNow(QStringLiteral("From %1, exported %2: %3 products, %4 partners, %5 rules, %6 shifts, %7 sales, %8 images")
             .arg(manifest->sourceDevice, manifest->exportedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm")))
             .arg(manifest->products)
             .arg(manifest->partners)
@@ -227,7 +223,7 @@ int runReceive(DataBundleService& service, const QString& host, int port, const 
             .arg(manifest->media));
 
     const QString path = tempBundle();
-    const bool terminal = stderrIsTerminal();
+    const bool terminal = isTerminal(stderr);
     bool done = false;
     qint64 lastShown = -1;
     client.downloadBundleToFile(
@@ -268,7 +264,7 @@ int runReceive(DataBundleService& service, const QString& host, int port, const 
     if (merged)
         *merged = result;
     for (const auto& [label, value] : mergeSummaryRows(result))
-        out(label + QStringLiteral(": ") + value);
+        outNow(label + QStringLiteral(": ") + value);
     return 0;
 }
 
