@@ -40,54 +40,47 @@ SqliteDatabase& ProductRepository::db()
 
 QList<Product> ProductRepository::getProducts(const QString& category, ListMark& mark)
 {
-    QVariantList args;
-    const QString where = categoryFilter(category, args);
-    QList<Product> products;
-    std::string kept; // the latest edit's text, kept across steps
-    bool any = false;
-    db().read(QStringLiteral("SELECT %1 FROM products WHERE %2 ORDER BY name ASC").arg(Product::kColumns, where), args,
-              [&](Cursor& c) {
-                  while (c.next()) {
-                      // max(updated_at) as SQL takes it: bytes compared as they are, NULLs left out.
-                      if (!c.isNull(11)) {
-                          const std::string_view edit = c.bytes(11);
-                          if (!any || edit > std::string_view(kept))
-                              kept.assign(edit);
-                          any = true;
-                      }
-                      products.append(Product::fromCursor(c));
-                  }
-              });
-    products.squeeze();
-    mark.count = products.size();
-    mark.lastEdit = QString::fromUtf8(kept.data(), qsizetype(kept.size()));
-    return products;
+    return readProducts(category, QString(), &mark);
 }
 
 QList<Product> ProductRepository::getProducts(const QString& category, const QString& search)
 {
-    QString where = QStringLiteral("is_active = 1");
+    return readProducts(category, search, nullptr);
+}
+
+QList<Product> ProductRepository::readProducts(const QString& category, const QString& search, ListMark* mark)
+{
     QVariantList args;
+    QString where = categoryFilter(category, args);
     if (!search.trimmed().isEmpty()) {
         // Bound untrimmed: a leading blank is part of what the user looks for.
         where += QStringLiteral(" AND (name LIKE ? OR code LIKE ?)");
         const QString pattern = QStringLiteral("%") + search + QStringLiteral("%");
         args << pattern << pattern;
     }
-    if (category != kAllCategories && !category.trimmed().isEmpty()) {
-        where += QStringLiteral(" AND category = ?");
-        args << category;
-    }
     // Read column by column straight into products: a catalogue of many thousands is never
     // held twice, and no row map is built per product.
     QList<Product> products;
+    std::string latest; // max(updated_at) as SQL takes it: bytes compared as they are, NULLs left out
+    bool any = false;
     db().read(QStringLiteral("SELECT %1 FROM products WHERE %2 ORDER BY name ASC").arg(Product::kColumns, where), args,
-              [&products](Cursor& c) {
-                  while (c.next())
+              [&](Cursor& c) {
+                  while (c.next()) {
+                      if (mark && !c.isNull(11)) {
+                          const std::string_view edit = c.bytes(11);
+                          if (!any || edit > std::string_view(latest))
+                              latest.assign(edit);
+                          any = true;
+                      }
                       products.append(Product::fromCursor(c));
+                  }
               });
     // The list is kept as long as the register shows it: give back the room left by growing.
     products.squeeze();
+    if (mark) {
+        mark->count = products.size();
+        mark->lastEdit = QString::fromUtf8(latest.data(), qsizetype(latest.size()));
+    }
     return products;
 }
 

@@ -60,6 +60,7 @@ public:
     int deleteProduct(qint64 id);
 
 private:
+    QList<Product> readProducts(const QString& category, const QString& search, ListMark* mark);
     SqliteDatabase& db();
     SqliteDatabase* m_db = nullptr;
 };
