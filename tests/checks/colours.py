@@ -6,7 +6,9 @@ sheet anywhere else is a second source of truth that drifts. Caught: setStyleShe
 #rrggbb and #aarrggbb, rgb()/rgba()/hsl() in style text, CSS colour names in style text
 ("color: white"), QColor(r, g, b), QColor(QRgb(...)), QColor::fromRgb/fromRgba/fromHsv(...),
 QColorConstants::..., Qt::red and the other named Qt::GlobalColor values, and QColor("name").
-Qt::transparent is no colour and passes.
+Qt::transparent is no colour and passes. Everywhere, the theme included: a styling property other
+than kervoRole (the retired dialogRole, screenRole and kervoStyle), which would be a second name
+for a look that one role already gives.
 """
 import pathlib
 import re
@@ -48,6 +50,8 @@ patterns = [
     ("named Qt colour", re.compile(r"\bQt::(?:" + named + r")\b")),
     ("QRgb literal", re.compile(r"\bqRgba?\s*\(")),
 ]
+# Looks are selected on kervoRole alone.
+retired = re.compile(r"\b(?:dialogRole|screenRole|kervoStyle)\b")
 # Preprocessor lines (#include, #pragma, #if ...) are not colours.
 preprocessor = re.compile(r"^\s*#\s*[a-z]+")
 
@@ -57,12 +61,16 @@ for folder in ("app", "host"):
         if path.suffix not in (".h", ".cpp"):
             continue
         rel = path.relative_to(root).as_posix()
-        if rel.startswith(theme):
-            continue
+        in_theme = rel.startswith(theme)
         for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
             if preprocessor.match(line):
                 continue
             code = line.split("//", 1)[0] if "\"" not in line else line
+            if retired.search(code):
+                problems.append(f"{rel}:{number}: styling property other than kervoRole: {line.strip()}")
+                continue
+            if in_theme:
+                continue
             for kind, pattern in patterns:
                 if pattern.search(code):
                     problems.append(f"{rel}:{number}: {kind}: {line.strip()}")

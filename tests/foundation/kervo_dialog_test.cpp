@@ -92,14 +92,14 @@ TEST(KervoDialog, ActionsKeepTheirRolesAtTheRight)
         Role role;
         QVariant property;
     } cases[] = {{Role::Primary, QVariant()},
-                 {Role::Outlined, QStringLiteral("outlined")},
-                 {Role::Text, QStringLiteral("text")},
-                 {Role::Danger, QStringLiteral("danger")}};
+                 {Role::Outlined, QStringLiteral("dialogOutlinedButton")},
+                 {Role::Text, QStringLiteral("dialogTextButton")},
+                 {Role::Danger, QStringLiteral("dialogDangerButton")}};
     f.dialog->setWidthLimit(600);
     QList<QPushButton*> buttons;
     for (const auto& c : cases) {
         buttons << f.dialog->addAction("Act", "act", c.role);
-        EXPECT_EQ(buttons.last()->property("dialogRole"), c.property);
+        EXPECT_EQ(buttons.last()->property("kervoRole"), c.property);
     }
     f.open();
     EXPECT_GT(buttons.first()->x(), f.dialog->width() / 3);

@@ -16,11 +16,11 @@ const QHash<QString, QString>& templates()
 QDialog { background: %surface%; }
 QLabel { color: %primaryText%; background: transparent; }
 QScrollArea#dialogBody, QWidget#dialogBodyContent { background: %surface%; border: none; }
-QLabel[dialogRole="title"] { font-size: 19px; font-weight: 700; }
-QLabel[dialogRole="section"] { font-size: 13px; font-weight: 700; color: %secondaryText%; }
-QLabel[dialogRole="caption"] { font-size: 12px; color: %secondaryText%; }
-QFrame[dialogRole="box"] { background: %fieldFill%; border: 1px solid %border%; border-radius: 14px; }
-QFrame[dialogRole="divider"] { background: %border%; border: none; max-height: 1px; min-height: 1px; }
+QLabel[kervoRole="dialogTitle"] { font-size: 19px; font-weight: 700; }
+QLabel[kervoRole="dialogSection"] { font-size: 13px; font-weight: 700; color: %secondaryText%; }
+QLabel[kervoRole="dialogCaption"] { font-size: 12px; color: %secondaryText%; }
+QFrame[kervoRole="dialogBox"] { background: %fieldFill%; border: 1px solid %border%; border-radius: 14px; }
+QFrame[kervoRole="dialogDivider"] { background: %border%; border: none; max-height: 1px; min-height: 1px; }
 QLineEdit {
     background: %surface%; border: 1px solid %dialogInputBorder%; border-radius: 10px; padding: 8px 10px;
     font-size: 14px; color: %primaryText%; selection-background-color: %lightBlue%; selection-color: %primaryText%; }
@@ -32,24 +32,25 @@ QPushButton {
 QPushButton:hover { background: %brandBlueHover%; }
 QPushButton:pressed { background: %brandBluePressed%; }
 QPushButton:disabled { background: %disabledFill%; color: %disabledButtonText%; }
-/* kervoStyle (KervoTheme::makeOutlined/makeTextButton/makeDanger) looks the same inside a dialog. */
-QPushButton[dialogRole="outlined"], QPushButton[kervoStyle="outlined"] { background: %surface%; color: %brandBlue%; border: 1px solid %outlinedBorder%; }
-QPushButton[dialogRole="outlined"]:hover, QPushButton[kervoStyle="outlined"]:hover { background: %hoverFill%; }
-QPushButton[dialogRole="outlined"]:disabled, QPushButton[kervoStyle="outlined"]:disabled { color: %hintText%; background: %surface%; }
-QPushButton[dialogRole="danger"], QPushButton[kervoStyle="danger"] { background: %danger%; color: %onAccent%; }
-QPushButton[dialogRole="danger"]:hover, QPushButton[kervoStyle="danger"]:hover { background: %dangerHover%; }
-QPushButton[dialogRole="danger"]:disabled, QPushButton[kervoStyle="danger"]:disabled { background: %disabledFill%; color: %disabledButtonText%; }
-QPushButton[dialogRole="text"], QPushButton[kervoStyle="text"] { background: transparent; color: %brandBlue%; padding: 6px 10px; }
-QPushButton[dialogRole="text"]:hover, QPushButton[kervoStyle="text"]:hover { background: %textButtonHover%; }
-QPushButton[dialogRole="text"]:disabled, QPushButton[kervoStyle="text"]:disabled { color: %hintText%; background: transparent; }
-QPushButton[dialogRole="iconButton"] { background: transparent; border-radius: 17px; padding: 0; }
-QPushButton[dialogRole="iconButton"]:hover { background: %iconButtonHover%; }
-QPushButton[dialogRole="iconButton"]:disabled { background: transparent; }
-QPushButton[dialogRole="method"] {
+/* The application's outlined, text and danger buttons (KervoTheme::makeOutlined...) look the same inside a dialog;
+   the product form's remove-picture button is a text button with a sheet of its own on top. */
+QPushButton[kervoRole="dialogOutlinedButton"], QPushButton[kervoRole="outlinedButton"] { background: %surface%; color: %brandBlue%; border: 1px solid %outlinedBorder%; }
+QPushButton[kervoRole="dialogOutlinedButton"]:hover, QPushButton[kervoRole="outlinedButton"]:hover { background: %hoverFill%; }
+QPushButton[kervoRole="dialogOutlinedButton"]:disabled, QPushButton[kervoRole="outlinedButton"]:disabled { color: %hintText%; background: %surface%; }
+QPushButton[kervoRole="dialogDangerButton"], QPushButton[kervoRole="dangerButton"] { background: %danger%; color: %onAccent%; }
+QPushButton[kervoRole="dialogDangerButton"]:hover, QPushButton[kervoRole="dangerButton"]:hover { background: %dangerHover%; }
+QPushButton[kervoRole="dialogDangerButton"]:disabled, QPushButton[kervoRole="dangerButton"]:disabled { background: %disabledFill%; color: %disabledButtonText%; }
+QPushButton[kervoRole="dialogTextButton"], QPushButton[kervoRole="textButton"], QPushButton[kervoRole="removeImageButton"] { background: transparent; color: %brandBlue%; padding: 6px 10px; }
+QPushButton[kervoRole="dialogTextButton"]:hover, QPushButton[kervoRole="textButton"]:hover, QPushButton[kervoRole="removeImageButton"]:hover { background: %textButtonHover%; }
+QPushButton[kervoRole="dialogTextButton"]:disabled, QPushButton[kervoRole="textButton"]:disabled, QPushButton[kervoRole="removeImageButton"]:disabled { color: %hintText%; background: transparent; }
+QPushButton[kervoRole="dialogIconButton"] { background: transparent; border-radius: 17px; padding: 0; }
+QPushButton[kervoRole="dialogIconButton"]:hover { background: %iconButtonHover%; }
+QPushButton[kervoRole="dialogIconButton"]:disabled { background: transparent; }
+QPushButton[kervoRole="dialogMethodButton"] {
     background: %surface%; color: %primaryText%; border: 1px solid %dialogInputBorder%; border-radius: 12px;
     padding: 10px 6px; font-weight: 700; }
-QPushButton[dialogRole="method"]:hover { background: %hoverFill%; }
-QPushButton[dialogRole="method"]:checked { background: %lightBlue%; border: 2px solid %brandBlue%; color: %brandBlue%; }
+QPushButton[kervoRole="dialogMethodButton"]:hover { background: %hoverFill%; }
+QPushButton[kervoRole="dialogMethodButton"]:checked { background: %lightBlue%; border: 2px solid %brandBlue%; color: %brandBlue%; }
 )")},
         // The dark header of the working frame.
         {QStringLiteral("frameHeader"), QStringLiteral(R"(
@@ -199,13 +200,12 @@ QPushButton[chip="true"]:checked { background: %lightBlue%; color: %accentText%;
         {QStringLiteral("fullPage"), QStringLiteral("QWidget[kervoRole=\"fullPage\"] { background: %screenBackground%; }")},
         {QStringLiteral("checkoutQrFrame"), QStringLiteral("background: %surface%; border: 1px solid %border%; border-radius: 10px;")},
         // Single labels, buttons and fields of the dialogs and screens, by what they show.
-        {QStringLiteral("scannerTitle"), QStringLiteral("font-size: 17px;")},
+        {QStringLiteral("scannerTitle"), QStringLiteral("font-size: 17px; font-weight: 700;")},
         {QStringLiteral("previewTitle"), QStringLiteral("font-weight: bold; font-size: 17px;")},
         {QStringLiteral("catalogTitle"), QStringLiteral("font-weight: bold; font-size: 19px;")},
         {QStringLiteral("catalogTitleNarrow"), QStringLiteral("font-weight: bold; font-size: 15px;")},
         {QStringLiteral("clearBackground"), QStringLiteral("background: transparent;")},
         {QStringLiteral("codeInput"), QStringLiteral("QLineEdit { padding-right: 44px; }")},
-        {QStringLiteral("text13"), QStringLiteral("font-size: 13px;")},
         {QStringLiteral("mutedText13"), QStringLiteral("font-size: 13px; color: %secondaryText%;")},
         {QStringLiteral("mutedText14"), QStringLiteral("font-size: 14px; color: %secondaryText%;")},
         {QStringLiteral("semibold"), QStringLiteral("font-weight: 600;")},
@@ -258,19 +258,19 @@ QLabel#marginValue { font-weight: 700; }
         {QStringLiteral("linkedNote"), QStringLiteral("QLabel#linkedNote { color: %brandBlue%; background: %lightBlue%; border-radius: 10px; padding: 10px 12px; font-size: 13px; }")},
         {QStringLiteral("linkedNoteEmpty"), QStringLiteral("QLabel#linkedNote { color: %secondaryText%; background: %fieldFill%; border-radius: 10px; padding: 10px 12px; font-size: 13px; }")},
         {QStringLiteral("profitSharingScreen"), QStringLiteral(R"(
-QPushButton[screenRole="icon"] { background: transparent; border: none; border-radius: 17px; padding: 0; }
-QPushButton[screenRole="icon"]:hover { background: %iconButtonHover%; }
-QLabel[screenRole="badge"] { background: %lightBlue%; color: %brandBlue%; border-radius: 10px; padding: 2px 9px;
+QPushButton[kervoRole="sharingIconButton"] { background: transparent; border: none; border-radius: 17px; padding: 0; }
+QPushButton[kervoRole="sharingIconButton"]:hover { background: %iconButtonHover%; }
+QLabel[kervoRole="sharingBadge"] { background: %lightBlue%; color: %brandBlue%; border-radius: 10px; padding: 2px 9px;
   font-size: 12px; font-weight: 700; }
-QLabel[screenRole="avatar"] { background: %lightBlue%; color: %brandBlue%; border-radius: 20px; font-size: 16px; font-weight: 700; }
-QLabel[screenRole="share"] { background: %lightBlue%; color: %brandBlue%; border-radius: 8px; padding: 4px 10px;
+QLabel[kervoRole="sharingAvatar"] { background: %lightBlue%; color: %brandBlue%; border-radius: 20px; font-size: 16px; font-weight: 700; }
+QLabel[kervoRole="sharingShare"] { background: %lightBlue%; color: %brandBlue%; border-radius: 8px; padding: 4px 10px;
   font-size: 12px; font-weight: 700; }
-QLabel[screenRole="rowTitle"] { font-size: 14px; font-weight: 700; }
-QLabel[screenRole="rowCaption"] { font-size: 12px; color: %secondaryText%; }
-QLabel[screenRole="cardHeading"] { font-size: 16px; font-weight: 700; }
-QLabel[screenRole="empty"] { font-size: 13px; color: %hintText%; padding: 16px 4px; }
-QFrame[screenRole="divider"] { background: %border%; border: none; min-height: 1px; max-height: 1px; }
-QFrame[screenRole="row"] { background: %fieldFill%; border: 1px solid %border%; border-radius: 12px; }
+QLabel[kervoRole="sharingRowTitle"] { font-size: 14px; font-weight: 700; }
+QLabel[kervoRole="sharingRowCaption"] { font-size: 12px; color: %secondaryText%; }
+QLabel[kervoRole="sharingCardHeading"] { font-size: 16px; font-weight: 700; }
+QLabel[kervoRole="sharingEmpty"] { font-size: 13px; color: %hintText%; padding: 16px 4px; }
+QFrame[kervoRole="sharingDivider"] { background: %border%; border: none; min-height: 1px; max-height: 1px; }
+QFrame[kervoRole="sharingRow"] { background: %fieldFill%; border: 1px solid %border%; border-radius: 12px; }
 )")},
         // Messages: the snack bar by kind and the error box of forms and dialogs.
         {QStringLiteral("snackBar"), QStringLiteral("QFrame#snackBar { background: %snackBar%; border-radius: 8px; } QLabel { color: %onAccent%; background: transparent; font-size: 14px; }")},

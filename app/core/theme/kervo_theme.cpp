@@ -113,18 +113,18 @@ QPushButton {
 QPushButton:hover { background: %BLUEHOVER%; }
 QPushButton:pressed { background: %BLUEPRESSED%; }
 QPushButton:disabled { background: %DISABLED%; color: #F5F8FC; }
-QPushButton[kervoStyle="outlined"] {
+QPushButton[kervoRole="outlinedButton"] {
     background: transparent; color: %BLUE%; border: 1px solid %BORDER%;
     font-size: 13.5px; font-weight: 600; padding: 10px 18px;
 }
-QPushButton[kervoStyle="outlined"]:hover { background: #F3F6FC; }
-QPushButton[kervoStyle="outlined"]:pressed { background: %LIGHTBLUE%; }
-QPushButton[kervoStyle="outlined"]:disabled { color: %HINT%; }
-QPushButton[kervoStyle="text"] { background: transparent; color: %BLUE%; padding: 8px 12px; }
-QPushButton[kervoStyle="text"]:hover { background: #EEF3FC; }
-QPushButton[kervoStyle="text"]:disabled { color: %HINT%; }
-QPushButton[kervoStyle="danger"] { background: %DANGER%; }
-QPushButton[kervoStyle="danger"]:hover { background: #9C1F19; }
+QPushButton[kervoRole="outlinedButton"]:hover { background: #F3F6FC; }
+QPushButton[kervoRole="outlinedButton"]:pressed { background: %LIGHTBLUE%; }
+QPushButton[kervoRole="outlinedButton"]:disabled { color: %HINT%; }
+QPushButton[kervoRole="textButton"] { background: transparent; color: %BLUE%; padding: 8px 12px; }
+QPushButton[kervoRole="textButton"]:hover { background: #EEF3FC; }
+QPushButton[kervoRole="textButton"]:disabled { color: %HINT%; }
+QPushButton[kervoRole="dangerButton"] { background: %DANGER%; }
+QPushButton[kervoRole="dangerButton"]:hover { background: #9C1F19; }
 
 QFrame[kervoRole="topBar"] { background: %TOPBAR%; border: none; }
 QFrame[kervoRole="topBar"] QLabel { color: %TOPBARTEXT%; background: transparent; }
@@ -286,9 +286,9 @@ void KervoTheme::install(QApplication& app)
 }
 
 void KervoTheme::makeCard(QWidget* w) { setStyleProperty(w, "kervoCard", true); }
-void KervoTheme::makeOutlined(QPushButton* b) { setStyleProperty(b, "kervoStyle", QStringLiteral("outlined")); }
-void KervoTheme::makeTextButton(QPushButton* b) { setStyleProperty(b, "kervoStyle", QStringLiteral("text")); }
-void KervoTheme::makeDanger(QPushButton* b) { setStyleProperty(b, "kervoStyle", QStringLiteral("danger")); }
+void KervoTheme::makeOutlined(QPushButton* b) { setRole(b, QStringLiteral("outlinedButton")); }
+void KervoTheme::makeTextButton(QPushButton* b) { setRole(b, QStringLiteral("textButton")); }
+void KervoTheme::makeDanger(QPushButton* b) { setRole(b, QStringLiteral("dangerButton")); }
 
 void KervoTheme::addSoftShadow(QWidget* w, qreal blur, qreal dy, int alpha)
 {

@@ -16,8 +16,8 @@ namespace tavrin {
 
 
 // The one (light) theme of the application: palette, font and one application stylesheet.
-// Widgets opt into the card / outlined / text looks through the helpers below, which set the
-// dynamic properties the stylesheet selects on.
+// Widgets opt into the card / outlined / text looks through the helpers below: the button looks
+// are the roles "outlinedButton", "textButton" and "dangerButton" (see setRole).
 class KervoTheme {
 public:
     struct Theme {

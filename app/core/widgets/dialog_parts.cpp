@@ -11,10 +11,10 @@ namespace tavrin {
 
 namespace {
 
-QFrame* roleFrame(const char* role, QWidget* parent)
+QFrame* roleFrame(const QString& role, QWidget* parent)
 {
     auto* frame = new QFrame(parent);
-    frame->setProperty("dialogRole", QString::fromLatin1(role));
+    KervoTheme::setRole(frame, role);
     return frame;
 }
 
@@ -55,7 +55,7 @@ QPushButton* DialogParts::closeButton(QWidget* parent)
     button->setAutoDefault(false);
     button->setCursor(Qt::PointingHandCursor);
     button->setToolTip(QObject::tr("Close"));
-    button->setProperty("dialogRole", QStringLiteral("iconButton"));
+    KervoTheme::setRole(button, QStringLiteral("dialogIconButton"));
     return button;
 }
 
@@ -74,12 +74,14 @@ QLabel* DialogParts::label(const QString& text, const QString& role, QWidget* pa
     auto* l = new QLabel(parent);
     l->setTextFormat(Qt::PlainText);
     l->setText(text);
+    // The sheet's label roles carry the dialog's prefix so they never take the look of the
+    // application's roles of the same short name ("title", "caption") outside a dialog.
     if (!role.isEmpty())
-        l->setProperty("dialogRole", role);
+        KervoTheme::setRole(l, QStringLiteral("dialog") + role.left(1).toUpper() + role.mid(1));
     return l;
 }
 
-QFrame* DialogParts::box(QWidget* parent) { return roleFrame("box", parent); }
-QFrame* DialogParts::divider(QWidget* parent) { return roleFrame("divider", parent); }
+QFrame* DialogParts::box(QWidget* parent) { return roleFrame(QStringLiteral("dialogBox"), parent); }
+QFrame* DialogParts::divider(QWidget* parent) { return roleFrame(QStringLiteral("dialogDivider"), parent); }
 
 } // namespace tavrin

@@ -12,8 +12,8 @@ class QWidget;
 
 namespace tavrin {
 
-// Pieces inside a KervoDialog: the frame's stylesheet and the widgets it styles through the
-// "dialogRole" property.
+// Pieces inside a KervoDialog: the widgets the dialog's sheet styles, by their roles
+// ("dialogTitle", "dialogBox", "dialogIconButton"...).
 class DialogParts {
 public:
     // Close (x) button for a dialog header; objectName "closeButton".
@@ -23,7 +23,8 @@ public:
     // is any the caller picks from the palette.
     static QLabel* iconTile(KervoIcon icon, const QColor& color, const QColor& background, int side,
                             QWidget* parent, int radius = -1);
-    // A label in one of the sheet's roles ("title", "section", "caption"; empty for none).
+    // A label in one of the sheet's label roles: "title", "section" or "caption" (the roles
+    // "dialogTitle", "dialogSection", "dialogCaption"); empty for none.
     static QLabel* label(const QString& text, const QString& role, QWidget* parent);
     // The light grey rounded box grouping a few rows.
     static QFrame* box(QWidget* parent);

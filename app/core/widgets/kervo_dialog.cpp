@@ -232,7 +232,7 @@ void KervoDialog::buildHeader(const Header& head, const Spacing& spacing)
     // A long subtitle (a cashier's name) ends in an ellipsis, whole in text() and the tooltip.
     m_subtitle = new ElidedLabel(QString(), m_header);
     m_subtitle->setObjectName(QStringLiteral("dialogSubtitle"));
-    m_subtitle->setProperty("dialogRole", QStringLiteral("caption"));
+    KervoTheme::setRole(m_subtitle, QStringLiteral("dialogCaption"));
     titles->addWidget(m_title);
     titles->addWidget(m_subtitle);
     row->addLayout(titles, 1);
@@ -285,13 +285,13 @@ QPushButton* KervoDialog::addAction(const QString& text, const QString& objectNa
     case ActionRole::Primary:
         break;
     case ActionRole::Outlined:
-        button->setProperty("dialogRole", QStringLiteral("outlined"));
+        KervoTheme::setRole(button, QStringLiteral("dialogOutlinedButton"));
         break;
     case ActionRole::Text:
-        button->setProperty("dialogRole", QStringLiteral("text"));
+        KervoTheme::setRole(button, QStringLiteral("dialogTextButton"));
         break;
     case ActionRole::Danger:
-        button->setProperty("dialogRole", QStringLiteral("danger"));
+        KervoTheme::setRole(button, QStringLiteral("dialogDangerButton"));
         break;
     }
     m_footer->addWidget(button);

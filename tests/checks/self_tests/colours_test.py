@@ -36,6 +36,11 @@ faults = [
     ("a named Qt colour", plant("painter.setPen(Qt::darkGray);"), ["named Qt colour"]),
     ("qRgb", plant("const QRgb c = qRgb(1, 2, 3);"), ["QRgb literal"]),
     ("in the launcher", {"host/host_window.cpp": "QColor bg(Qt::white);\n"}, ["host/host_window.cpp:1"]),
+    ("a retired style property", plant('b->setProperty("dialogRole", QStringLiteral("outlined"));'),
+     ["y.cpp:1", "other than kervoRole"]),
+    ("a selector on a retired property in the theme",
+     {"app/core/theme/kervo_sheets.cpp": 'auto s = "QPushButton[kervoStyle=\\"text\\"] { padding: 0; }";\n'},
+     ["kervo_sheets.cpp:1", "other than kervoRole"]),
 ]
 
 expect("colours", clean, faults)

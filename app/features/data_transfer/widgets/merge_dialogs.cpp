@@ -83,7 +83,6 @@ MergeConfirmDialog::MergeConfirmDialog(const TransferManifest& manifest, const Q
     for (int i = 0; i < counts.size(); ++i) {
         auto* chip = plainLabel(counts[i].first + QStringLiteral(": ") + QString::number(counts[i].second), this,
                                 QStringLiteral("countChip%1").arg(i));
-        chip->setProperty("dialogRole", QStringLiteral("chip"));
         chip->setAlignment(Qt::AlignCenter);
         KervoTheme::setRole(chip, QStringLiteral("countChip"));
         chips->addWidget(chip, i / 3, i % 3);

@@ -164,7 +164,6 @@ ProductFormDialog::ProductFormDialog(std::optional<Product> product, std::functi
     photoHint->setWordWrap(true);
     m_removeImage = new QPushButton(kRemoveImage, page);
     m_removeImage->setObjectName(QStringLiteral("removeImageButton"));
-    m_removeImage->setProperty("dialogRole", QStringLiteral("text"));
     KervoTheme::setRole(m_removeImage, QStringLiteral("removeImageButton"));
     m_removeImage->setCursor(Qt::PointingHandCursor);
     m_removeImage->setAutoDefault(false);

@@ -30,7 +30,7 @@ QColor color(QRgb rgb) { return kervoColor(rgb); }
 QLabel* roleLabel(const QString& text, const char* role, QWidget* parent = nullptr)
 {
     auto* l = new QLabel(text, parent);
-    l->setProperty("screenRole", QString::fromLatin1(role));
+    KervoTheme::setRole(l, QString::fromLatin1(role));
     l->setTextFormat(Qt::PlainText);
     return l;
 }
@@ -39,7 +39,7 @@ QPushButton* iconButton(const QIcon& icon, const QString& tip, const QString& ob
 {
     auto* b = new QPushButton;
     b->setObjectName(objectName);
-    b->setProperty("screenRole", QStringLiteral("icon"));
+    KervoTheme::setRole(b, QStringLiteral("sharingIconButton"));
     b->setIcon(icon);
     b->setIconSize(QSize(20, 20));
     b->setFixedSize(34, 34);
@@ -161,14 +161,14 @@ QFrame* ProfitSharingScreen::makeCard(const QString& objectName, const QString& 
     col->setSpacing(10);
     auto* head = new QHBoxLayout;
     head->setSpacing(8);
-    head->addWidget(roleLabel(heading, "cardHeading"));
-    *badge = roleLabel(QStringLiteral("0"), "badge");
+    head->addWidget(roleLabel(heading, "sharingCardHeading"));
+    *badge = roleLabel(QStringLiteral("0"), "sharingBadge");
     (*badge)->setObjectName(objectName + QStringLiteral("Badge"));
     head->addWidget(*badge);
     head->addStretch(1);
     col->addLayout(head);
     auto* divider = new QFrame;
-    divider->setProperty("screenRole", QStringLiteral("divider"));
+    KervoTheme::setRole(divider, QStringLiteral("sharingDivider"));
     col->addWidget(divider);
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -295,26 +295,26 @@ void ProfitSharingScreen::fillPartners()
     clearLayout(m_partnerList);
     m_partnersBadge->setText(QString::number(m_partners.size()));
     if (m_partners.isEmpty()) {
-        auto* empty = roleLabel(kNoPartners, "empty");
+        auto* empty = roleLabel(kNoPartners, "sharingEmpty");
         empty->setObjectName(QStringLiteral("noPartners"));
         m_partnerList->addWidget(empty);
     }
     for (const Partner& partner : std::as_const(m_partners)) {
         auto* row = new QFrame;
         row->setObjectName(QStringLiteral("partnerRow"));
-        row->setProperty("screenRole", QStringLiteral("row"));
+        KervoTheme::setRole(row, QStringLiteral("sharingRow"));
         auto* rl = new QHBoxLayout(row);
         rl->setContentsMargins(12, 10, 8, 10);
         rl->setSpacing(12);
         const QString trimmed = partner.name.trimmed();
-        auto* avatar = roleLabel(trimmed.isEmpty() ? QString() : trimmed.left(1).toUpper(), "avatar");
+        auto* avatar = roleLabel(trimmed.isEmpty() ? QString() : trimmed.left(1).toUpper(), "sharingAvatar");
         avatar->setObjectName(QStringLiteral("partnerAvatar"));
         avatar->setFixedSize(40, 40);
         avatar->setAlignment(Qt::AlignCenter);
         rl->addWidget(avatar);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto* name = roleLabel(partner.name, "rowTitle");
+        auto* name = roleLabel(partner.name, "sharingRowTitle");
         name->setObjectName(QStringLiteral("partnerName"));
         name->setWordWrap(true);
         // "•  3 products assigned" wraps as a whole, after the contact, never inside itself nor
@@ -324,7 +324,7 @@ void ProfitSharingScreen::fillPartners()
         const qsizetype bullet = shown.lastIndexOf(QChar(0x2022));
         const qsizetype glued = bullet >= 0 ? bullet : shown.size() - partnerSubtitle(Partner{}, linked).size();
         shown.replace(glued, shown.size() - glued, shown.mid(glued).replace(QLatin1Char(' '), QChar(0x00A0)));
-        auto* sub = roleLabel(shown, "rowCaption");
+        auto* sub = roleLabel(shown, "sharingRowCaption");
         sub->setObjectName(QStringLiteral("partnerSubtitle"));
         sub->setWordWrap(true);
         texts->addWidget(name);
@@ -350,14 +350,14 @@ void ProfitSharingScreen::fillRules()
     clearLayout(m_ruleList);
     m_rulesBadge->setText(QString::number(m_rules.size()) + QStringLiteral(" Active"));
     if (m_rules.isEmpty()) {
-        auto* empty = roleLabel(kNoRules, "empty");
+        auto* empty = roleLabel(kNoRules, "sharingEmpty");
         empty->setObjectName(QStringLiteral("noRules"));
         m_ruleList->addWidget(empty);
     }
     for (const ProfitSharingRule& rule : std::as_const(m_rules)) {
         auto* row = new QFrame;
         row->setObjectName(QStringLiteral("ruleRow"));
-        row->setProperty("screenRole", QStringLiteral("row"));
+        KervoTheme::setRole(row, QStringLiteral("sharingRow"));
         auto* rl = new QHBoxLayout(row);
         rl->setContentsMargins(14, 10, 8, 10);
         rl->setSpacing(10);
@@ -365,17 +365,17 @@ void ProfitSharingScreen::fillRules()
         texts->setSpacing(2);
         auto* name = roleLabel(rule.partnerName ? *rule.partnerName
                                                 : QStringLiteral("Partner #") + QString::number(rule.partnerId),
-                               "rowTitle");
+                               "sharingRowTitle");
         name->setObjectName(QStringLiteral("rulePartner"));
         name->setWordWrap(true);
         auto* scope = roleLabel(QStringLiteral("Scope: ") + rule.scopeDescription(linkedCount(rule.partnerId)),
-                                "rowCaption");
+                                "sharingRowCaption");
         scope->setObjectName(QStringLiteral("ruleScope"));
         scope->setWordWrap(true);
         texts->addWidget(name);
         texts->addWidget(scope);
         rl->addLayout(texts, 1);
-        auto* badge = roleLabel(rule.formattedShareBadge(), "share");
+        auto* badge = roleLabel(rule.formattedShareBadge(), "sharingShare");
         badge->setObjectName(QStringLiteral("ruleShare"));
         rl->addWidget(badge, 0, Qt::AlignVCenter);
         auto* remove = iconButton(backOfficeIcon(BackOfficeIcon::Delete, color(KervoColors::danger), 20), kDeleteRuleTip,

@@ -252,11 +252,11 @@ AssignProductsDialog::AssignProductsDialog(const Partner& partner, const QList<P
     m_count->setObjectName(QStringLiteral("selectedCount"));
     auto* selectAll = new QPushButton(kSelectAll, content);
     selectAll->setObjectName(QStringLiteral("selectAllButton"));
-    selectAll->setProperty("dialogRole", QStringLiteral("text"));
+    KervoTheme::setRole(selectAll, QStringLiteral("dialogTextButton"));
     selectAll->setAutoDefault(false);
     auto* clear = new QPushButton(kClear, content);
     clear->setObjectName(QStringLiteral("clearButton"));
-    clear->setProperty("dialogRole", QStringLiteral("text"));
+    KervoTheme::setRole(clear, QStringLiteral("dialogTextButton"));
     clear->setAutoDefault(false);
     line->addWidget(m_count, 1);
     line->addWidget(selectAll);

@@ -233,7 +233,7 @@ void ProductProfitSharingDialog::showRules()
         rl->addLayout(texts, 1);
         auto* remove = new QPushButton(row);
         remove->setObjectName(QStringLiteral("deleteShareButton"));
-        remove->setProperty("dialogRole", QStringLiteral("iconButton"));
+        KervoTheme::setRole(remove, QStringLiteral("dialogIconButton"));
         remove->setIcon(backOfficeIcon(BackOfficeIcon::Delete, color(KervoColors::danger), 20));
         remove->setIconSize(QSize(20, 20));
         remove->setFixedSize(34, 34);

@@ -298,7 +298,7 @@ DateRangePickerDialog::DateRangePickerDialog(const QDate& firstDate, const QDate
     m_forward->setObjectName(QStringLiteral("nextMonthButton"));
     m_forward->setToolTip(QStringLiteral("Next month"));
     for (QPushButton* b : {m_back, m_forward}) {
-        b->setProperty("dialogRole", QStringLiteral("outlined"));
+        KervoTheme::setRole(b, QStringLiteral("dialogOutlinedButton"));
         b->setAutoDefault(false);
         b->setFocusPolicy(Qt::TabFocus);
         b->setFixedWidth(44);

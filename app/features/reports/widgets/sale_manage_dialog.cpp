@@ -172,7 +172,7 @@ void SaleManageDialog::buildUi()
     scroll->setWidget(m_body);
     v->addWidget(scroll, 1);
 
-    m_errorLabel = plain(QString(), main, QStringLiteral("error"));
+    m_errorLabel = plain(QString(), main);
     m_errorLabel->setObjectName(QStringLiteral("saleErrorText"));
     m_errorLabel->setWordWrap(true);
     m_errorLabel->hide();
@@ -185,15 +185,15 @@ void SaleManageDialog::buildUi()
     footer->addWidget(m_voidedLabel, 1);
     m_voidButton = new QPushButton(kVoidSale, main);
     m_voidButton->setObjectName(QStringLiteral("voidSaleButton"));
-    m_voidButton->setProperty("dialogRole", QStringLiteral("danger"));
+    KervoTheme::setRole(m_voidButton, QStringLiteral("dialogDangerButton"));
     m_printButton = new QPushButton(kPrintReceipt, main);
     m_printButton->setObjectName(QStringLiteral("printReceiptButton"));
-    m_printButton->setProperty("dialogRole", QStringLiteral("outlined"));
+    KervoTheme::setRole(m_printButton, QStringLiteral("dialogOutlinedButton"));
     m_editButton = new QPushButton(kEditSale, main);
     m_editButton->setObjectName(QStringLiteral("editSaleButton"));
     m_cancelButton = new QPushButton(kCancel, main);
     m_cancelButton->setObjectName(QStringLiteral("cancelEditButton"));
-    m_cancelButton->setProperty("dialogRole", QStringLiteral("outlined"));
+    KervoTheme::setRole(m_cancelButton, QStringLiteral("dialogOutlinedButton"));
     m_saveButton = new QPushButton(kSaveCorrection, main);
     m_saveButton->setObjectName(QStringLiteral("saveCorrectionButton"));
     for (QPushButton* b : {m_voidButton, m_printButton, m_editButton, m_cancelButton, m_saveButton})

@@ -222,7 +222,7 @@ void BarcodeScannerModal::buildUi()
     m_arrowButton = new QPushButton(m_codeInput);
     m_arrowButton->setObjectName(QStringLiteral("submitCodeButton"));
     m_arrowButton->setIcon(kervoIcon(KervoIcon::ArrowRight, kervoColor(KervoColors::brandBlue), 20, true));
-    m_arrowButton->setProperty("dialogRole", QStringLiteral("iconButton"));
+    KervoTheme::setRole(m_arrowButton, QStringLiteral("dialogIconButton"));
     m_arrowButton->setFixedSize(34, 34);
     m_arrowButton->setAutoDefault(false);
     m_arrowButton->setCursor(Qt::PointingHandCursor);
@@ -234,12 +234,12 @@ void BarcodeScannerModal::buildUi()
 
     QHBoxLayout* footer = KervoDialog::footer();
     auto* hint = new QLabel(kFooterHint, this);
-    hint->setProperty("dialogRole", QStringLiteral("caption"));
+    KervoTheme::setRole(hint, QStringLiteral("dialogCaption"));
     hint->setWordWrap(true);
     footer->addWidget(hint, 1);
     auto* cancel = new QPushButton(kCancel, this);
     cancel->setObjectName(QStringLiteral("cancelButton"));
-    cancel->setProperty("dialogRole", QStringLiteral("outlined"));
+    KervoTheme::setRole(cancel, QStringLiteral("dialogOutlinedButton"));
     cancel->setAutoDefault(false);
     cancel->setCursor(Qt::PointingHandCursor);
     m_addButton = new QPushButton(kAddItem, this);

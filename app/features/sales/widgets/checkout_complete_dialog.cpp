@@ -63,7 +63,7 @@ CheckoutCompleteDialog::CheckoutCompleteDialog(const Sale& sale, const QString& 
     root->addSpacing(6);
 
     auto* title = line(kTitle, QStringLiteral("titleLabel"), this);
-    title->setProperty("dialogRole", QStringLiteral("title"));
+    KervoTheme::setRole(title, QStringLiteral("dialogTitle"));
     root->addWidget(title);
 
     auto* invoice = line(kInvoicePrefix + sale.invoiceNumber, QStringLiteral("invoiceLabel"), this);
@@ -95,14 +95,13 @@ CheckoutCompleteDialog::CheckoutCompleteDialog(const Sale& sale, const QString& 
 
     root->addSpacing(10);
     auto* question = line(kPrintQuestion, QStringLiteral("printQuestion"), this);
-    question->setProperty("dialogRole", QStringLiteral("caption"));
-    KervoTheme::setRole(question, QStringLiteral("text13"));
+    KervoTheme::setRole(question, QStringLiteral("mutedText13"));
     root->addWidget(question);
 
     QHBoxLayout* buttons = footer();
     auto* skipButton = new QPushButton(kSkip, this);
     skipButton->setObjectName(QStringLiteral("skipButton"));
-    skipButton->setProperty("dialogRole", QStringLiteral("outlined"));
+    KervoTheme::setRole(skipButton, QStringLiteral("dialogOutlinedButton"));
     skipButton->setAutoDefault(false);
     skipButton->setCursor(Qt::PointingHandCursor);
     auto* printButton = new QPushButton(kervoIcon(KervoIcon::Print, kervoColor(KervoColors::onAccent), 18, true), kPrintReceipt, this);

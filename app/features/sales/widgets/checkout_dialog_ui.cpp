@@ -177,7 +177,7 @@ QLayout* CheckoutDialog::buildMethodButtons(QWidget* parent)
     for (const auto& [method, icon] : methodList) {
         auto* b = new QPushButton(method, parent);
         b->setObjectName(QStringLiteral("method") + method);
-        b->setProperty("dialogRole", QStringLiteral("method"));
+        KervoTheme::setRole(b, QStringLiteral("dialogMethodButton"));
         b->setCheckable(true);
         b->setAutoDefault(false);
         b->setCursor(Qt::PointingHandCursor);
@@ -227,7 +227,7 @@ QWidget* CheckoutDialog::buildCashPage(const Metrics& m)
 QWidget* CheckoutDialog::buildWalletPage(const Metrics& m)
 {
     auto* walletPage = new QFrame(m_methodPages);
-    walletPage->setProperty("dialogRole", QStringLiteral("box"));
+    KervoTheme::setRole(walletPage, QStringLiteral("dialogBox"));
     auto* walletRow = new QHBoxLayout(walletPage);
     walletRow->setContentsMargins(12, m.compact ? 4 : 10, 12, m.compact ? 4 : 10);
     walletRow->setSpacing(16);

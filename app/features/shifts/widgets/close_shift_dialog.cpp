@@ -122,7 +122,7 @@ void CloseShiftDialog::buildUi()
 
     // Page 1: the form, under the header.
     subtitleLabel()->setObjectName(QStringLiteral("cashierLabel"));
-    KervoTheme::setRole(subtitleLabel(), QStringLiteral("text13"));
+    KervoTheme::setRole(subtitleLabel(), QStringLiteral("mutedText13"));
     auto* form = new QWidget(m_pages);
     auto* fl = new QVBoxLayout(form);
     fl->setContentsMargins(0, 0, 0, 0);
@@ -180,7 +180,7 @@ void CloseShiftDialog::buildUi()
     m_summaryExpected = addRow(sg, 0, kExpectedCash, QStringLiteral("summaryExpected"), false, figures);
     m_summaryActual = addRow(sg, 1, kActualCash, QStringLiteral("summaryActual"), false, figures);
     auto* line = new QFrame(figures);
-    line->setProperty("dialogRole", QStringLiteral("divider"));
+    KervoTheme::setRole(line, QStringLiteral("dialogDivider"));
     sg->addWidget(line, 2, 0, 1, 2);
     m_summaryDifference = addRow(sg, 3, kCashDifference, QStringLiteral("summaryDifference"), true, figures);
     sl->addWidget(figures);
@@ -196,7 +196,7 @@ void CloseShiftDialog::buildUi()
     summaryButtons->setSpacing(10);
     m_skipButton = new QPushButton(kSkip, summary);
     m_skipButton->setObjectName(QStringLiteral("skipButton"));
-    m_skipButton->setProperty("dialogRole", QStringLiteral("outlined"));
+    KervoTheme::setRole(m_skipButton, QStringLiteral("dialogOutlinedButton"));
     m_skipButton->setAutoDefault(false);
     m_printButton = new QPushButton(kervoIcon(KervoIcon::Print, kervoColor(KervoColors::onAccent), 18, true), kPrint, summary);
     m_printButton->setObjectName(QStringLiteral("printButton"));

@@ -54,7 +54,7 @@ CatalogImportDialog::CatalogImportDialog(QString path, QWidget* parent)
     mappingLayout->addWidget(line);
     auto* grid = new QGridLayout();
     for (int f = 0; f < kImportFieldCount; ++f) {
-        grid->addWidget(DialogParts::label(CatalogImportService::fieldHeader(ImportField(f)), QStringLiteral("text"),
+        grid->addWidget(DialogParts::label(CatalogImportService::fieldHeader(ImportField(f)), QString(),
                                            mapping),
                         f, 0);
         auto* box = new QComboBox(mapping);
@@ -71,7 +71,7 @@ CatalogImportDialog::CatalogImportDialog(QString path, QWidget* parent)
     auto* preview = new QWidget(m_pages);
     auto* previewLayout = new QVBoxLayout(preview);
     previewLayout->setContentsMargins(0, 0, 0, 0);
-    m_summary = DialogParts::label(QString(), QStringLiteral("text"), preview);
+    m_summary = DialogParts::label(QString(), QString(), preview);
     m_summary->setObjectName(QStringLiteral("importSummary"));
     previewLayout->addWidget(m_summary);
     m_ignored = DialogParts::label(QString(), QStringLiteral("caption"), preview);
