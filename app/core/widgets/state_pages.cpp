@@ -8,15 +8,21 @@
 
 namespace tavrin {
 
-StatePages::StatePages(QWidget* parent, int spinnerDiameter) : QStackedWidget(parent)
+StatePages::StatePages(QWidget* parent, int spinnerDiameter, qreal spinnerStroke) : QStackedWidget(parent)
 {
     m_loading = new QWidget(this);
     m_loading->setObjectName(QStringLiteral("loading"));
     auto* layout = new QVBoxLayout(m_loading);
-    m_spinner = new BusySpinner(spinnerDiameter, kervoColor(KervoColors::brandBlue), m_loading);
+    m_spinner = spinnerStroke > 0 ? new BusySpinner(spinnerDiameter, spinnerStroke, m_loading)
+                                  : new BusySpinner(spinnerDiameter, kervoColor(KervoColors::brandBlue), m_loading);
     m_spinner->setObjectName(QStringLiteral("loadingSpinner"));
     layout->addWidget(m_spinner, 0, Qt::AlignCenter);
     addWidget(m_loading);
+}
+
+void StatePages::setLoadingMargins(const QMargins& margins)
+{
+    m_loading->layout()->setContentsMargins(margins);
 }
 
 void StatePages::setContentPage(QWidget* page)

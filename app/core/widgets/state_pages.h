@@ -16,9 +16,12 @@ class StatePages : public QStackedWidget {
 public:
     enum class State { Loading, Empty, Error, Content };
 
-    explicit StatePages(QWidget* parent = nullptr, int spinnerDiameter = 32);
+    // A spinner stroke of 0 follows the diameter.
+    explicit StatePages(QWidget* parent = nullptr, int spinnerDiameter = 32, qreal spinnerStroke = 0);
 
     BusySpinner* spinner() const { return m_spinner; }
+    // Space around the spinner (a dialog's loading page sets its own height this way).
+    void setLoadingMargins(const QMargins& margins);
     void setContentPage(QWidget* page);
     void setEmptyPage(QWidget* page);
     void setErrorPage(QWidget* page);

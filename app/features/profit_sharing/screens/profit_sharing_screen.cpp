@@ -4,8 +4,8 @@
 #include "core/theme/back_office_icons.h"
 #include "core/theme/kervo_icons.h"
 #include "core/theme/kervo_theme.h"
-#include "core/widgets/busy_spinner.h"
 #include "core/widgets/snack_bar.h"
+#include "core/widgets/state_pages.h"
 #include "features/products/repositories/product_repository.h"
 #include "features/profit_sharing/repositories/profit_sharing_repository.h"
 #include "features/profit_sharing/widgets/assign_products_dialog.h"
@@ -118,13 +118,8 @@ ProfitSharingScreen::ProfitSharingScreen(QWidget* parent) : QWidget(parent)
     m_partnersCard = makeCard(QStringLiteral("partnersCard"), kPartnersHeading, &m_partnersBadge, &m_partnerList);
     m_rulesCard = makeCard(QStringLiteral("rulesCard"), kRulesHeading, &m_rulesBadge, &m_ruleList);
 
-    m_body = new QStackedWidget;
+    m_body = new StatePages(nullptr, 40);
     m_body->setObjectName(QStringLiteral("profitSharingBody"));
-    auto* spinnerPage = new QWidget;
-    auto* sl = new QVBoxLayout(spinnerPage);
-    auto* spinner = new BusySpinner(40, color(KervoColors::brandBlue), spinnerPage);
-    spinner->setObjectName(QStringLiteral("loadingSpinner"));
-    sl->addWidget(spinner, 0, Qt::AlignCenter);
     m_cardsPage = new QWidget;
     m_cardsLayout = new QBoxLayout(QBoxLayout::LeftToRight, m_cardsPage);
     m_cardsLayout->setContentsMargins(0, 0, 0, 0);
@@ -138,9 +133,11 @@ ProfitSharingScreen::ProfitSharingScreen(QWidget* parent) : QWidget(parent)
     scrollColumn->setContentsMargins(0, 0, 0, 0);
     scrollColumn->setSpacing(16);
     m_scroll->setWidget(m_scrollContent);
-    m_body->addWidget(spinnerPage);
-    m_body->addWidget(m_cardsPage);
-    m_body->addWidget(m_scroll);
+    // The content is the cards side by side or stacked, or in a scroll when the window is short.
+    m_layouts = new QStackedWidget;
+    m_layouts->addWidget(m_cardsPage);
+    m_layouts->addWidget(m_scroll);
+    m_body->setContentPage(m_layouts);
     root->addWidget(m_body, 1);
 
     connect(m_addPartnerButton, &QPushButton::clicked, this, &ProfitSharingScreen::openAddPartner);
@@ -247,14 +244,13 @@ void ProfitSharingScreen::applySize(const QSize& size)
         scrollColumn->addStretch(1);
         break;
     }
-    if (!m_loading)
-        m_body->setCurrentWidget(layout == Layout::NarrowScrolling ? static_cast<QWidget*>(m_scroll) : m_cardsPage);
+    m_layouts->setCurrentWidget(layout == Layout::NarrowScrolling ? static_cast<QWidget*>(m_scroll) : m_cardsPage);
 }
 
 void ProfitSharingScreen::reload()
 {
     m_loading = true;
-    m_body->setCurrentIndex(0);
+    m_body->showLoading();
     async::run(Lane::Database, this,
         [] {
             ProfitSharingRepository sharing;
@@ -268,8 +264,10 @@ void ProfitSharingScreen::reload()
             return loaded;
         },
         [this](Loaded loaded) { apply(std::move(loaded)); },
-        // A failed load leaves the spinner up.
-        [](const QString&) {});
+        [this](const QString& error) {
+            m_loading = false;
+            m_body->showError(kLoadFailed + error);
+        });
 }
 
 void ProfitSharingScreen::apply(Loaded loaded)
@@ -282,7 +280,7 @@ void ProfitSharingScreen::apply(Loaded loaded)
     m_loading = false;
     fillPartners();
     fillRules();
-    m_body->setCurrentWidget(m_layout == Layout::NarrowScrolling ? static_cast<QWidget*>(m_scroll) : m_cardsPage);
+    m_body->showContent();
 }
 
 int ProfitSharingScreen::linkedCount(qint64 partnerId) const

@@ -20,6 +20,8 @@ class QVBoxLayout;
 
 namespace tavrin {
 
+class StatePages;
+
 // The profit-sharing section: partners and the active sharing rules side by side, with adding
 // a partner, assigning products to one, adding a rule, and retiring partners and rules.
 class ProfitSharingScreen : public QWidget {
@@ -44,6 +46,7 @@ public:
     static inline const QString kAssignTip = QStringLiteral("Assign Products");
     static inline const QString kDeletePartnerTip = QStringLiteral("Delete Partner");
     static inline const QString kDeleteRuleTip = QStringLiteral("Delete Rule");
+    static inline const QString kLoadFailed = QStringLiteral("Could not load the partners and rules: ");
     static inline const QString kNeedPartner =
         QStringLiteral("Please add at least one partner before creating profit sharing rules.");
 
@@ -96,7 +99,8 @@ private:
     QWidget* m_titles = nullptr;
     QPushButton* m_addPartnerButton = nullptr;
     QPushButton* m_addRuleButton = nullptr;
-    QStackedWidget* m_body = nullptr;
+    StatePages* m_body = nullptr;
+    QStackedWidget* m_layouts = nullptr;
     QWidget* m_cardsPage = nullptr;
     QBoxLayout* m_cardsLayout = nullptr;
     QScrollArea* m_scroll = nullptr;

@@ -7,6 +7,7 @@
 #include "core/theme/kervo_theme.h"
 #include "core/widgets/dialog_parts.h"
 #include "core/widgets/error_box.h"
+#include "core/widgets/state_pages.h"
 #include "features/profit_sharing/repositories/profit_sharing_repository.h"
 
 #include <QHBoxLayout>
@@ -19,7 +20,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace tavrin {
@@ -263,7 +263,7 @@ AssignProductsDialog::AssignProductsDialog(const Partner& partner, const QList<P
     line->addWidget(clear);
     col->addLayout(line);
 
-    m_stack = new QStackedWidget(content);
+    m_stack = new StatePages(content);
     m_list = new AssignListView(m_stack);
     m_list->setObjectName(QStringLiteral("assignList"));
     m_list->setModel(m_model);
@@ -276,8 +276,8 @@ AssignProductsDialog::AssignProductsDialog(const Partner& partner, const QList<P
     auto* empty = DialogParts::label(kNoProducts, QStringLiteral("caption"), m_stack);
     empty->setObjectName(QStringLiteral("noProducts"));
     empty->setAlignment(Qt::AlignCenter);
-    m_stack->addWidget(m_list);
-    m_stack->addWidget(empty);
+    m_stack->setContentPage(m_list);
+    m_stack->setEmptyPage(empty);
     col->addWidget(m_stack, 1);
     body()->addWidget(content, 0, Qt::AlignHCenter);
     setBodyScrolls(false);
@@ -300,7 +300,7 @@ AssignProductsDialog::AssignProductsDialog(const Partner& partner, const QList<P
 void AssignProductsDialog::refresh()
 {
     m_count->setText(QString::number(m_model->selection().size()) + kSelectedSuffix);
-    m_stack->setCurrentIndex(m_model->rowCount() == 0 ? 1 : 0);
+    m_stack->showContentOrEmpty(m_model->rowCount() == 0);
 }
 
 void AssignProductsDialog::save()

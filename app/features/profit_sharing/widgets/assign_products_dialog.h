@@ -14,9 +14,11 @@ class QLabel;
 class QLineEdit;
 class QListView;
 class QPushButton;
-class QStackedWidget;
+
 
 namespace tavrin {
+
+class StatePages;
 
 // The products of the assignment dialog, filtered by a search text, with the working selection
 // of product ids (in the order they entered it; ids of hidden and retired products included).
@@ -93,7 +95,7 @@ private:
     AssignProductsModel* m_model;
     QLineEdit* m_search;
     QLabel* m_count;
-    QStackedWidget* m_stack;
+    StatePages* m_stack;
     QListView* m_list;
     QPushButton* m_saveButton;
 };

@@ -6,6 +6,7 @@
 #include "core/theme/kervo_icons.h"
 #include "core/theme/kervo_theme.h"
 #include "core/widgets/busy_spinner.h"
+#include "core/widgets/state_pages.h"
 #include "core/widgets/segmented_switch.h"
 #include "features/reports/repositories/report_repository.h"
 #include "features/reports/screens/reports_hooks.h"
@@ -148,21 +149,16 @@ void SalesReportScreen::buildUi()
 
     m_tabs = new QStackedWidget(this);
     m_tabs->setObjectName(QStringLiteral("reportTabs"));
-    m_auditPages = new QStackedWidget(m_tabs);
+    m_auditPages = new StatePages(m_tabs, 40);
     m_auditPages->setObjectName(QStringLiteral("auditPages"));
-    auto* loading = new QWidget(m_auditPages);
-    auto* ll = new QVBoxLayout(loading);
-    auto* spinner = new BusySpinner(40, kervoColor(KervoColors::brandBlue), loading);
-    spinner->setObjectName(QStringLiteral("reportLoadingIndicator"));
-    ll->addWidget(spinner, 0, Qt::AlignCenter);
-    m_auditPages->addWidget(loading);
+    m_auditPages->spinner()->setObjectName(QStringLiteral("reportLoadingIndicator"));
     m_auditScroll = new QScrollArea(m_auditPages);
     m_auditScroll->setObjectName(QStringLiteral("auditScroll"));
     m_auditScroll->setWidgetResizable(true);
     m_auditScroll->setFrameShape(QFrame::NoFrame);
     m_auditScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_auditScroll->setWidget(buildAuditContent());
-    m_auditPages->addWidget(m_auditScroll);
+    m_auditPages->setContentPage(m_auditScroll);
     m_tabs->addWidget(m_auditPages);
     m_shiftView = new ShiftSalesReportsView(m_tabs);
     m_tabs->addWidget(m_shiftView);
@@ -294,7 +290,7 @@ void SalesReportScreen::setRange(const QDate& start, const QDate& end)
 void SalesReportScreen::reload()
 {
     m_loading = true;
-    m_auditPages->setCurrentIndex(0);
+    m_auditPages->showLoading();
     refreshHeader();
     const quint64 generation = ++m_generation;
     const QDateTime start = m_start, end = m_end;
@@ -315,8 +311,14 @@ void SalesReportScreen::reload()
                 return;
             self->showReport(std::move(loaded.report), loaded.chart);
         },
-        // A failed query leaves the progress indicator; a new range starts a fresh load.
-        [](const QString&) {});
+        // The error in place of the report; a new range starts a fresh load.
+        [self, generation](const QString& error) {
+            if (!self || generation != self->m_generation)
+                return;
+            self->m_loading = false;
+            self->m_auditPages->showError(kLoadFailed + error);
+            self->refreshHeader();
+        });
 }
 
 void SalesReportScreen::showReport(OverallReportData report, const SalesChartData& chart)
@@ -364,7 +366,7 @@ void SalesReportScreen::showReport(OverallReportData report, const SalesChartDat
 
     m_report = std::move(report);
     m_loading = false;
-    m_auditPages->setCurrentIndex(1);
+    m_auditPages->showContent();
     refreshHeader();
     fitTransactionList();
     Q_EMIT reportLoaded();

@@ -22,6 +22,7 @@ class MetricCard;
 class MetricCardRow;
 class SalesChartView;
 class SegmentedSwitch;
+class StatePages;
 class ShiftSalesReportsView;
 class TransactionListView;
 
@@ -31,6 +32,7 @@ class SalesReportScreen : public QWidget {
     Q_OBJECT
 public:
     static inline const QString kAuditHeading = QStringLiteral("Financial & Sales Audit Reports");
+    static inline const QString kLoadFailed = QStringLiteral("Could not load the report: ");
     static inline const QString kShiftHeading = QStringLiteral("Individual Shift Sales Reports");
     static inline const QString kOverallAudit = QStringLiteral("Overall Audit");
     static inline const QString kShiftSales = QStringLiteral("Shift Sales");
@@ -117,7 +119,7 @@ private:
     QPushButton* m_exportButton = nullptr;
     QPushButton* m_wholeButton = nullptr;
     QStackedWidget* m_tabs = nullptr;
-    QStackedWidget* m_auditPages = nullptr;
+    StatePages* m_auditPages = nullptr;
     QScrollArea* m_auditScroll = nullptr;
     MetricCardRow* m_cards = nullptr;
     MetricCard* m_netCard = nullptr;

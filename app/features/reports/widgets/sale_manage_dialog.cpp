@@ -7,6 +7,7 @@
 #include "core/services/thermal_printer_service.h"
 #include "core/theme/kervo_theme.h"
 #include "core/widgets/busy_spinner.h"
+#include "core/widgets/state_pages.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/dialog_parts.h"
 #include "features/reports/screens/reports_hooks.h"
@@ -23,7 +24,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace tavrin {
@@ -132,16 +132,10 @@ void SaleManageDialog::buildUi()
     // The pages scroll their body themselves.
     bodyArea()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
-    m_pages = new QStackedWidget(this);
+    m_pages = new StatePages(this, 36);
+    m_pages->setLoadingMargins(QMargins(0, 60, 0, 60));
+    m_pages->spinner()->setObjectName(QStringLiteral("saleLoadingIndicator"));
     body()->addWidget(m_pages);
-
-    auto* loading = new QWidget(m_pages);
-    auto* ll = new QVBoxLayout(loading);
-    ll->setContentsMargins(0, 60, 0, 60);
-    auto* spinner = new BusySpinner(36, kervoColor(KervoColors::brandBlue), loading);
-    spinner->setObjectName(QStringLiteral("saleLoadingIndicator"));
-    ll->addWidget(spinner, 0, Qt::AlignCenter);
-    m_pages->addWidget(loading);
 
     auto* missing = new QWidget(m_pages);
     auto* ml = new QVBoxLayout(missing);
@@ -150,7 +144,7 @@ void SaleManageDialog::buildUi()
     missingText->setObjectName(QStringLiteral("saleNotFoundText"));
     missingText->setAlignment(Qt::AlignCenter);
     ml->addWidget(missingText);
-    m_pages->addWidget(missing);
+    m_pages->setEmptyPage(missing);
 
     auto* main = new QWidget(m_pages);
     auto* v = new QVBoxLayout(main);
@@ -204,7 +198,7 @@ void SaleManageDialog::buildUi()
     footer->addWidget(m_editButton);
     footer->addWidget(m_cancelButton);
     footer->addWidget(m_saveButton);
-    m_pages->addWidget(main);
+    m_pages->setContentPage(main);
 
     connect(m_voidButton, &QPushButton::clicked, this, &SaleManageDialog::askVoid);
     connect(m_printButton, &QPushButton::clicked, this, &SaleManageDialog::printReceipt);
@@ -216,7 +210,7 @@ void SaleManageDialog::buildUi()
 void SaleManageDialog::load()
 {
     m_loading = true;
-    m_pages->setCurrentIndex(0);
+    m_pages->showLoading();
     refreshFooter();
     const qint64 id = m_saleId;
     QPointer<SaleManageDialog> self(this);
@@ -251,7 +245,7 @@ void SaleManageDialog::loaded(std::optional<Sale> sale, const QString& cashier)
     m_method = m_sale ? m_sale->paymentMethod : PaymentMethod::kCash;
     m_loading = false;
     if (!m_sale) {
-        m_pages->setCurrentIndex(1);
+        m_pages->showEmpty();
         refreshFooter();
         return;
     }
@@ -264,7 +258,7 @@ void SaleManageDialog::loaded(std::optional<Sale> sale, const QString& cashier)
     const QString customer = s.customerName.value_or(QString());
     m_customer->setVisible(!customer.isEmpty());
     m_customer->setText(kCustomerPrefix + customer);
-    m_pages->setCurrentIndex(2);
+    m_pages->showContent();
     rebuildBody();
     refreshFooter();
 }
@@ -455,7 +449,7 @@ void SaleManageDialog::refreshNewTotal()
 void SaleManageDialog::refreshFooter()
 {
     // The buttons act on a shown sale: none while loading or when it is not found.
-    const bool shown = m_pages->currentIndex() == 2;
+    const bool shown = m_pages->state() == StatePages::State::Content;
     const bool voided = m_sale && m_sale->status == SaleStatus::kVoided;
     m_voidedLabel->setVisible(shown && voided);
     m_voidButton->setVisible(shown && !voided);

@@ -14,10 +14,11 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace tavrin {
+
+class StatePages;
 
 // Shows one stored sale, reprints its receipt, corrects it or voids it. Closes with Accepted
 // (the answer true) after a saved correction or a void, so the opener reloads; the close button
@@ -110,7 +111,7 @@ private:
     QString m_customerText;
     QString m_method = PaymentMethod::kCash;
 
-    QStackedWidget* m_pages = nullptr;
+    StatePages* m_pages = nullptr;
     QLabel* m_invoice = nullptr;
     QLabel* m_queueBadge = nullptr;
     QLabel* m_meta = nullptr;

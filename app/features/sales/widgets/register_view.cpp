@@ -4,6 +4,7 @@
 #include "core/theme/kervo_icons.h"
 #include "core/theme/kervo_theme.h"
 #include "core/widgets/busy_spinner.h"
+#include "core/widgets/state_pages.h"
 #include "core/widgets/product_image_cache.h"
 #include "core/widgets/snack_bar.h"
 #include "features/sales/models/register_state.h"
@@ -30,7 +31,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace tavrin {
@@ -156,15 +156,9 @@ QWidget* RegisterView::buildChipRow()
 
 QWidget* RegisterView::buildProductStack()
 {
-    m_productStack = new QStackedWidget;
+    m_productStack = new StatePages(nullptr, 40, 4.0);
     m_productStack->setObjectName(QStringLiteral("productStack"));
-    auto* loadingPage = new QWidget;
-    auto* loadingLayout = new QVBoxLayout(loadingPage);
-    m_busy = new BusySpinner(40, 4.0);
-    m_busy->setObjectName(QStringLiteral("busyIndicator"));
-    loadingLayout->addStretch();
-    loadingLayout->addWidget(m_busy, 0, Qt::AlignCenter);
-    loadingLayout->addStretch();
+    m_productStack->spinner()->setObjectName(QStringLiteral("busyIndicator"));
     m_emptyLabel = new QLabel(RegisterView::kNoProductsText);
     m_emptyLabel->setObjectName(QStringLiteral("productsEmpty"));
     m_emptyLabel->setAlignment(Qt::AlignCenter);
@@ -175,9 +169,8 @@ QWidget* RegisterView::buildProductStack()
     auto* delegate = new ProductTileDelegate(m_grid);
     m_grid->setItemDelegate(delegate);
     m_grid->setMinimumTileWidth(delegate->minimumTileWidth());
-    m_productStack->addWidget(loadingPage); // 0
-    m_productStack->addWidget(m_emptyLabel); // 1
-    m_productStack->addWidget(m_grid);       // 2
+    m_productStack->setEmptyPage(m_emptyLabel);
+    m_productStack->setContentPage(m_grid);
     return m_productStack;
 }
 
@@ -377,11 +370,9 @@ void RegisterView::onProductsChanged()
         rebuildChips();
     syncChipSelection();
     if (m_state->isLoading())
-        m_productStack->setCurrentIndex(0);
-    else if (m_state->products().isEmpty())
-        m_productStack->setCurrentIndex(1);
+        m_productStack->showLoading();
     else
-        m_productStack->setCurrentIndex(2);
+        m_productStack->showContentOrEmpty(m_state->products().isEmpty());
 }
 
 void RegisterView::rebuildChips()

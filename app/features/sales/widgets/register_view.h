@@ -13,11 +13,10 @@ class QLayout;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
-class QStackedWidget;
 
 namespace tavrin {
 
-class BusySpinner;
+class StatePages;
 class CartPanel;
 
 class ProductGridModel;
@@ -97,8 +96,7 @@ private:
     QHBoxLayout* m_chipLayout;
     QButtonGroup* m_chipGroup;
     QStringList m_chipCategories;
-    QStackedWidget* m_productStack;
-    BusySpinner* m_busy;
+    StatePages* m_productStack;
     QLabel* m_emptyLabel;
     ProductGridView* m_grid;
     ProductGridModel* m_model;

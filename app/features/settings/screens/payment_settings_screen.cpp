@@ -10,6 +10,7 @@
 #include "core/theme/kervo_theme.h"
 #include "core/widgets/busy_spinner.h"
 #include "core/widgets/snack_bar.h"
+#include "core/widgets/state_pages.h"
 #include "features/settings/screens/settings_hooks.h"
 #include "features/settings/widgets/merchant_qr_card.h"
 #include "features/settings/widgets/reset_transaction_dialog.h"
@@ -26,7 +27,6 @@
 #include <QRegularExpressionValidator>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QStackedWidget>
 
 namespace tavrin {
 
@@ -96,14 +96,9 @@ void PaymentSettingsScreen::buildUi()
 {
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    m_pages = new QStackedWidget(this);
+    m_pages = new StatePages(this, 40);
+    m_pages->spinner()->setObjectName(QStringLiteral("settingsLoadingIndicator"));
     root->addWidget(m_pages);
-    auto* loading = new QWidget(m_pages);
-    auto* ll = new QVBoxLayout(loading);
-    auto* spinner = new BusySpinner(40, kervoColor(KervoColors::brandBlue), loading);
-    spinner->setObjectName(QStringLiteral("settingsLoadingIndicator"));
-    ll->addWidget(spinner, 0, Qt::AlignCenter);
-    m_pages->addWidget(loading);
 
     auto* scroll = new QScrollArea(m_pages);
     scroll->setObjectName(QStringLiteral("settingsScroll"));
@@ -194,7 +189,7 @@ void PaymentSettingsScreen::buildUi()
     v->addWidget(reset->parentWidget());
     v->addStretch(1);
     scroll->setWidget(page);
-    m_pages->addWidget(scroll);
+    m_pages->setContentPage(scroll);
 
     connect(m_saveButton, &QPushButton::clicked, this, &PaymentSettingsScreen::save);
     connect(transferButton, &QPushButton::clicked, this, &PaymentSettingsScreen::openDataTransfer);
@@ -277,45 +272,39 @@ QWidget* PaymentSettingsScreen::buildBranding(QWidget* parent)
 void PaymentSettingsScreen::load()
 {
     m_loading = true;
-    m_pages->setCurrentIndex(0);
+    m_pages->showLoading();
     struct Loaded {
-        OrderedMap payment;
-        OrderedMap store;
+        PaymentSettings payment;
+        StoreSettings store;
         std::pair<QString, QString> version;
     };
     QPointer<PaymentSettingsScreen> self(this);
-    async::run(Lane::Database, this, [] { return Loaded{PaymentSettingsService::loadSettings(), StoreSettingsService::loadSettings(), appVersion()}; },
+    async::run(Lane::Database, this, [] { return Loaded{PaymentSettingsService::load(), StoreSettingsService::load(), appVersion()}; },
         [self](Loaded l) {
             if (!self)
                 return;
-            auto text = [](const OrderedMap& m, const char* key, const QString& fallback = {}) {
-                const QVariant v = m.value(QString::fromLatin1(key));
-                return v.isValid() && !v.isNull() ? v.toString() : fallback;
-            };
             self->m_versionText = QStringLiteral("v") + l.version.first + QStringLiteral(" (Build ") + l.version.second
                                   + QStringLiteral(")");
             self->m_versionBadge->setText(self->m_versionText);
             self->m_versionBadge->setVisible(!self->m_versionText.isEmpty());
-            self->m_name->setText(text(l.store, "storeName", StoreSettingsService::kDefaultStoreName));
-            self->m_tagline->setText(text(l.store, "tagline", StoreSettingsService::kDefaultTagline));
-            self->m_phone->setText(text(l.store, "phone"));
-            self->m_address->setText(text(l.store, "address"));
-            const QVariant limit = l.store.value(QStringLiteral("priorityResetLimit"));
-            self->m_threshold->setText(QString::number(limit.isValid() ? limit.toLongLong()
-                                                                       : StoreSettingsService::kDefaultPriorityResetLimit));
-            self->setLogoPath(text(l.store, "logoPath"));
-            self->m_gcash->setValues(text(l.payment, "gcashName"), text(l.payment, "gcashNumber"),
-                                     text(l.payment, "gcashQrData"));
-            self->m_maya->setValues(text(l.payment, "mayaName"), text(l.payment, "mayaNumber"),
-                                    text(l.payment, "mayaQrData"));
+            self->m_name->setText(l.store.storeName);
+            self->m_tagline->setText(l.store.tagline);
+            self->m_phone->setText(l.store.phone);
+            self->m_address->setText(l.store.address);
+            self->m_threshold->setText(QString::number(l.store.priorityResetLimit));
+            self->setLogoPath(l.store.logoPath);
+            self->m_gcash->setValues(l.payment.gcashName, l.payment.gcashNumber, l.payment.gcashQrData);
+            self->m_maya->setValues(l.payment.mayaName, l.payment.mayaNumber, l.payment.mayaQrData);
             self->m_loading = false;
-            self->m_pages->setCurrentIndex(1);
+            self->m_pages->showContent();
             self->applyWidth(self->width());
             Q_EMIT self->loaded();
         },
+        // The error in place of the form: nothing half-loaded can be saved over the settings.
         [self](const QString& error) {
-            if (self)
-                SnackBar::show(self, kLoadFailed + error, SnackBar::Kind::Error);
+            if (!self)
+                return;
+            self->m_pages->showError(kLoadFailed + error);
         });
 }
 
@@ -375,17 +364,21 @@ void PaymentSettingsScreen::save()
     setSaving(true);
     bool ok = false;
     const int parsed = m_threshold->text().trimmed().toInt(&ok);
-    const int threshold = ok ? parsed : StoreSettingsService::kDefaultPriorityResetLimit;
-    const QString name = m_name->text(), tagline = m_tagline->text(), phone = m_phone->text(),
-                  address = m_address->text(), logo = m_logoPath;
-    const QString gName = m_gcash->name(), gNumber = m_gcash->number(), gData = m_gcash->payload();
-    const QString mName = m_maya->name(), mNumber = m_maya->number(), mData = m_maya->payload();
+    StoreSettings store;
+    store.storeName = m_name->text();
+    store.tagline = m_tagline->text();
+    store.phone = m_phone->text();
+    store.address = m_address->text();
+    store.logoPath = m_logoPath;
+    store.priorityResetLimit = ok ? parsed : StoreSettingsService::kDefaultPriorityResetLimit;
+    const PaymentSettings payment{m_gcash->name(), m_gcash->number(), m_gcash->payload(),
+                                  m_maya->name(),  m_maya->number(),  m_maya->payload()};
     QPointer<PaymentSettingsScreen> self(this);
     async::run(Lane::Database, this,
-        [address, logo, phone, threshold, name, tagline, gName, gNumber, gData, mName, mNumber, mData] {
+        [store, payment] {
             saveSettingsRecorded(DatabaseHelper::instance().database(), [&] {
-                StoreSettingsService::saveSettings(address, logo, phone, threshold, name, tagline);
-                PaymentSettingsService::saveSettings(gName, gNumber, gData, mName, mNumber, mData);
+                StoreSettingsService::save(store);
+                PaymentSettingsService::save(payment);
             });
         },
         [self] {

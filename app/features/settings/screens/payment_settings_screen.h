@@ -11,13 +11,13 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace tavrin {
 
 class BusySpinner;
 class MerchantQrCard;
+class StatePages;
 
 // The settings section: store branding with the logo, the priority-number threshold, the GCash
 // and Maya merchant QR codes, the ways to data transfer and updates, and the reset of all
@@ -132,7 +132,7 @@ private:
     QString m_versionText;
     quint64 m_logoGeneration = 0;
 
-    QStackedWidget* m_pages = nullptr;
+    StatePages* m_pages = nullptr;
     QBoxLayout* m_headerLayout = nullptr;
     QPushButton* m_saveButton = nullptr;
     BusySpinner* m_saveSpinner = nullptr;

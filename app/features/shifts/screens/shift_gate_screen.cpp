@@ -4,7 +4,7 @@
 #include "core/platform/async.h"
 #include "core/theme/kervo_icons.h"
 #include "core/theme/kervo_theme.h"
-#include "core/widgets/busy_spinner.h"
+#include "core/widgets/state_pages.h"
 #include "core/widgets/error_box.h"
 #include "features/shifts/models/shift.h"
 #include "features/shifts/repositories/shift_repository.h"
@@ -23,7 +23,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -55,7 +54,7 @@ QLineEdit* field(const QString& objectName, const QString& hint, KervoIcon icon,
 
 } // namespace
 
-ShiftGateScreen::ShiftGateScreen(QWidget* parent) : QWidget(parent), m_pages(new QStackedWidget(this))
+ShiftGateScreen::ShiftGateScreen(QWidget* parent) : QWidget(parent), m_pages(new StatePages(this, 40, 3.5))
 {
     setObjectName(QStringLiteral("shiftGateScreen"));
     setAutoFillBackground(true);
@@ -63,15 +62,7 @@ ShiftGateScreen::ShiftGateScreen(QWidget* parent) : QWidget(parent), m_pages(new
     pal.setColor(QPalette::Window, kervoColor(KervoColors::screenBackground));
     setPalette(pal);
 
-    m_loadingPage = new QWidget(m_pages);
-    m_loadingPage->setObjectName(QStringLiteral("gateLoading"));
-    auto* loadingLayout = new QVBoxLayout(m_loadingPage);
-    loadingLayout->addWidget(new BusySpinner(40, 3.5, m_loadingPage), 0, Qt::AlignCenter);
-
-    m_formPage = buildForm();
-    m_pages->addWidget(m_loadingPage);
-    m_pages->addWidget(m_formPage);
-    m_pages->setCurrentWidget(m_loadingPage);
+    m_pages->setContentPage(buildForm());
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -380,7 +371,10 @@ void ShiftGateScreen::openShift()
 void ShiftGateScreen::setLoading(bool loading)
 {
     m_loading = loading;
-    m_pages->setCurrentWidget(loading ? m_loadingPage : m_formPage);
+    if (loading)
+        m_pages->showLoading();
+    else
+        m_pages->showContent();
     m_openButton->setEnabled(!loading);
 }
 

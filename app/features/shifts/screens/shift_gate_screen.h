@@ -12,11 +12,11 @@
 class QComboBox;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 
 namespace tavrin {
 
 class ErrorBox;
+class StatePages;
 
 // Stands between the splash and the register: goes straight on with the open shift, or asks
 // for a cashier name, a starting cash float and notes and opens a shift first. Either way it
@@ -73,9 +73,7 @@ private:
 
     bool m_loading = true;
     bool m_checkStarted = false;
-    QStackedWidget* m_pages;
-    QWidget* m_loadingPage = nullptr;
-    QWidget* m_formPage = nullptr;
+    StatePages* m_pages;
     ErrorBox* m_error = nullptr;
     QWidget* m_errorGap = nullptr;
     QLineEdit* m_name = nullptr;
