@@ -139,10 +139,7 @@ TEST_F(CheckoutDialogTest, DerivedAmountsFollowEveryKeystroke)
 
 TEST_F(CheckoutDialogTest, EWalletFillsTheTenderAndShowsTheQrWithTheAmount)
 {
-    PaymentSettingsService::saveSettings(QStringLiteral("Aling Nena Store"), QStringLiteral("09170000001"),
-                                         QStringLiteral("https://qr.example/gcash/abc"),
-                                         QStringLiteral("Nena Maya"), QStringLiteral("09180000002"),
-                                         QStringLiteral("maya://pay?merchant=09180000002"));
+    PaymentSettingsService::save({QStringLiteral("Aling Nena Store"), QStringLiteral("09170000001"), QStringLiteral("https://qr.example/gcash/abc"), QStringLiteral("Nena Maya"), QStringLiteral("09180000002"), QStringLiteral("maya://pay?merchant=09180000002")});
     CheckoutDialog* dialog = open();
     type(dialog, "discountInput", QStringLiteral("15"));
     type(dialog, "tenderedInput", QStringLiteral("500"));
@@ -203,8 +200,7 @@ TEST_F(CheckoutDialogTest, CashCheckoutRecordsTheSaleAndPrintsTheReceipt)
 TEST_F(CheckoutDialogTest, PrintFailureStillClearsTheCart)
 {
     printer->failWith = QStringLiteral("Printer offline");
-    PaymentSettingsService::saveSettings(QStringLiteral("Nena"), QStringLiteral("09170000001"), QString(),
-                                         QStringLiteral("Nena Maya"), QStringLiteral("09180000002"), QString());
+    PaymentSettingsService::save({QStringLiteral("Nena"), QStringLiteral("09170000001"), QString(), QStringLiteral("Nena Maya"), QStringLiteral("09180000002"), QString()});
     CheckoutDialog* dialog = open();
     QTest::mouseClick(child<QPushButton>(dialog, "methodMAYA"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return child<QPushButton>(dialog, "confirmButton")->isEnabled(); }));
@@ -353,9 +349,7 @@ TEST_F(CheckoutDialogTest, PlaceholderMerchantDetailsAreNeverPayable)
 
 TEST_F(CheckoutDialogTest, QrDataTooLongShowsTheReasonInsteadOfABlankSquare)
 {
-    PaymentSettingsService::saveSettings(QStringLiteral("Nena"), QStringLiteral("09170000001"),
-                                         QStringLiteral("https://qr.example/") + QString(4000, QLatin1Char('x')),
-                                         QStringLiteral("Nena Maya"), QStringLiteral("09180000002"), QString());
+    PaymentSettingsService::save({QStringLiteral("Nena"), QStringLiteral("09170000001"), QStringLiteral("https://qr.example/") + QString(4000, QLatin1Char('x')), QStringLiteral("Nena Maya"), QStringLiteral("09180000002"), QString()});
     CheckoutDialog* dialog = open();
     QTest::mouseClick(child<QPushButton>(dialog, "methodGCASH"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !dialog->qrNotice().isEmpty(); }));
@@ -376,9 +370,7 @@ TEST_F(CheckoutDialogTest, QrDataTooLongShowsTheReasonInsteadOfABlankSquare)
 
 TEST_F(CheckoutDialogTest, EverythingNeededIsVisibleWithoutScrollingAt1280x720)
 {
-    PaymentSettingsService::saveSettings(QStringLiteral("Aling Nena Sari-Sari Store"), QStringLiteral("09170000001"),
-                                         QString(), QStringLiteral("Nena Maya"), QStringLiteral("09180000002"),
-                                         QString());
+    PaymentSettingsService::save({QStringLiteral("Aling Nena Sari-Sari Store"), QStringLiteral("09170000001"), QString(), QStringLiteral("Nena Maya"), QStringLiteral("09180000002"), QString()});
     QWidget window;
     window.resize(1280, 720);
     window.show();

@@ -29,18 +29,17 @@ TEST(PaymentPayload, AmountIsTheShortestExactDecimalWithAPoint)
 
 TEST(PaymentPayload, FormsForConfiguredAndMissingMerchantData)
 {
-    const OrderedMap withQuery{{QStringLiteral("gcashQrData"), QStringLiteral("https://pay.example/pay?account=0917")},
-                               {QStringLiteral("mayaQrData"), QStringLiteral("maya-static-code")}};
+    PaymentSettings withQuery;
+    withQuery.gcashQrData = QStringLiteral("https://pay.example/pay?account=0917");
+    withQuery.mayaQrData = QStringLiteral("maya-static-code");
     EXPECT_EQ(paymentQrPayload(QStringLiteral("GCASH"), 150, withQuery),
               QStringLiteral("https://pay.example/pay?account=0917&amount=150.0"));
     EXPECT_EQ(paymentQrPayload(QStringLiteral("MAYA"), 99.5, withQuery),
               QStringLiteral("maya-static-code?amount=99.5"));
 
     // QR data saved empty: built from the number; a number saved empty stays empty.
-    const OrderedMap emptyData{{QStringLiteral("gcashNumber"), QStringLiteral("09990001111")},
-                               {QStringLiteral("gcashQrData"), QString()},
-                               {QStringLiteral("mayaNumber"), QString()},
-                               {QStringLiteral("mayaQrData"), QString()}};
+    PaymentSettings emptyData;
+    emptyData.gcashNumber = QStringLiteral("09990001111");
     EXPECT_EQ(paymentQrPayload(QStringLiteral("GCASH"), 0.1 + 0.2, emptyData),
               QStringLiteral("gcash://pay?account=09990001111&amount=0.30000000000000004"));
     EXPECT_EQ(paymentQrPayload(QStringLiteral("MAYA"), 20, emptyData),

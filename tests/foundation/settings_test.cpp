@@ -35,7 +35,7 @@ protected:
     }
     static void saveLimit(std::optional<int> limit, const QString& name = QStringLiteral("Shop"))
     {
-        StoreSettingsService::saveSettings("", "", "", limit, name, "");
+        StoreSettingsService::save({.storeName = name, .tagline = {}, .logoPath = {}, .phone = {}, .address = {}, .priorityResetLimit = limit.value_or(StoreSettingsService::load().priorityResetLimit), .currentPriorityNumber = 0});
     }
 
     std::shared_ptr<FixedClock> clock;
@@ -45,7 +45,7 @@ protected:
 
 TEST_F(SettingsTest, FreshInstallDefaults)
 {
-    const OrderedMap store = StoreSettingsService::loadSettings();
+    const OrderedMap store = StoreSettingsService::load().toMap();
     EXPECT_EQ(store.keys(), (QStringList{"storeName", "tagline", "logoPath", "phone", "address", "priorityResetLimit",
                                          "currentPriorityNumber"}));
     EXPECT_EQ(store.value("storeName").toString(), "Tavrin");
@@ -55,7 +55,7 @@ TEST_F(SettingsTest, FreshInstallDefaults)
     EXPECT_EQ(store.value("priorityResetLimit").toInt(), 100);
     EXPECT_EQ(store.value("currentPriorityNumber").toInt(), 0);
 
-    const OrderedMap pay = PaymentSettingsService::loadSettings();
+    const OrderedMap pay = PaymentSettingsService::load().toMap();
     EXPECT_EQ(pay.keys(), (QStringList{"gcashName", "gcashNumber", "gcashQrData", "mayaName", "mayaNumber", "mayaQrData"}));
     EXPECT_EQ(pay.value("gcashName").toString(), "Kervo Tech Merchant");
     EXPECT_EQ(pay.value("mayaName").toString(), "Kervo Tech Merchant");
@@ -74,8 +74,8 @@ TEST_F(SettingsTest, FreshInstallDefaults)
 
 TEST_F(SettingsTest, SavingStoreSettings)
 {
-    StoreSettingsService::saveSettings("  12 Main St ", " /logo.png ", " 0917 ", 0, "   ", "  Fresh daily ");
-    OrderedMap s = StoreSettingsService::loadSettings();
+    StoreSettingsService::save({.storeName = "   ", .tagline = "  Fresh daily ", .logoPath = " /logo.png ", .phone = " 0917 ", .address = "  12 Main St ", .priorityResetLimit = 0, .currentPriorityNumber = 0});
+    OrderedMap s = StoreSettingsService::load().toMap();
     EXPECT_EQ(s.value("storeName").toString(), "Tavrin");
     EXPECT_EQ(s.value("tagline").toString(), "Fresh daily");
     EXPECT_EQ(s.value("address").toString(), "12 Main St");
@@ -84,21 +84,21 @@ TEST_F(SettingsTest, SavingStoreSettings)
     EXPECT_EQ(s.value("priorityResetLimit").toInt(), 100);
 
     saveLimit(25);
-    EXPECT_EQ(StoreSettingsService::loadSettings().value("priorityResetLimit").toInt(), 25);
+    EXPECT_EQ(StoreSettingsService::load().toMap().value("priorityResetLimit").toInt(), 25);
     saveLimit(-5);
-    EXPECT_EQ(StoreSettingsService::loadSettings().value("priorityResetLimit").toInt(), 100);
+    EXPECT_EQ(StoreSettingsService::load().toMap().value("priorityResetLimit").toInt(), 100);
     saveLimit(7);
     saveLimit(std::nullopt); // no limit given: the stored one stays
-    EXPECT_EQ(StoreSettingsService::loadSettings().value("priorityResetLimit").toInt(), 7);
+    EXPECT_EQ(StoreSettingsService::load().toMap().value("priorityResetLimit").toInt(), 7);
 
     // An empty tagline is stored as empty, not replaced by the default.
-    StoreSettingsService::saveSettings("", "", "", std::nullopt, "Shop", "");
-    EXPECT_EQ(StoreSettingsService::loadSettings().value("tagline").toString(), "");
+    StoreSettingsService::save({.storeName = "Shop", .tagline = {}, .logoPath = {}, .phone = {}, .address = {}, .priorityResetLimit = StoreSettingsService::load().priorityResetLimit, .currentPriorityNumber = 0});
+    EXPECT_EQ(StoreSettingsService::load().toMap().value("tagline").toString(), "");
 
     // Saving never touches the counter.
     draws(2);
     saveLimit(50);
-    EXPECT_EQ(StoreSettingsService::loadSettings().value("currentPriorityNumber").toInt(), 2);
+    EXPECT_EQ(StoreSettingsService::load().toMap().value("currentPriorityNumber").toInt(), 2);
 }
 
 TEST_F(SettingsTest, PriorityNumbersRestartEachDayAndAtTheLimit)
@@ -120,17 +120,17 @@ TEST_F(SettingsTest, PriorityNumbersRestartEachDayAndAtTheLimit)
     // Reset gives 1 again on the same day and keeps the limit.
     StoreSettingsService::resetPriorityNumber();
     EXPECT_EQ(draws(1), (QList<int>{1}));
-    EXPECT_EQ(StoreSettingsService::loadSettings().value("priorityResetLimit").toInt(), 4);
+    EXPECT_EQ(StoreSettingsService::load().toMap().value("priorityResetLimit").toInt(), 4);
 
     // The counter survives in the store between calls (nothing cached).
-    EXPECT_EQ(StoreSettingsService::loadSettings().value("currentPriorityNumber").toInt(), 1);
+    EXPECT_EQ(StoreSettingsService::load().toMap().value("currentPriorityNumber").toInt(), 1);
     EXPECT_EQ(openAppSettings()->value("last_priority_date").toString(), "2025-05-12");
 }
 
 TEST_F(SettingsTest, PaymentSettingsAreTrimmedAndEmptyStaysEmpty)
 {
-    PaymentSettingsService::saveSettings("", " 09170000000 ", " https://pay.example/x ", " Maya Shop ", "", "");
-    const OrderedMap pay = PaymentSettingsService::loadSettings();
+    PaymentSettingsService::save({"", " 09170000000 ", " https://pay.example/x ", " Maya Shop ", "", ""});
+    const OrderedMap pay = PaymentSettingsService::load().toMap();
     EXPECT_EQ(pay.value("gcashName").toString(), "");
     EXPECT_EQ(pay.value("gcashNumber").toString(), "09170000000");
     EXPECT_EQ(pay.value("gcashQrData").toString(), "https://pay.example/x");
@@ -162,7 +162,7 @@ TEST_F(SettingsTest, SaveThatCannotBeWrittenRaisesInsteadOfReportingSuccess)
               "The settings could not be saved: the settings file cannot be written.");
     EXPECT_EQ(messageOf([] { StoreSettingsService::getNextPriorityNumber(); }),
               AppSettingsTexts::kNotWritable);
-    EXPECT_EQ(messageOf([] { PaymentSettingsService::saveSettings("A", "1", "", "B", "2", ""); }),
+    EXPECT_EQ(messageOf([] { PaymentSettingsService::save({"A", "1", "", "B", "2", ""}); }),
               AppSettingsTexts::kNotWritable);
 }
 
@@ -198,6 +198,6 @@ TEST_F(SettingsTest, DamagedCounterOrLimitNeverGivesANegativeOrStuckNumber)
         s->sync();
         s.reset();
         EXPECT_EQ(draws(2), c.expected) << c.limit.toString().toStdString() << " / " << c.current.toString().toStdString();
-        EXPECT_EQ(StoreSettingsService::loadSettings().value("priorityResetLimit").toInt(), c.limitRead);
+        EXPECT_EQ(StoreSettingsService::load().toMap().value("priorityResetLimit").toInt(), c.limitRead);
     }
 }

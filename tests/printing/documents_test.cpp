@@ -136,7 +136,7 @@ TEST_F(DocumentsTest, ShiftSlipIsBuiltOffTheInterfaceThreadThenPrinted)
 
 TEST_F(DocumentsTest, PeriodReportWithSalesAndEmpty)
 {
-    StoreSettingsService::saveSettings("12 Rizal St", "", "0917 555 0101", std::nullopt, "Kape Corner", "");
+    StoreSettingsService::save({.storeName = "Kape Corner", .tagline = {}, .logoPath = {}, .phone = "0917 555 0101", .address = "12 Rizal St", .priorityResetLimit = 0, .currentPriorityNumber = 0});
     OverallReportData r;
     r.startDate = QDateTime(QDate(2026, 12, 1), QTime());
     r.endDate = QDateTime(QDate(2026, 12, 15), QTime());
@@ -219,7 +219,7 @@ TEST_F(DocumentsTest, CataloguePagesAndQrCodes)
     products[0].code = QStringLiteral("iced tea large");
     products[1].imagePath = QDir(tavrin::test::testHome()).filePath("deleted.png");
 
-    StoreSettingsService::saveSettings("", "", "", std::nullopt, "Kape", "");
+    StoreSettingsService::save({.storeName = "Kape", .tagline = {}, .logoPath = {}, .phone = {}, .address = {}, .priorityResetLimit = 0, .currentPriorityNumber = 0});
     QByteArray pdf = ProductCatalogPrintModal::generate(products, ProductCatalogPrintModal::kPaperA4, 3);
     ASSERT_EQ(tavrin::test::pdfPageCount(pdf), 1);
     EXPECT_TRUE(inOrder(tavrin::test::pdfText(pdf), {"KAPE", "PRODUCT CATALOG & QR MENU", "Page 1 of 1",
@@ -232,7 +232,7 @@ TEST_F(DocumentsTest, CataloguePagesAndQrCodes)
     const QString logo = QDir(tavrin::test::testHome()).filePath("shop-logo.png");
     QFile::remove(logo);
     ASSERT_TRUE(QFile::copy(":/assets/images/logo.png", logo));
-    StoreSettingsService::saveSettings("12 Rizal St", logo, "", std::nullopt, "Kape", "Fresh");
+    StoreSettingsService::save({.storeName = "Kape", .tagline = "Fresh", .logoPath = logo, .phone = {}, .address = "12 Rizal St", .priorityResetLimit = 0, .currentPriorityNumber = 0});
     pdf = ProductCatalogPrintModal::generate(products, ProductCatalogPrintModal::kPaperA4, 3);
     ASSERT_EQ(tavrin::test::pdfPageCount(pdf), 2);
     EXPECT_TRUE(tavrin::test::pdfText(pdf, 0).contains("Page 1 of 2"));

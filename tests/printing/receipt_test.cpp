@@ -51,8 +51,7 @@ protected:
 
 TEST_F(ReceiptTest, WithPriorityNumberHasClaimBoxAndStub)
 {
-    StoreSettingsService::saveSettings("12 Rizal Street, Quezon City", "", "0917 555 0101", std::nullopt,
-                                       "Kape Corner", "Fresh every day");
+    StoreSettingsService::save({.storeName = "Kape Corner", .tagline = "Fresh every day", .logoPath = {}, .phone = "0917 555 0101", .address = "12 Rizal Street, Quezon City", .priorityResetLimit = 0, .currentPriorityNumber = 0});
     const QByteArray pdf = ThermalPrinterService::buildReceiptDocument("Maria", sampleSale(12, QString("  "), 12.5));
     const QString t = flat(tavrin::test::pdfText(pdf));
     EXPECT_TRUE(inOrder(t, {"KAPE CORNER", "Fresh every day", "12 Rizal Street, Quezon City", "Tel: 0917 555 0101",
@@ -147,17 +146,17 @@ TEST_F(ReceiptTest, UnreadableLogoIsLeftOut)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("garbage");
     f.close();
-    StoreSettingsService::saveSettings("", bogus, "", std::nullopt, "Shop", "");
+    StoreSettingsService::save({.storeName = "Shop", .tagline = {}, .logoPath = bogus, .phone = {}, .address = {}, .priorityResetLimit = 0, .currentPriorityNumber = 0});
     const QByteArray withBogus = ThermalPrinterService::buildReceiptDocument("Jo", sampleSale(std::nullopt, std::nullopt, 0));
-    StoreSettingsService::saveSettings("", "", "", std::nullopt, "Shop", "");
+    StoreSettingsService::save({.storeName = "Shop", .tagline = {}, .logoPath = {}, .phone = {}, .address = {}, .priorityResetLimit = 0, .currentPriorityNumber = 0});
     const QByteArray without = ThermalPrinterService::buildReceiptDocument("Jo", sampleSale(std::nullopt, std::nullopt, 0));
     EXPECT_NEAR(tavrin::test::pdfPageSize(withBogus).height(), tavrin::test::pdfPageSize(without).height(), 0.01);
 
-    StoreSettingsService::saveSettings("", ":/images/logo.png", "", std::nullopt, "Shop", "");
+    StoreSettingsService::save({.storeName = "Shop", .tagline = {}, .logoPath = ":/images/logo.png", .phone = {}, .address = {}, .priorityResetLimit = 0, .currentPriorityNumber = 0});
     const QString logoFile = QDir(tavrin::test::testHome()).filePath("logo.png");
     QFile::remove(logoFile);
     ASSERT_TRUE(QFile::copy(":/images/logo.png", logoFile) || QFile::copy(":/assets/images/logo.png", logoFile));
-    StoreSettingsService::saveSettings("", logoFile, "", std::nullopt, "Shop", "");
+    StoreSettingsService::save({.storeName = "Shop", .tagline = {}, .logoPath = logoFile, .phone = {}, .address = {}, .priorityResetLimit = 0, .currentPriorityNumber = 0});
     const QByteArray withLogo = ThermalPrinterService::buildReceiptDocument("Jo", sampleSale(std::nullopt, std::nullopt, 0));
     EXPECT_NEAR(tavrin::test::pdfPageSize(withLogo).height() - tavrin::test::pdfPageSize(without).height(), 41, 0.01);
 }

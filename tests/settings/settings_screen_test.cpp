@@ -125,7 +125,7 @@ TEST_F(SettingsScreenTest, QrPreviewsFollowEveryKeystroke)
     payload->clear();
     QTest::mouseClick(find<QPushButton>(s.get(), "saveSettingsButton"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !s->isSaving(); }));
-    EXPECT_EQ(PaymentSettingsService::loadSettings().value("gcashQrData").toString(), "");
+    EXPECT_EQ(PaymentSettingsService::load().toMap().value("gcashQrData").toString(), "");
 }
 
 TEST_F(SettingsScreenTest, SaveStoresTrimmedValuesAndTheReceiptHeaderFollows)
@@ -141,7 +141,7 @@ TEST_F(SettingsScreenTest, SaveStoresTrimmedValuesAndTheReceiptHeaderFollows)
     EXPECT_FALSE(find<QPushButton>(s.get(), "saveSettingsButton")->isEnabled());
     ASSERT_TRUE(waitUntil([&] { return !s->isSaving(); }));
     EXPECT_EQ(snackText(s.get()), "Store Profile, Priority Queue & Payment QR settings saved successfully!");
-    const OrderedMap stored = StoreSettingsService::loadSettings();
+    const OrderedMap stored = StoreSettingsService::load().toMap();
     EXPECT_EQ(stored.value("storeName").toString(), "Ana's Sari-Sari");
     EXPECT_EQ(stored.value("priorityResetLimit").toInt(), 100);
 
@@ -169,16 +169,16 @@ TEST_F(SettingsScreenTest, LogoIsChosenRemovedAndOnlyStoredOnSave)
     ASSERT_TRUE(waitUntil([&] { return button->text() == "Change"; }));
     EXPECT_TRUE(find<QPushButton>(s.get(), "removeLogoButton")->isVisible());
     EXPECT_EQ(find<QPushButton>(s.get(), "removeLogoButton")->toolTip(), "Remove Logo");
-    EXPECT_EQ(StoreSettingsService::loadSettings().value("logoPath").toString(), "");
+    EXPECT_EQ(StoreSettingsService::load().toMap().value("logoPath").toString(), "");
     QTest::mouseClick(find<QPushButton>(s.get(), "saveSettingsButton"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !s->isSaving(); }));
-    EXPECT_EQ(StoreSettingsService::loadSettings().value("logoPath").toString(), logo);
+    EXPECT_EQ(StoreSettingsService::load().toMap().value("logoPath").toString(), logo);
 
     // Removing without saving keeps the stored logo; a vanished file shows the placeholder.
     QTest::mouseClick(find<QPushButton>(s.get(), "removeLogoButton"), Qt::LeftButton);
     EXPECT_EQ(button->text(), "Upload");
     s.reset();
-    EXPECT_EQ(StoreSettingsService::loadSettings().value("logoPath").toString(), logo);
+    EXPECT_EQ(StoreSettingsService::load().toMap().value("logoPath").toString(), logo);
     QFile::remove(logo);
     auto again = openScreen();
     async::waitForIdle();
@@ -202,7 +202,7 @@ TEST_F(SettingsScreenTest, TransferAndUpdatesSayTheyAreNotAvailableYet)
     SettingsHooks::openDataTransfer = [&](QWidget*, std::function<void()> closed) { closePage = closed; };
     QTest::mouseClick(find<QPushButton>(s.get(), "openDataTransferButton"), Qt::LeftButton);
     ASSERT_TRUE(closePage);
-    StoreSettingsService::saveSettings("", "", "", 7, "Merged Store", "");
+    StoreSettingsService::save({.storeName = "Merged Store", .tagline = {}, .logoPath = {}, .phone = {}, .address = {}, .priorityResetLimit = 7, .currentPriorityNumber = 0});
     closePage();
     ASSERT_TRUE(waitUntil([&] { return !s->isLoading() && find<QLineEdit>(s.get(), "storeNameInput")->text() == "Merged Store"; }));
     EXPECT_EQ(find<QLineEdit>(s.get(), "thresholdInput")->text(), "7");

@@ -52,8 +52,7 @@ TEST_F(ExportTest, ManifestAndEntriesInWireOrder)
 {
     const QString pic = picture(QStringLiteral("a.png"), QByteArray("PNGDATA"));
     addProduct(source(), QStringLiteral("P1"), pic);
-    StoreSettingsService::saveSettings(QString(), picture(QStringLiteral("logo.jpg"), "LOGO"), QString(), 5,
-                                       QStringLiteral("Shop"), QStringLiteral("Tag"));
+    StoreSettingsService::save({.storeName = QStringLiteral("Shop"), .tagline = QStringLiteral("Tag"), .logoPath = picture(QStringLiteral("logo.jpg"), "LOGO"), .phone = {}, .address = {}, .priorityResetLimit = 5, .currentPriorityNumber = 0});
     const ExportBundleResult r = exporter().exportBundle(TransferScope::full, true);
 
     EXPECT_EQ(entryNames(r.bytes),
@@ -99,8 +98,7 @@ TEST_F(ExportTest, SettingsAbsentOrWithoutLogoFile)
     EXPECT_FALSE(data.contains("paymentSettings"));
     EXPECT_EQ(entryJson(without.bytes, "manifest.json")["includesSettings"], false);
 
-    StoreSettingsService::saveSettings(QString(), dir.filePath(QStringLiteral("gone.png")), QString(), {},
-                                       QStringLiteral("Shop"), QString());
+    StoreSettingsService::save({.storeName = QStringLiteral("Shop"), .tagline = {}, .logoPath = dir.filePath(QStringLiteral("gone.png")), .phone = {}, .address = {}, .priorityResetLimit = StoreSettingsService::load().priorityResetLimit, .currentPriorityNumber = 0});
     const ordered_json with = entryJson(exporter().exportBundle(TransferScope::full, true).bytes, "data.json");
     EXPECT_EQ(with["storeSettings"]["logoPath"], "");
 }

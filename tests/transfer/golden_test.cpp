@@ -58,13 +58,13 @@ TEST_F(GoldenTest, MergesToKnownCountsAndRows)
     ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
     EXPECT_EQ(picture.readAll(), QByteArray("GOLDEN-PICTURE"));
 
-    const OrderedMap store = StoreSettingsService::loadSettings();
+    const OrderedMap store = StoreSettingsService::load().toMap();
     EXPECT_EQ(store.value(QStringLiteral("storeName")).toString(), QStringLiteral("Golden Store"));
     EXPECT_EQ(store.value(QStringLiteral("logoPath")).toString(),
               QDir(targetMedia).filePath(QStringLiteral("store_logo.png")));
     EXPECT_EQ(store.value(QStringLiteral("priorityResetLimit")).toInt(), 50);
     EXPECT_EQ(store.value(QStringLiteral("currentPriorityNumber")).toInt(), 0);
-    const OrderedMap pay = PaymentSettingsService::loadSettings();
+    const OrderedMap pay = PaymentSettingsService::load().toMap();
     EXPECT_EQ(pay.value(QStringLiteral("gcashName")).toString(), QStringLiteral("Golden G"));
     EXPECT_EQ(pay.value(QStringLiteral("mayaQrData")).toString(), QString());
 }

@@ -269,23 +269,19 @@ TEST_F(MergeTest, RepeatedCodeAndInvoiceInOneBundleMatchTheirFirstRow)
 TEST_F(MergeTest, CatalogWithSettingsReplacesBrandingAndClearsMissingPaymentKeys)
 {
     addProduct(source(), QStringLiteral("P1"));
-    StoreSettingsService::saveSettings(QStringLiteral("Market St"), picture(QStringLiteral("logo.png"), "LOGO"),
-                                       QStringLiteral("0917"), 50, QStringLiteral("Bundle Shop"),
-                                       QStringLiteral("Fresh"));
-    PaymentSettingsService::saveSettings(QStringLiteral("G"), QStringLiteral("1"), QStringLiteral("g://"),
-                                         QStringLiteral("M"), QStringLiteral("2"), QStringLiteral("maya://x"));
+    StoreSettingsService::save({.storeName = QStringLiteral("Bundle Shop"), .tagline = QStringLiteral("Fresh"), .logoPath = picture(QStringLiteral("logo.png"), "LOGO"), .phone = QStringLiteral("0917"), .address = QStringLiteral("Market St"), .priorityResetLimit = 50, .currentPriorityNumber = 0});
+    PaymentSettingsService::save({QStringLiteral("G"), QStringLiteral("1"), QStringLiteral("g://"), QStringLiteral("M"), QStringLiteral("2"), QStringLiteral("maya://x")});
     source().execute(QStringLiteral("INSERT INTO shifts (cashier_name, starting_cash, status, opened_at) "
                                     "VALUES ('Ana', 0, 'OPEN', '2026-03-01T08:00:00.000')"));
     const QByteArray bundle = exporter().exportBundle(TransferScope::catalogOnly, true).bytes;
 
     freshSettings();
-    StoreSettingsService::saveSettings(QString(), QString(), QString(), 7, QStringLiteral("Local"),
-                                       QStringLiteral("Old"));
+    StoreSettingsService::save({.storeName = QStringLiteral("Local"), .tagline = QStringLiteral("Old"), .logoPath = {}, .phone = {}, .address = {}, .priorityResetLimit = 7, .currentPriorityNumber = 0});
     const MergeImportResult r = merge(bundle, true);
     EXPECT_EQ(r.shiftsAdded + r.salesAdded, 0);
     EXPECT_TRUE(r.settingsApplied);
     EXPECT_EQ(r.mediaImported, 1);
-    const OrderedMap store = StoreSettingsService::loadSettings();
+    const OrderedMap store = StoreSettingsService::load().toMap();
     EXPECT_EQ(store.value(QStringLiteral("storeName")).toString(), QStringLiteral("Bundle Shop"));
     EXPECT_EQ(store.value(QStringLiteral("tagline")).toString(), QStringLiteral("Fresh"));
     EXPECT_EQ(store.value(QStringLiteral("logoPath")).toString(), QDir(targetMedia).filePath(QStringLiteral("store_logo.png")));
@@ -295,9 +291,9 @@ TEST_F(MergeTest, CatalogWithSettingsReplacesBrandingAndClearsMissingPaymentKeys
     const ordered_json data = ordered_json::parse(R"({"storeSettings":{"storeName":"Again"},
         "paymentSettings":{"gcashName":"G2","gcashNumber":"1","gcashQrData":"g","mayaName":"M","mayaNumber":"2"}})");
     EXPECT_TRUE(merge(bundleOf(data), true).settingsApplied);
-    EXPECT_EQ(PaymentSettingsService::loadSettings().value(QStringLiteral("mayaQrData")).toString(), QString());
-    EXPECT_EQ(StoreSettingsService::loadSettings().value(QStringLiteral("priorityResetLimit")).toInt(), 50);
-    EXPECT_EQ(StoreSettingsService::loadSettings().value(QStringLiteral("tagline")).toString(), QStringLiteral("Fresh"));
+    EXPECT_EQ(PaymentSettingsService::load().toMap().value(QStringLiteral("mayaQrData")).toString(), QString());
+    EXPECT_EQ(StoreSettingsService::load().toMap().value(QStringLiteral("priorityResetLimit")).toInt(), 50);
+    EXPECT_EQ(StoreSettingsService::load().toMap().value(QStringLiteral("tagline")).toString(), QStringLiteral("Fresh"));
     // Without importSettings nothing is applied.
     EXPECT_FALSE(merge(bundleOf(data), false).settingsApplied);
 }
@@ -354,13 +350,13 @@ TEST_F(MergeTest, FailureHalfwayThroughTheSalesRollsEverythingBack)
     buildShop();
     const QByteArray bundle = exporter().exportBundle(TransferScope::full, true).bytes;
     addProduct(*target, QStringLiteral("A/B 1"), QVariant(), QStringLiteral("Local name"));
-    StoreSettingsService::saveSettings(QString(), QString(), QString(), {}, QStringLiteral("Local"), QString());
+    StoreSettingsService::save({.storeName = QStringLiteral("Local"), .tagline = {}, .logoPath = {}, .phone = {}, .address = {}, .priorityResetLimit = StoreSettingsService::load().priorityResetLimit, .currentPriorityNumber = 0});
     // The database refuses the second sale.
     target->executeScript(QStringLiteral(
         "CREATE TRIGGER refuse_second_sale BEFORE INSERT ON sales WHEN (SELECT COUNT(*) FROM sales) >= 1 "
         "BEGIN SELECT RAISE(ABORT, 'disk trouble'); END"));
     expectRejected(bundle, QStringLiteral("The bundle could not be saved: disk trouble"));
-    EXPECT_EQ(StoreSettingsService::loadSettings().value(QStringLiteral("storeName")).toString(), QStringLiteral("Local"));
+    EXPECT_EQ(StoreSettingsService::load().toMap().value(QStringLiteral("storeName")).toString(), QStringLiteral("Local"));
 }
 
 TEST_F(MergeTest, AYearsMergeCancelledHalfwayChangesNothingAndFinishesWholeOtherwise)
@@ -370,7 +366,7 @@ TEST_F(MergeTest, AYearsMergeCancelledHalfwayChangesNothingAndFinishesWholeOther
     const QString file = dir.filePath(QStringLiteral("year.tvrn"));
     exporter().exportBundleToFile(file, TransferScope::full, true);
     addProduct(*target, QStringLiteral("LOCAL"), QVariant(), QStringLiteral("Local name"));
-    StoreSettingsService::saveSettings(QString(), QString(), QString(), {}, QStringLiteral("Local"), QString());
+    StoreSettingsService::save({.storeName = QStringLiteral("Local"), .tagline = {}, .logoPath = {}, .phone = {}, .address = {}, .priorityResetLimit = StoreSettingsService::load().priorityResetLimit, .currentPriorityNumber = 0});
     const QByteArray before = tableDigest(*target);
     const auto mediaFiles = [this] { return QDir(targetMedia).entryList(QDir::Files | QDir::Hidden); };
     const QStringList mediaBefore = mediaFiles();
@@ -389,7 +385,7 @@ TEST_F(MergeTest, AYearsMergeCancelledHalfwayChangesNothingAndFinishesWholeOther
     EXPECT_GT(lastDone, 0);
     EXPECT_EQ(tableDigest(*target), before) << "a cancelled merge left rows behind";
     EXPECT_EQ(mediaFiles(), mediaBefore) << "a cancelled merge left pictures or staging behind";
-    EXPECT_EQ(StoreSettingsService::loadSettings().value(QStringLiteral("storeName")).toString(), QStringLiteral("Local"));
+    EXPECT_EQ(StoreSettingsService::load().toMap().value(QStringLiteral("storeName")).toString(), QStringLiteral("Local"));
 
     // Left alone, the same merge brings every sale and ends at 100 %.
     std::pair<qint64, qint64> last{-1, -1};

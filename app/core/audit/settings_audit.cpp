@@ -24,12 +24,13 @@ void recordIfChanged(SqliteDatabase& db, const QString& action, OrderedMap befor
 
 void saveSettingsRecorded(SqliteDatabase& db, const std::function<void()>& save)
 {
+    // The log row holds the settings under the same names as a bundle's settings section.
     db.transaction([&] {
-        const OrderedMap storeBefore = StoreSettingsService::loadSettings();
-        const OrderedMap paymentBefore = PaymentSettingsService::loadSettings();
+        const OrderedMap storeBefore = StoreSettingsService::load().toMap();
+        const OrderedMap paymentBefore = PaymentSettingsService::load().toMap();
         save();
-        recordIfChanged(db, AuditAction::kStoreSettings, storeBefore, StoreSettingsService::loadSettings());
-        recordIfChanged(db, AuditAction::kPaymentSettings, paymentBefore, PaymentSettingsService::loadSettings());
+        recordIfChanged(db, AuditAction::kStoreSettings, storeBefore, StoreSettingsService::load().toMap());
+        recordIfChanged(db, AuditAction::kPaymentSettings, paymentBefore, PaymentSettingsService::load().toMap());
     });
 }
 

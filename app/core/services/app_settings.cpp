@@ -10,6 +10,15 @@ std::unique_ptr<QSettings> openAppSettings()
                                        QStringLiteral("Kervo Tech"), QStringLiteral("Tavrin"));
 }
 
+UpdateSettings UpdateSettings::load()
+{
+    auto settings = openAppSettings();
+    UpdateSettings out;
+    out.manifestUrl = settings->value(QStringLiteral("update_manifest_url")).toString().trimmed();
+    out.allowLoopbackHttp = settings->value(QStringLiteral("update_allow_loopback_http"), 0).toInt() == 1;
+    return out;
+}
+
 const QString AppSettingsTexts::kNotWritable =
     QStringLiteral("The settings could not be saved: the settings file cannot be written.");
 const QString AppSettingsTexts::kDamaged =

@@ -90,10 +90,9 @@ std::exception_ptr errorOf(const DownloadError& e, const QUrl& url, const std::f
 AppUpdateService::Options AppUpdateService::defaultOptions()
 {
     Options o;
-    auto settings = openAppSettings();
-    const QString stored = settings->value(kManifestUrlKey).toString().trimmed();
-    o.manifestUrl = QUrl(stored.isEmpty() ? QStringLiteral(TAVRIN_UPDATE_MANIFEST_URL) : stored);
-    o.allowLoopbackHttp = settings->value(kAllowLoopbackHttpKey, 0).toInt() == 1;
+    const UpdateSettings stored = UpdateSettings::load();
+    o.manifestUrl = QUrl(stored.manifestUrl.isEmpty() ? QStringLiteral(TAVRIN_UPDATE_MANIFEST_URL) : stored.manifestUrl);
+    o.allowLoopbackHttp = stored.allowLoopbackHttp;
     return o;
 }
 

@@ -40,10 +40,6 @@ class AppUpdateService : public QObject {
     Q_OBJECT
 public:
     static inline const QString kManifestPath = QStringLiteral("/downloads/tavrin/latest.json");
-    // Preference keys: the manifest address, and a developer switch that lets plain http
-    // reach loopback addresses (tests, a local release server).
-    static inline const QString kManifestUrlKey = QStringLiteral("update_manifest_url");
-    static inline const QString kAllowLoopbackHttpKey = QStringLiteral("update_allow_loopback_http");
 
     static inline const QString kCancelledText = QStringLiteral("Update download cancelled.");
     static inline const QString kIntegrityText =

@@ -60,16 +60,4 @@ void PaymentSettingsService::save(const PaymentSettings& settings)
     saveAppSettings(*s);
 }
 
-OrderedMap PaymentSettingsService::loadSettings()
-{
-    return load().toMap();
-}
-
-void PaymentSettingsService::saveSettings(const QString& gcashName, const QString& gcashNumber,
-                                          const QString& gcashQrData, const QString& mayaName,
-                                          const QString& mayaNumber, const QString& mayaQrData)
-{
-    save({gcashName, gcashNumber, gcashQrData, mayaName, mayaNumber, mayaQrData});
-}
-
 } // namespace tavrin

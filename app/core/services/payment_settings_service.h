@@ -15,7 +15,8 @@ struct PaymentSettings {
     QString mayaNumber;
     QString mayaQrData;
 
-    // "gcashName", "gcashNumber", "gcashQrData", "mayaName", "mayaNumber", "mayaQrData".
+    // "gcashName", "gcashNumber", "gcashQrData", "mayaName", "mayaNumber", "mayaQrData": the form
+    // of a bundle's settings section and of the activity log's rows.
     OrderedMap toMap() const;
 };
 
@@ -37,11 +38,6 @@ public:
     // Stores the details trimmed.
     static void save(const PaymentSettings& settings);
 
-    // load() as a map (PaymentSettings::toMap).
-    static OrderedMap loadSettings();
-    static void saveSettings(const QString& gcashName, const QString& gcashNumber,
-                             const QString& gcashQrData, const QString& mayaName,
-                             const QString& mayaNumber, const QString& mayaQrData);
 };
 
 } // namespace tavrin

@@ -79,26 +79,6 @@ void StoreSettingsService::save(const StoreSettings& settings)
     saveAppSettings(*s);
 }
 
-OrderedMap StoreSettingsService::loadSettings()
-{
-    return load().toMap();
-}
-
-void StoreSettingsService::saveSettings(const QString& address, const QString& logoPath,
-                                        const QString& phone, std::optional<int> priorityResetLimit,
-                                        const QString& storeName, const QString& tagline)
-{
-    StoreSettings settings = load();
-    settings.storeName = storeName;
-    settings.tagline = tagline;
-    settings.logoPath = logoPath;
-    settings.phone = phone;
-    settings.address = address;
-    if (priorityResetLimit)
-        settings.priorityResetLimit = *priorityResetLimit;
-    save(settings);
-}
-
 int StoreSettingsService::getNextPriorityNumber()
 {
     auto s = openAppSettings();

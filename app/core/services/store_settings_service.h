@@ -4,7 +4,6 @@
 #include "core/texts.h"
 
 #include <QString>
-#include <optional>
 
 namespace tavrin {
 
@@ -19,7 +18,8 @@ struct StoreSettings {
     int currentPriorityNumber = 0;
 
     // "storeName", "tagline", "logoPath", "phone", "address", "priorityResetLimit",
-    // "currentPriorityNumber", in this order.
+    // "currentPriorityNumber", in this order: the form of a bundle's settings section and of
+    // the activity log's rows.
     OrderedMap toMap() const;
 };
 
@@ -36,12 +36,6 @@ public:
     // 1: the default); the counter is left alone.
     static void save(const StoreSettings& settings);
 
-    // load() as a map (StoreSettings::toMap).
-    static OrderedMap loadSettings();
-    // save() of these values; no limit keeps the stored one.
-    static void saveSettings(const QString& address, const QString& logoPath, const QString& phone,
-                             std::optional<int> priorityResetLimit, const QString& storeName,
-                             const QString& tagline);
     static int getNextPriorityNumber();
     static void resetPriorityNumber();
 };

@@ -468,38 +468,36 @@ bool applySettings(const std::optional<SettingsBlock>& store, const std::optiona
 {
     bool applied = false;
     if (store) {
-        const OrderedMap current = StoreSettingsService::loadSettings();
-        auto currentText = [&](const char* key, const QString& fallback) {
-            const QVariant v = current.value(QString::fromLatin1(key));
-            return v.isNull() ? fallback : v.toString();
-        };
-        QString logo = currentText("logoPath", QString());
+        // What the bundle leaves out stays as it is here.
+        StoreSettings settings = StoreSettingsService::load();
         if (const auto it = store->find("logoPath"); it != store->end() && it->second.kind == Val::Str
                                                       && !it->second.s.empty()) {
             if (const auto m = media.find(it->second.s); m != media.end())
-                logo = QString::fromStdString(m->second);
+                settings.logoPath = QString::fromStdString(m->second);
         }
-        std::optional<int> limit;
         if (const auto it = store->find("priorityResetLimit"); it != store->end()) {
             const Val& v = it->second;
             if (v.kind == Val::Int)
-                limit = int(std::clamp<std::int64_t>(v.i, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+                settings.priorityResetLimit =
+                    int(std::clamp<std::int64_t>(v.i, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
             else if (v.kind == Val::Float && std::isfinite(v.d))
-                limit = int(std::clamp(std::trunc(v.d), double(std::numeric_limits<int>::min()),
-                                       double(std::numeric_limits<int>::max())));
+                settings.priorityResetLimit = int(std::clamp(std::trunc(v.d), double(std::numeric_limits<int>::min()),
+                                                             double(std::numeric_limits<int>::max())));
         }
-        StoreSettingsService::saveSettings(
-            settingText(*store, "address", currentText("address", QString())), logo,
-            settingText(*store, "phone", currentText("phone", QString())), limit,
-            settingText(*store, "storeName", currentText("storeName", StoreSettingsService::kDefaultStoreName)),
-            settingText(*store, "tagline", currentText("tagline", StoreSettingsService::kDefaultTagline)));
+        settings.address = settingText(*store, "address", settings.address);
+        settings.phone = settingText(*store, "phone", settings.phone);
+        settings.storeName = settingText(*store, "storeName", settings.storeName);
+        settings.tagline = settingText(*store, "tagline", settings.tagline);
+        StoreSettingsService::save(settings);
         applied = true;
     }
     if (payment) {
-        PaymentSettingsService::saveSettings(
-            settingText(*payment, "gcashName", QString()), settingText(*payment, "gcashNumber", QString()),
-            settingText(*payment, "gcashQrData", QString()), settingText(*payment, "mayaName", QString()),
-            settingText(*payment, "mayaNumber", QString()), settingText(*payment, "mayaQrData", QString()));
+        PaymentSettingsService::save({settingText(*payment, "gcashName", QString()),
+                                      settingText(*payment, "gcashNumber", QString()),
+                                      settingText(*payment, "gcashQrData", QString()),
+                                      settingText(*payment, "mayaName", QString()),
+                                      settingText(*payment, "mayaNumber", QString()),
+                                      settingText(*payment, "mayaQrData", QString())});
         applied = true;
     }
     return applied;

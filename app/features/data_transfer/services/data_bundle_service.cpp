@@ -495,12 +495,11 @@ TransferManifest DataBundleService::exportBundleToFile(const QString& path, Tran
         });
 
         if (includeSettings) {
-            OrderedMap store = StoreSettingsService::loadSettings();
-            const auto logo = run.packMediaFile(store.value(QStringLiteral("logoPath")).toString(),
-                                                QStringLiteral("store_logo"));
-            store.insert(QStringLiteral("logoPath"), logo.value_or(QString()));
-            run.appendSettings(kStoreSettingsKey, store);
-            run.appendSettings(kPaymentSettingsKey, PaymentSettingsService::loadSettings());
+            // The bundle's settings section is the settings' maps, the logo as its packed name.
+            StoreSettings store = StoreSettingsService::load();
+            store.logoPath = run.packMediaFile(store.logoPath, QStringLiteral("store_logo")).value_or(QString());
+            run.appendSettings(kStoreSettingsKey, store.toMap());
+            run.appendSettings(kPaymentSettingsKey, PaymentSettingsService::load().toMap());
         }
         run.data.push_back('}');
         run.spill();

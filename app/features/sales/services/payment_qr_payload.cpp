@@ -25,45 +25,40 @@ QString shortestDecimal(double value)
     return text;
 }
 
-QString paymentQrPayload(const QString& method, double amount, const OrderedMap& merchant)
+QString paymentQrPayload(const QString& method, double amount, const std::optional<PaymentSettings>& merchant)
 {
     const bool gcash = method == PaymentMethod::kGcash;
     if (!gcash && method != PaymentMethod::kMaya)
         return {};
     const QString a = shortestDecimal(amount);
 
-    const QString qrData = merchant.value(gcash ? QStringLiteral("gcashQrData")
-                                                : QStringLiteral("mayaQrData")).toString();
+    const QString qrData = merchant ? (gcash ? merchant->gcashQrData : merchant->mayaQrData) : QString();
     if (!qrData.isEmpty()) {
         const QString joiner = qrData.contains(QLatin1Char('?')) ? QStringLiteral("&amount=")
                                                                  : QStringLiteral("?amount=");
         return qrData + joiner + a;
     }
 
-    // A number absent from the settings falls back to the placeholder; one saved empty stays empty.
-    const QString numberKey = gcash ? QStringLiteral("gcashNumber") : QStringLiteral("mayaNumber");
-    const QString number = merchant.contains(numberKey)
-        ? merchant.value(numberKey).toString()
-        : (gcash ? PaymentSettingsService::kDefaultGcashNumber
-                 : PaymentSettingsService::kDefaultMayaNumber);
+    // Settings not loaded yet: the placeholder; a number saved empty stays empty.
+    const QString number = merchant ? (gcash ? merchant->gcashNumber : merchant->mayaNumber)
+                                    : (gcash ? PaymentSettingsService::kDefaultGcashNumber
+                                             : PaymentSettingsService::kDefaultMayaNumber);
     return (gcash ? QStringLiteral("gcash://pay?account=") : QStringLiteral("maya://pay?merchant="))
         + number + QStringLiteral("&amount=") + a;
 }
 
-bool paymentUsesPlaceholders(const QString& method, const OrderedMap& merchant)
+bool paymentUsesPlaceholders(const QString& method, const std::optional<PaymentSettings>& merchant)
 {
     const bool gcash = method == PaymentMethod::kGcash;
     if (!gcash && method != PaymentMethod::kMaya)
         return false;
-    const QString qrData = merchant.value(gcash ? QStringLiteral("gcashQrData")
-                                                : QStringLiteral("mayaQrData")).toString();
+    if (!merchant)
+        return true;
+    const QString qrData = gcash ? merchant->gcashQrData : merchant->mayaQrData;
     if (!qrData.isEmpty())
         return qrData == (gcash ? PaymentSettingsService::defaultGcashQrData()
                                 : PaymentSettingsService::defaultMayaQrData());
-    const QString numberKey = gcash ? QStringLiteral("gcashNumber") : QStringLiteral("mayaNumber");
-    if (!merchant.contains(numberKey))
-        return true;
-    return merchant.value(numberKey).toString()
+    return (gcash ? merchant->gcashNumber : merchant->mayaNumber)
         == (gcash ? PaymentSettingsService::kDefaultGcashNumber : PaymentSettingsService::kDefaultMayaNumber);
 }
 

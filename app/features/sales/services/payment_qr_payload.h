@@ -1,8 +1,9 @@
 #pragma once
 
-#include "core/database/row.h"
+#include "core/services/payment_settings_service.h"
 
 #include <QString>
+#include <optional>
 
 namespace tavrin {
 
@@ -11,12 +12,12 @@ namespace tavrin {
 QString shortestDecimal(double value);
 
 // The text of the e-wallet QR code shown at checkout for "GCASH" or "MAYA" and the amount to
-// pay. `merchant` is the map of PaymentSettingsService::loadSettings, or empty while it has not
-// been loaded. Any other method gives an empty text.
-QString paymentQrPayload(const QString& method, double amount, const OrderedMap& merchant);
+// pay. `merchant` is what PaymentSettingsService::load() read, or none while it has not been
+// loaded. Any other method gives an empty text.
+QString paymentQrPayload(const QString& method, double amount, const std::optional<PaymentSettings>& merchant);
 
 // True while the payload for "GCASH" or "MAYA" would still be built on the placeholder
 // merchant details (settings never saved, or not loaded yet): such a QR must not be paid.
-bool paymentUsesPlaceholders(const QString& method, const OrderedMap& merchant);
+bool paymentUsesPlaceholders(const QString& method, const std::optional<PaymentSettings>& merchant);
 
 } // namespace tavrin

@@ -81,10 +81,9 @@ CheckoutDialog::CheckoutDialog(const QList<SaleItem>& items, qint64 shiftId, con
     m_tenderedInput->setText(formatAmount(totalPayable()));
     refresh();
 
-    async::run(Lane::Database, this, [] { return PaymentSettingsService::loadSettings(); },
-             [this](OrderedMap settings) {
+    async::run(Lane::Database, this, [] { return PaymentSettingsService::load(); },
+             [this](PaymentSettings settings) {
                  m_merchant = std::move(settings);
-                 m_merchantLoaded = true;
                  refresh();
              },
              // The built-in merchant details stay shown.
@@ -122,7 +121,7 @@ bool CheckoutDialog::walletPayable() const
 {
     // An e-wallet is paid by scanning: only with a real code on screen.
     return m_paymentMethod == PaymentMethod::kCash
-        || (m_merchantLoaded && !paymentUsesPlaceholders(m_paymentMethod, m_merchant) && m_qrView->hasCode());
+        || (m_merchant && !paymentUsesPlaceholders(m_paymentMethod, m_merchant) && m_qrView->hasCode());
 }
 
 QString CheckoutDialog::qrNotice() const
@@ -175,18 +174,16 @@ void CheckoutDialog::refresh()
         KervoTheme::setRole(m_changeBox, enough ? QStringLiteral("changeBoxEnough") : QStringLiteral("changeBoxShort"));
     } else {
         const bool gcash = m_paymentMethod == PaymentMethod::kGcash;
-        const QString nameKey = gcash ? QStringLiteral("gcashName") : QStringLiteral("mayaName");
-        const QString numberKey = gcash ? QStringLiteral("gcashNumber") : QStringLiteral("mayaNumber");
-        m_merchantName->setText(m_merchantLoaded ? m_merchant.value(nameKey).toString()
-                                                 : (gcash ? kGcashMerchant : kMayaMerchant));
-        const QString number = m_merchantLoaded
-            ? m_merchant.value(numberKey).toString()
+        m_merchantName->setText(m_merchant ? (gcash ? m_merchant->gcashName : m_merchant->mayaName)
+                                           : (gcash ? kGcashMerchant : kMayaMerchant));
+        const QString number = m_merchant
+            ? (gcash ? m_merchant->gcashNumber : m_merchant->mayaNumber)
             : (gcash ? PaymentSettingsService::kDefaultGcashNumber : PaymentSettingsService::kDefaultMayaNumber);
         m_merchantNumber->setText(kAccountPrefix + number);
         m_scanNote->setText(QStringLiteral("Scan with %1 app to pay %2").arg(m_paymentMethod, formatMoney(total)));
         m_qrView->setPayload(paymentPayload());
         // Never a scannable code for the placeholder account: a customer would pay a stranger.
-        m_qrView->setNotice(m_merchantLoaded && paymentUsesPlaceholders(m_paymentMethod, m_merchant)
+        m_qrView->setNotice(m_merchant && paymentUsesPlaceholders(m_paymentMethod, m_merchant)
                                 ? walletSetupText(m_paymentMethod)
                                 : QString());
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/database/row.h"
+#include "core/services/payment_settings_service.h"
 #include "features/sales/models/sale.h"
 
 #include "core/widgets/kervo_dialog.h"
@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QButtonGroup;
 class QAbstractButton;
@@ -98,8 +99,7 @@ private:
     std::function<void()> m_onCompleted;
 
     QString m_paymentMethod;
-    OrderedMap m_merchant;
-    bool m_merchantLoaded = false;
+    std::optional<PaymentSettings> m_merchant; // none until read
     bool m_processing = false;
     QString m_error;
 
