@@ -1,3 +1,5 @@
+#include "core/widgets/error_box.h"
+#include "support/unopenable_database.h"
 #include "support/back_office_fixture.h"
 
 #include "core/widgets/snack_bar.h"
@@ -343,3 +345,14 @@ TEST_F(ProfitSharingScreenTest, ProductScopeWithAnEmptyCatalogueHasNoTarget)
 }
 
 } // namespace
+
+TEST_F(ProfitSharingScreenTest, AFailedLoadShowsItsErrorInsteadOfTheSpinner)
+{
+    UnopenableDatabase unopenable;
+    open();
+    auto* error = child<ErrorBox>(screen.get(), "stateError");
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_TRUE(error->message().startsWith(ProfitSharingScreen::kLoadFailed)) << error->message().toStdString();
+    EXPECT_FALSE(child<QWidget>(screen.get(), "loadingSpinner")->isVisible());
+}

@@ -1,3 +1,5 @@
+#include "core/widgets/error_box.h"
+#include "support/unopenable_database.h"
 #include "report_fixture.h"
 
 #include "core/widgets/confirm_dialog.h"
@@ -355,4 +357,15 @@ TEST_F(ReportScreenTest, FitsBesideTheSidebarOfA900Window)
     ASSERT_TRUE(waitUntil([&] { return !screen->isLoading(); }));
     QCoreApplication::processEvents();
     EXPECT_LE(screen->minimumSizeHint().width(), 680) << widest();
+}
+
+TEST_F(ReportScreenTest, AFailedLoadShowsItsErrorInsteadOfTheSpinner)
+{
+    UnopenableDatabase unopenable;
+    auto screen = openScreen();
+    auto* error = screen->findChild<ErrorBox*>(QStringLiteral("stateError"));
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_TRUE(error->message().startsWith(SalesReportScreen::kLoadFailed)) << error->message().toStdString();
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("reportLoadingIndicator"))->isVisible());
 }
