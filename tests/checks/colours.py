@@ -7,7 +7,7 @@ sheet anywhere else is a second source of truth that drifts. Caught: setStyleShe
 ("color: white"), QColor(r, g, b), QColor(QRgb(...)), QColor::fromRgb/fromRgba/fromHsv(...),
 QColorConstants::..., Qt::red and the other named Qt::GlobalColor values, and QColor("name").
 Qt::transparent is no colour and passes. Everywhere, the theme included: a styling property other
-than kervoRole (the retired dialogRole, screenRole and kervoStyle), which would be a second name
+than kervoRole (the retired dialogRole, screenRole, kervoStyle and kervoCard), which would be a second name
 for a look that one role already gives.
 """
 import pathlib
@@ -51,7 +51,7 @@ patterns = [
     ("QRgb literal", re.compile(r"\bqRgba?\s*\(")),
 ]
 # Looks are selected on kervoRole alone.
-retired = re.compile(r"\b(?:dialogRole|screenRole|kervoStyle)\b")
+retired = re.compile(r"\b(?:dialogRole|screenRole|kervoStyle|kervoCard)\b")
 # Preprocessor lines (#include, #pragma, #if ...) are not colours.
 preprocessor = re.compile(r"^\s*#\s*[a-z]+")
 

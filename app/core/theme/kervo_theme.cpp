@@ -71,8 +71,8 @@ QString buildStyleSheet()
 QMainWindow, QDialog { background: %SURFACE%; }
 QToolTip { background: %TOPBAR%; color: %TOPBARTEXT%; border: none; padding: 6px 8px; border-radius: 6px; }
 
-QFrame[kervoCard="true"] { background: %SURFACE%; border: 1px solid %BORDER%; border-radius: 20px; }
-QFrame[kervoCard="true"] QLabel { background: transparent; border: none; }
+QFrame[kervoRole="card"] { background: %SURFACE%; border: 1px solid %BORDER%; border-radius: 20px; }
+QFrame[kervoRole="card"] QLabel { background: transparent; border: none; }
 /* Labels drawn as pills, tiles and boxes repeat their card-scoped selector below: the rule above
    is more specific than a role alone and would strip them inside a card. */
 
@@ -178,13 +178,13 @@ QLabel[kervoRole="plainValue"] { font-weight: 700; font-size: 16px; }
 QLabel[kervoRole="valueCaption"] { font-size: 12px; color: %SECONDARY%; }
 QLabel[kervoRole="errorText"] { color: %DANGER%; font-size: 13px; }
 QLabel[kervoRole="note"] { font-size: 13px; font-style: italic; color: %SECONDARY%; }
-QLabel[kervoRole="badge"], QFrame[kervoCard="true"] QLabel[kervoRole="badge"] { background: %LIGHTBLUE%; color: %BLUE%; border-radius: 8px; padding: 2px 8px; font-size: 11.5px; font-weight: 700; }
-QLabel[kervoRole="badgeOpen"], QFrame[kervoCard="true"] QLabel[kervoRole="badgeOpen"] { background: %SUCCESSBG%; color: %SUCCESSTEXT%; border-radius: 8px; padding: 2px 8px; font-size: 11.5px; font-weight: 700; }
-QLabel[kervoRole="badgeClosed"], QFrame[kervoCard="true"] QLabel[kervoRole="badgeClosed"] { background: %FIELD%; color: %SECONDARY%; border: 1px solid %BORDER%; border-radius: 8px; padding: 2px 8px; font-size: 11.5px; font-weight: 700; }
-QLabel[kervoRole="iconTile"], QFrame[kervoCard="true"] QLabel[kervoRole="iconTile"] { background: %LIGHTBLUE%; border-radius: 12px; }
-QLabel[kervoRole="logoBox"], QFrame[kervoCard="true"] QLabel[kervoRole="logoBox"] { background: %FIELD%; border: 1px dashed %OUTLINED%; border-radius: 14px; color: %HINT%; font-size: 12px; }
-QLabel[kervoRole="qrInvalid"], QFrame[kervoCard="true"] QLabel[kervoRole="qrInvalid"] { color: %DANGER%; font-weight: 700; font-size: 14px; background: %SURFACE%; border: 1px solid %BORDER%; border-radius: 12px; }
-QLabel[kervoRole="qrPreview"], QFrame[kervoCard="true"] QLabel[kervoRole="qrPreview"] { background: white; border: 1px solid %BORDER%; border-radius: 12px; }
+QLabel[kervoRole="badge"], QFrame[kervoRole="card"] QLabel[kervoRole="badge"] { background: %LIGHTBLUE%; color: %BLUE%; border-radius: 8px; padding: 2px 8px; font-size: 11.5px; font-weight: 700; }
+QLabel[kervoRole="badgeOpen"], QFrame[kervoRole="card"] QLabel[kervoRole="badgeOpen"] { background: %SUCCESSBG%; color: %SUCCESSTEXT%; border-radius: 8px; padding: 2px 8px; font-size: 11.5px; font-weight: 700; }
+QLabel[kervoRole="badgeClosed"], QFrame[kervoRole="card"] QLabel[kervoRole="badgeClosed"] { background: %FIELD%; color: %SECONDARY%; border: 1px solid %BORDER%; border-radius: 8px; padding: 2px 8px; font-size: 11.5px; font-weight: 700; }
+QLabel[kervoRole="iconTile"], QFrame[kervoRole="card"] QLabel[kervoRole="iconTile"] { background: %LIGHTBLUE%; border-radius: 12px; }
+QLabel[kervoRole="logoBox"], QFrame[kervoRole="card"] QLabel[kervoRole="logoBox"] { background: %FIELD%; border: 1px dashed %OUTLINED%; border-radius: 14px; color: %HINT%; font-size: 12px; }
+QLabel[kervoRole="qrInvalid"], QFrame[kervoRole="card"] QLabel[kervoRole="qrInvalid"] { color: %DANGER%; font-weight: 700; font-size: 14px; background: %SURFACE%; border: 1px solid %BORDER%; border-radius: 12px; }
+QLabel[kervoRole="qrPreview"], QFrame[kervoRole="card"] QLabel[kervoRole="qrPreview"] { background: white; border: 1px solid %BORDER%; border-radius: 12px; }
 QFrame[kervoRole="rule"] { background: %BORDER%; border: none; min-height: 1px; max-height: 1px; }
 QFrame[kervoRole="warningBox"] { background: %ERRORBG%; border: 1px solid %ERRORBORDER%; border-radius: 12px; }
 QFrame[kervoRole="warningBox"] QLabel { color: %ERRORTEXT%; background: transparent; }
@@ -243,12 +243,6 @@ QPalette buildPalette()
     return p;
 }
 
-void setStyleProperty(QWidget* w, const char* name, const QVariant& value)
-{
-    w->setProperty(name, value);
-    KervoTheme::repolish(w);
-}
-
 } // namespace
 
 QStringList KervoTheme::fontFamilies()
@@ -285,7 +279,7 @@ void KervoTheme::install(QApplication& app)
     app.setStyleSheet(theme.styleSheet);
 }
 
-void KervoTheme::makeCard(QWidget* w) { setStyleProperty(w, "kervoCard", true); }
+void KervoTheme::makeCard(QWidget* w) { setRole(w, QStringLiteral("card")); }
 void KervoTheme::makeOutlined(QPushButton* b) { setRole(b, QStringLiteral("outlinedButton")); }
 void KervoTheme::makeTextButton(QPushButton* b) { setRole(b, QStringLiteral("textButton")); }
 void KervoTheme::makeDanger(QPushButton* b) { setRole(b, QStringLiteral("dangerButton")); }
