@@ -13,6 +13,7 @@
 #include "core/widgets/kervo_dialog.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/snack_bar.h"
+#include "features/data_transfer/widgets/installer_parts.h"
 #include "features/data_transfer/services/bluetooth_transfer_service.h"
 #include "features/data_transfer/services/installer_transfer_client.h"
 #include "features/data_transfer/services/installer_transfer_server.h"
@@ -40,18 +41,6 @@ namespace tavrin {
 
 namespace {
 
-QLabel* textLabel(const QString& text, const QString& role, const QString& name, QWidget* parent)
-{
-    auto* label = DialogParts::label(text, role, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    // Outside a dialog the dialog sheet does not reach the label: a title is set in its own font.
-    if (role == QStringLiteral("title"))
-        label->setFont(KervoTheme::font(17, QFont::Bold));
-    return label;
-}
-
 QString megabytes(qint64 bytes) { return QString::number(double(bytes) / 1048576.0, 'f', 1); }
 
 QString describe(std::exception_ptr e)
@@ -65,93 +54,9 @@ QString describe(std::exception_ptr e)
     }
 }
 
-// "Install Offline Update", shown without blocking; `confirmed` runs on "Download & Install" only.
-void confirmInstall(QWidget* parent, const AppVersion& current, const InstallerManifest& m,
-                    std::function<void()> confirmed)
-{
-    auto* owned = new KervoDialog({.title = QStringLiteral("Install Offline Update"), .closable = false},
-                                  {.header = {24, 20, 24, 0}, .body = {24, 12, 24, 0}, .footer = {24, 12, 24, 20},
-                                   .footerSpacing = 12},
-                                  parent);
-    owned->setAttribute(Qt::WA_DeleteOnClose);
-    KervoDialog& dialog = *owned;
-    dialog.setObjectName(QStringLiteral("installOfflineUpdateDialog"));
-    dialog.setMinimumWidth(380);
-    dialog.titleLabel()->setObjectName(QStringLiteral("installTitle"));
-    QVBoxLayout* root = dialog.body();
-    auto* box = DialogParts::box(&dialog);
-    auto* rows = new QFormLayout(box);
-    const std::pair<const char*, QString> values[] = {
-        {"Current Version", QStringLiteral("v") + current.version + QLatin1Char('+') + current.buildNumber},
-        {"Incoming Version", QStringLiteral("v") + m.fullVersion()},
-        {"Installer File", m.filename},
-        {"Size", m.fileSizeLabel()},
-        {"From", m.sourceDevice},
-    };
-    int i = 0;
-    for (const auto& [name, value] : values) {
-        auto* v = textLabel(value, QString(), QStringLiteral("installRow%1").arg(i++), box);
-        rows->addRow(textLabel(QString::fromLatin1(name), QStringLiteral("caption"), QString(), box), v);
-    }
-    root->addWidget(box);
-    root->addWidget(textLabel(QStringLiteral("The installer will be downloaded, verified with SHA-256, and "
-                                             "launched. Your local database will remain intact."),
-                              QStringLiteral("caption"), QStringLiteral("installNote"), &dialog));
-    auto* cancel = dialog.addAction(QStringLiteral("Cancel"), QStringLiteral("installCancelButton"),
-                                    KervoDialog::ActionRole::Outlined);
-    // "&&" shows one "&".
-    auto* go = dialog.addAction(QStringLiteral("Download && Install"), QStringLiteral("installConfirmButton"),
-                                KervoDialog::ActionRole::Primary);
-    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
-    QObject::connect(go, &QPushButton::clicked, &dialog, &QDialog::accept);
-    QObject::connect(owned, &QDialog::accepted, owned, [confirmed = std::move(confirmed)] { confirmed(); });
-    owned->open();
-}
-
 } // namespace
 
-namespace {
-
-// An installer chip: as wide as its whole text where there is room, else its text ends in "..."
-// within the width it is given. Measured in the bold of its own font, as the chosen chip draws.
-class ElidingChip : public QPushButton {
-public:
-    ElidingChip(const QString& full, QWidget* parent) : QPushButton(full, parent), m_full(full)
-    {
-        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    }
-    QSize sizeHint() const override
-    {
-        const QSize base = QPushButton::sizeHint();
-        return {chrome(base.width()) + bold().horizontalAdvance(m_full) + 2, base.height()};
-    }
-    QSize minimumSizeHint() const override { return {qMin(sizeHint().width(), 120), sizeHint().height()}; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QPushButton::resizeEvent(event);
-        const int room = width() - chrome(QPushButton::sizeHint().width()) - 2;
-        const QString shown = bold().horizontalAdvance(m_full) <= room
-                                  ? m_full
-                                  : bold().elidedText(m_full, Qt::ElideRight, qMax(0, room));
-        if (shown != text())
-            setText(shown);
-    }
-
-private:
-    // The icon and padding around the text, from a size hint made for the current text.
-    int chrome(int hintWidth) const { return hintWidth - fontMetrics().horizontalAdvance(text()); }
-    QFontMetrics bold() const
-    {
-        QFont font = this->font();
-        font.setBold(true);
-        return QFontMetrics(font);
-    }
-    QString m_full;
-};
-
-} // namespace
+using installer_parts::textLabel;
 
 QString AppInstallerTab::downloadStatus(qint64 received, qint64 total)
 {
@@ -246,7 +151,7 @@ void AppInstallerTab::showInstallers(QList<BuiltInInstaller> found)
         for (int i = 0; i < m_installers.size(); ++i) {
             const BuiltInInstaller& installer = m_installers[i];
             const QString full = installer.label + QStringLiteral(" (") + installer.fileName + QLatin1Char(')');
-            auto* chip = new ElidingChip(full, m_chips);
+            auto* chip = new installer_parts::ElidingChip(full, m_chips);
             chip->setObjectName(QStringLiteral("installerChip%1").arg(i));
             chip->setCheckable(true);
             chip->setChecked(i == m_selected);
@@ -384,17 +289,20 @@ QWidget* AppInstallerTab::buildUpdateCard()
     layout->addWidget(m_localFileButton);
 
     connect(m_scanButton, &QPushButton::clicked, this, [this] {
-        const std::optional<QString> text = TransferQrScannerDialog::scan(
-            this, [](const QString& t) { return InstallerConnectionInfo::tryParseQr(t).has_value(); });
-        if (!text)
-            return;
-        const auto info = InstallerConnectionInfo::tryParseQr(*text);
-        if (!info)
-            return;
-        m_host->setText(info->host);
-        m_port->setText(QString::number(info->port));
-        m_pin->setText(info->pin);
-        startNetworkUpdate(*info);
+        auto* dialog = new TransferQrScannerDialog(
+            [](const QString& t) { return InstallerConnectionInfo::tryParseQr(t).has_value(); }, this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(dialog, &QDialog::finished, this, [this, dialog] {
+            const std::optional<QString> text = dialog->result();
+            const auto info = text ? InstallerConnectionInfo::tryParseQr(*text) : std::nullopt;
+            if (!info || m_updating)
+                return;
+            m_host->setText(info->host);
+            m_port->setText(QString::number(info->port));
+            m_pin->setText(info->pin);
+            startNetworkUpdate(*info);
+        });
+        dialog->open();
     });
     connect(m_checkButton, &QPushButton::clicked, this, [this] {
         const QString host = m_host->text().trimmed();
@@ -554,7 +462,7 @@ void AppInstallerTab::startNetworkUpdate(const InstallerConnectionInfo& info)
 void AppInstallerTab::confirmAndDownload(const InstallerConnectionInfo& info, const InstallerManifest& manifest)
 {
     QPointer<AppInstallerTab> self(this);
-    confirmInstall(this, m_version, manifest, [self, info, manifest] {
+    InstallConfirmDialog::ask(this, m_version, manifest, [self, info, manifest] {
         if (self && !self->m_updating)
             self->download(info, manifest);
     });

@@ -84,7 +84,7 @@ TransferQrScannerDialog::TransferQrScannerDialog(Accepts accepts, QWidget* paren
     connect(m_scanner, &CameraQrScanner::codeFound, this, &TransferQrScannerDialog::handlePayload);
     buildUi();
     refresh();
-    // Start once the event loop runs, so a caller can still connect or exec() first.
+    // Start once the event loop runs, so a caller can still connect and open() first.
     QTimer::singleShot(0, m_scanner, &CameraQrScanner::open);
 }
 
@@ -92,19 +92,6 @@ TransferQrScannerDialog::~TransferQrScannerDialog()
 {
     m_closed = true;
     m_scanner->close();
-}
-
-std::optional<QString> TransferQrScannerDialog::scan(QWidget* parent, Accepts accepts)
-{
-    TransferQrScannerDialog dialog(std::move(accepts), parent);
-    dialog.exec();
-    return dialog.result();
-}
-
-std::optional<TransferConnectionInfo> TransferQrScannerDialog::scanTransfer(QWidget* parent)
-{
-    const std::optional<QString> text = scan(parent);
-    return text ? TransferConnectionInfo::tryParseQr(*text) : std::nullopt;
 }
 
 bool TransferQrScannerDialog::isScanning() const { return m_scanner->isScanning(); }

@@ -35,11 +35,7 @@ public:
     explicit TransferQrScannerDialog(Accepts accepts = {}, QWidget* parent = nullptr);
     ~TransferQrScannerDialog() override;
 
-    // Shows the dialog modally; the accepted text, or nullopt when the user closed it.
-    static std::optional<QString> scan(QWidget* parent, Accepts accepts = {});
-    // The data-transfer form: the connection of the scanned code.
-    static std::optional<TransferConnectionInfo> scanTransfer(QWidget* parent);
-
+    // The accepted text once the dialog has finished; nullopt when the user closed it.
     std::optional<QString> result() const { return m_result; }
     bool isInitialising() const { return m_initialising; }
     bool isClosed() const { return m_closed; }
