@@ -3,6 +3,7 @@
 #include "core/database/database_helper.h"
 #include "core/platform/async.h"
 #include "core/platform/plugins.h"
+#include "core/qr/qr_encoder.h"
 #include "core/theme/kervo_theme.h"
 #include "core/widgets/snack_bar.h"
 #include "features/data_transfer/screens/data_transfer_screen.h"
@@ -17,16 +18,19 @@
 #include "features/data_transfer/widgets/wifi_share_card.h"
 #include "features/products/models/product.h"
 #include "features/products/repositories/product_repository.h"
+#include "support/fake_camera.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QLocale>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSemaphore>
@@ -207,6 +211,35 @@ TEST_F(ScreenTest, ReceiveOverTheNetworkConfirmsDownloadsMergesAndSummarises)
     EXPECT_TRUE(child<QPushButton>("connectMergeButton")->isEnabled());
     QTest::mouseClick(summary->findChild<QPushButton*>("doneButton"), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return !summary->isVisible(); }));
+}
+
+TEST_F(ScreenTest, AScannedSenderCodeFillsTheFieldsAndAsksToMerge)
+{
+    LocalTransferServer sender;
+    sender.setInterfaceLister([](const auto&) {});
+    const TransferManifest manifest = DataBundleService().exportBundle(TransferScope::full, false).manifest;
+    const TransferConnectionInfo info = sender.start(QByteArray(100, 'x'), manifest.toJsonBytes());
+    const TransferConnectionInfo local{QStringLiteral("127.0.0.1"), info.port, info.pin};
+    QImage picture(640, 480, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter(&picture).drawImage(210, 130, QrEncoder::render(local.toQrPayload(), 220));
+    auto camera = std::make_shared<FakeCamera>();
+    QBuffer png(&camera->pictureBytes);
+    png.open(QIODevice::WriteOnly);
+    picture.save(&png, "PNG");
+    plugins().setCamera(camera);
+
+    click("scanSenderButton");
+    auto* confirm = waitForTopLevel<MergeConfirmDialog>(QStringLiteral("mergeConfirmDialog"));
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->findChild<QLabel*>("manifestValue0")->text(), QStringLiteral("Wi-Fi / Hotspot (127.0.0.1)"));
+    EXPECT_EQ(child<QLineEdit>("senderIpEdit")->text(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(child<QLineEdit>("senderPortEdit")->text(), QString::number(info.port));
+    EXPECT_EQ(child<QLineEdit>("senderPinEdit")->text(), info.pin);
+    EXPECT_EQ(camera->stats->sessionsAlive, 0); // released when the scanner closed
+    confirm->reject();
+    EXPECT_EQ(sender.downloadCount(), 0);
+    plugins().setCamera(nullptr);
 }
 
 TEST_F(ScreenTest, ManualEntryIsCheckedAndAShortPinFailsAtTheSender)
