@@ -68,33 +68,23 @@ void BackupFileTab::exportBackup()
     const bool settings = m_page->includeSettings();
     const QString temp = tempBundlePath(QStringLiteral("export"));
     QPointer<BackupFileTab> self(this);
-    const TaskProgressStrip::Ticket ticket = m_page->progress()->begin(kExporting);
-    const int id = ticket.id;
-    const CancelToken token = ticket.token;
-    async::task(Lane::Database, this, token,
+    m_page->runTask(this, kExporting,
         [scope, settings, temp](TaskControl& control) {
             DataBundleService service;
             return service.exportBundleToFile(temp, scope, settings, control);
         },
-        [self, id](qint64 done, qint64 total) {
-            if (self)
-                self->m_page->progress()->setProgress(id, done, total);
-        },
-        [self, id, scope, temp](TransferManifest manifest) {
+        [self, scope, temp](TransferManifest manifest) {
             if (!self || !self->m_page->alive()) {
                 QFile::remove(temp);
                 return;
             }
-            self->m_page->progress()->end(id);
             self->saveAs(temp, DataBundleService::bundleFileName(scope, manifest.exportedAt));
         },
-        [self, id, token, temp](const QString& error) {
+        [self, temp](const QString& error, bool cancelled) {
             QFile::remove(temp);
-            if (self)
-                self->m_page->progress()->end(id);
             if (!self || !self->m_page->alive())
                 return;
-            if (!token.isCancelled()) {
+            if (!cancelled) {
                 self->exportFailed(error);
                 return;
             }

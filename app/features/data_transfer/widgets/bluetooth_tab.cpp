@@ -59,22 +59,14 @@ void BluetoothTab::sendViaBluetooth()
     const TransferScope scope = m_page->scope();
     const bool settings = m_page->includeSettings();
     QPointer<BluetoothTab> self(this);
-    const TaskProgressStrip::Ticket ticket = m_page->progress()->begin(kBtPreparing);
-    const int id = ticket.id;
-    const CancelToken token = ticket.token;
-    async::task(Lane::Database, this, token,
+    m_page->runTask(this, kBtPreparing,
         [scope, settings](TaskControl& control) {
             DataBundleService service;
             return service.exportBundle(scope, settings, control);
         },
-        [self, id](qint64 done, qint64 total) {
-            if (self)
-                self->m_page->progress()->setProgress(id, done, total);
-        },
-        [self, id](ExportBundleResult bundle) {
+        [self](ExportBundleResult bundle) {
             if (!self || !self->m_page->alive())
                 return;
-            self->m_page->progress()->end(id);
             // The copy for the wizard is file work: off the database lane.
             const QByteArray bytes = bundle.bytes;
             const QString name = bundle.fileName;
@@ -93,12 +85,11 @@ void BluetoothTab::sendViaBluetooth()
                     self->m_page->showError(kBluetoothFailedPrefix, error);
                 });
         },
-        [self, id, token](const QString& error) {
+        [self](const QString& error, bool cancelled) {
             if (!self || !self->m_page->alive())
                 return;
-            self->m_page->progress()->end(id);
             self->sendFinished();
-            if (token.isCancelled())
+            if (cancelled)
                 self->m_page->showInfo(TransferTexts::kExportCancelled);
             else
                 self->m_page->showError(kBluetoothFailedPrefix, error);

@@ -1,7 +1,5 @@
 #include "bundle_file_importer.h"
 
-#include "core/audit/transfer_audit.h"
-#include "core/database/database_helper.h"
 #include "core/errors.h"
 #include "core/platform/async.h"
 #include "core/platform/plugins.h"
@@ -15,6 +13,8 @@
 #include <QPointer>
 
 namespace tavrin {
+
+using namespace transfer_parts;
 
 BundleFileImporter::BundleFileImporter(TransferPage* page, QWidget* dialogParent)
     : QObject(dialogParent), m_page(page), m_dialogParent(dialogParent)
@@ -73,32 +73,18 @@ void BundleFileImporter::merge(const QString& file, bool settings)
 {
     setBusy(true);
     QPointer<BundleFileImporter> self(this);
-    const TaskProgressStrip::Ticket ticket = m_page->progress()->begin(TransferTexts::kImporting);
-    const int id = ticket.id;
-    const CancelToken token = ticket.token;
-    async::task(Lane::Database, this, token,
-        [file, settings](TaskControl& control) {
-            const MergeImportResult r = DataBundleService().mergeImportBundleFile(file, settings, control);
-            recordMerge(DatabaseHelper::instance().database(), file, r);
-            return r;
-        },
-        [self, id](qint64 done, qint64 total) {
-            if (self)
-                self->m_page->progress()->setProgress(id, done, total);
-        },
-        [self, id](MergeImportResult result) {
+    m_page->runTask(this, TransferTexts::kImporting,
+        [file, settings](TaskControl& control) { return mergeBundleFile(file, settings, control); },
+        [self](MergeImportResult result) {
             if (!self || !self->m_page->alive())
                 return;
-            self->m_page->progress()->end(id);
             self->setBusy(false);
             MergeSummaryDialog::present(self->m_dialogParent, result);
         },
-        [self, id, token](const QString& error) {
-            if (self)
-                self->m_page->progress()->end(id);
+        [self](const QString& error, bool cancelled) {
             if (!self || !self->m_page->alive())
                 return;
-            if (!token.isCancelled()) {
+            if (!cancelled) {
                 self->failed(error);
                 return;
             }

@@ -1,8 +1,11 @@
 #include "transfer_parts.h"
 
+#include "core/audit/transfer_audit.h"
+#include "core/database/database_helper.h"
 #include "core/platform/private_files.h"
 #include "core/theme/kervo_theme.h"
 #include "core/widgets/snack_bar.h"
+#include "features/data_transfer/services/data_bundle_service.h"
 #include "features/data_transfer/services/local_transfer_client.h"
 #include "features/data_transfer/widgets/transfer_scope_bar.h"
 
@@ -75,6 +78,13 @@ QString tempBundlePath(const QString& purpose)
 LocalTransferClient& sharedClient()
 {
     return LocalTransferClient::shared();
+}
+
+MergeImportResult mergeBundleFile(const QString& path, bool settings, TaskControl& control)
+{
+    const MergeImportResult result = DataBundleService().mergeImportBundleFile(path, settings, control);
+    recordMerge(DatabaseHelper::instance().database(), path, result);
+    return result;
 }
 
 QWidget* scrolling(QWidget* content, QWidget* parent)

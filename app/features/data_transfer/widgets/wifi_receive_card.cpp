@@ -1,12 +1,9 @@
 #include "wifi_receive_card.h"
 
-#include "core/audit/transfer_audit.h"
-#include "core/database/database_helper.h"
 #include "core/platform/async.h"
 #include "core/theme/kervo_icons.h"
 #include "core/theme/kervo_theme.h"
 #include "core/widgets/busy_spinner.h"
-#include "features/data_transfer/services/data_bundle_service.h"
 #include "features/data_transfer/services/local_transfer_client.h"
 #include "features/data_transfer/widgets/busy_text_button.h"
 #include "features/data_transfer/widgets/merge_dialogs.h"
@@ -198,38 +195,25 @@ void WifiReceiveCard::mergeDownloaded(const QString& path, bool settings)
 {
     setStatus(kMerging);
     QPointer<WifiReceiveCard> self(this);
-    const TaskProgressStrip::Ticket ticket = m_page->progress()->begin(kMerging);
-    const int id = ticket.id;
-    const CancelToken token = ticket.token;
-    async::task(Lane::Database, this, token,
+    m_page->runTask(this, kMerging,
         [path, settings](TaskControl& control) {
             struct Cleanup {
                 QString path;
                 ~Cleanup() { QFile::remove(path); }
             } cleanup{path};
-            DataBundleService service;
-            const MergeImportResult r = service.mergeImportBundleFile(path, settings, control);
-            recordMerge(DatabaseHelper::instance().database(), path, r);
-            return r;
+            return mergeBundleFile(path, settings, control);
         },
-        [self, id](qint64 done, qint64 total) {
-            if (self)
-                self->m_page->progress()->setProgress(id, done, total);
-        },
-        [self, id](MergeImportResult result) {
+        [self](MergeImportResult result) {
             if (!self || !self->m_page->alive())
                 return;
-            self->m_page->progress()->end(id);
             self->finishReceive();
             MergeSummaryDialog::present(self, result);
         },
-        [self, id, token, path](const QString& error) {
+        [self, path](const QString& error, bool cancelled) {
             QFile::remove(path);
-            if (self)
-                self->m_page->progress()->end(id);
             if (!self || !self->m_page->alive())
                 return;
-            if (!token.isCancelled()) {
+            if (!cancelled) {
                 self->receiveFailed(error);
                 return;
             }

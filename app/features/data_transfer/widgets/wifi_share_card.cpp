@@ -151,11 +151,7 @@ void WifiShareCard::startSharing()
     const bool settings = m_page->includeSettings();
     const QString path = tempBundlePath(QStringLiteral("share"));
     QPointer<WifiShareCard> self(this);
-    TaskProgressStrip* progress = m_page->progress();
-    const TaskProgressStrip::Ticket ticket = progress->begin(kPreparingBundle);
-    const int id = ticket.id;
-    const CancelToken token = ticket.token;
-    async::task(Lane::Database, this, token,
+    m_page->runTask(this, kPreparingBundle,
         [scope, settings, path](TaskControl& control) {
             try {
                 DataBundleService service;
@@ -165,16 +161,11 @@ void WifiShareCard::startSharing()
                 throw;
             }
         },
-        [self, id](qint64 done, qint64 total) {
-            if (self)
-                self->m_page->progress()->setProgress(id, done, total);
-        },
-        [self, id, path](TransferManifest manifest) {
+        [self, path](TransferManifest manifest) {
             if (!self || !self->m_page->alive()) {
                 QFile::remove(path);
                 return;
             }
-            self->m_page->progress()->end(id);
             try {
                 self->m_shareConnection = self->m_server->startFile(path, manifest.toJsonBytes(), true);
                 self->m_shareManifest = manifest;
@@ -190,14 +181,13 @@ void WifiShareCard::startSharing()
             self->refresh();
             recordShareEvent(self, AuditAction::kShareStarted);
         },
-        [self, id, token](const QString& error) {
+        [self](const QString& error, bool cancelled) {
             if (!self || !self->m_page->alive())
                 return;
-            self->m_page->progress()->end(id);
             self->m_preparing = false;
             self->m_shareStatus.clear();
             self->refresh();
-            if (!token.isCancelled())
+            if (!cancelled)
                 self->m_page->showError(kShareFailedPrefix, error);
         });
 }
