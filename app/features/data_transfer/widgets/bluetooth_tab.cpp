@@ -22,8 +22,8 @@ BluetoothTab::BluetoothTab(TransferPage* page, BundleFileImporter* importer, QWi
     : QWidget(parent), m_page(page)
 {
     QVBoxLayout* layout = tabLayout(this);
-    auto* send = new Card(kBtSendTitle, kBtSendNote, this, QStringLiteral("bluetoothSendCard"));
-    m_sendButton = new BusyTextButton(kBtSendTitle, kBtPreparing, send);
+    auto* send = new Card(TransferTexts::kSendViaBluetooth, kBtSendNote, this, QStringLiteral("bluetoothSendCard"));
+    m_sendButton = new BusyTextButton(TransferTexts::kSendViaBluetooth, kBtPreparing, send);
     m_sendButton->setObjectName(QStringLiteral("bluetoothSendButton"));
     send->body()->addWidget(m_sendButton);
     layout->addWidget(send);
@@ -76,13 +76,13 @@ void BluetoothTab::sendViaBluetooth()
                     if (!self || !self->m_page->alive())
                         return;
                     self->sendFinished();
-                    self->m_page->showInfo(kBluetoothSendOpened);
+                    self->m_page->showInfo(TransferTexts::kBluetoothSendOpened);
                 },
                 [self](const QString& error) {
                     if (!self || !self->m_page->alive())
                         return;
                     self->sendFinished();
-                    self->m_page->showError(kBluetoothFailedPrefix, error);
+                    self->m_page->showError(TransferTexts::kBluetoothFailedPrefix, error);
                 });
         },
         [self](const QString& error, bool cancelled) {
@@ -92,7 +92,7 @@ void BluetoothTab::sendViaBluetooth()
             if (cancelled)
                 self->m_page->showInfo(TransferTexts::kExportCancelled);
             else
-                self->m_page->showError(kBluetoothFailedPrefix, error);
+                self->m_page->showError(TransferTexts::kBluetoothFailedPrefix, error);
         });
 }
 
@@ -102,11 +102,11 @@ void BluetoothTab::listenForBluetooth()
     async::run(Lane::Files, this, [] { BluetoothTransferService::openWindowsBluetoothReceive(); },
         [self] {
             if (self)
-                self->m_page->showInfo(kBluetoothReceiveOpened);
+                self->m_page->showInfo(TransferTexts::kBluetoothReceiveOpened);
         },
         [self](const QString& error) {
             if (self)
-                self->m_page->showError(kBluetoothReceiveFailedPrefix, error);
+                self->m_page->showError(TransferTexts::kBluetoothReceiveFailedPrefix, error);
         });
 }
 

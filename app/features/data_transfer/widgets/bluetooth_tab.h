@@ -13,7 +13,6 @@ class TransferPage;
 class BluetoothTab : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString kBtSendTitle = QStringLiteral("Send via Bluetooth");
     static inline const QString kBtSendNote = QStringLiteral(
         "Packages your data into a .tvrn bundle and opens Windows Bluetooth File Transfer to send it to a paired "
         "Android phone or PC.");
@@ -24,11 +23,6 @@ public:
         "2. Once saved, click \"Import Received .tvrn File\" below to merge it.");
     static inline const QString kBtListen = QStringLiteral("1. Listen for Bluetooth File");
     static inline const QString kBtImport = QStringLiteral("2. Import Received .tvrn File");
-    static inline const QString kBluetoothFailedPrefix = QStringLiteral("Bluetooth send failed: ");
-    static inline const QString kBluetoothReceiveFailedPrefix =
-        QStringLiteral("Could not open Bluetooth Receive wizard: ");
-    static inline const QString kBluetoothSendOpened = QStringLiteral("Windows Bluetooth File Transfer wizard opened.");
-    static inline const QString kBluetoothReceiveOpened = QStringLiteral("Windows Bluetooth Receive wizard opened.");
 
     BluetoothTab(TransferPage* page, BundleFileImporter* importer, QWidget* parent);
 

@@ -45,7 +45,7 @@ WifiReceiveCard::WifiReceiveCard(TransferPage* page, QWidget* parent)
         body()->addWidget(edit);
         return edit;
     };
-    m_hostEdit = field(kSenderIp, QStringLiteral("192.168.x.x"), QStringLiteral("senderIpEdit"), false);
+    m_hostEdit = field(TransferTexts::kSenderIp, QStringLiteral("192.168.x.x"), QStringLiteral("senderIpEdit"), false);
     m_portEdit = field(TransferTexts::kPort, QStringLiteral("54321"), QStringLiteral("senderPortEdit"), true);
     m_pinEdit = field(TransferTexts::kPin, QStringLiteral("123456"), QStringLiteral("senderPinEdit"), true);
     m_statusRow = new QWidget(this);

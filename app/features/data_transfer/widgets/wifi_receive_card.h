@@ -22,7 +22,6 @@ public:
         "Scan the sender's QR code or enter the IP, Port, and PIN below. Existing data on this device is kept.");
     static inline const QString kScanSender = QStringLiteral("Scan Sender QR Code");
     static inline const QString kOrManually = QStringLiteral("OR ENTER MANUALLY");
-    static inline const QString kSenderIp = QStringLiteral("Sender IP");
     static inline const QString kConnectMerge = QStringLiteral("Connect & Merge");
     static inline const QString kTransferFailedPrefix = QStringLiteral("Transfer failed: ");
     static inline const QString kInvalidManualEntry =

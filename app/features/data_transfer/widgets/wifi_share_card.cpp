@@ -74,7 +74,7 @@ WifiShareCard::WifiShareCard(TransferPage* page, QWidget* parent)
     auto* idle = new QWidget(m_sendStack);
     auto* idleLayout = new QVBoxLayout(idle);
     idleLayout->setContentsMargins(0, 6, 0, 0);
-    m_startButton = new BusyTextButton(kStartSharing, kPreparing, idle);
+    m_startButton = new BusyTextButton(kStartSharing, TransferTexts::kPreparing, idle);
     m_startButton->setObjectName(QStringLiteral("startSharingButton"));
     idleLayout->addWidget(m_startButton);
     m_sendStack->addWidget(idle);

@@ -24,7 +24,6 @@ public:
     static inline const QString kSendNote = QStringLiteral(
         "No internet required. Connect both devices to the same Wi-Fi or a phone hotspot, then share the QR code.");
     static inline const QString kStartSharing = QStringLiteral("Start Sharing");
-    static inline const QString kPreparing = QStringLiteral("Preparing...");
     static inline const QString kStopSharing = QStringLiteral("Stop Sharing");
     static inline const QString kPreparingBundle = QStringLiteral("Preparing data bundle...");
     static inline const QString kShareFailedPrefix = QStringLiteral("Failed to start sharing: ");
