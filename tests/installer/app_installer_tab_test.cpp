@@ -1,15 +1,19 @@
 #include "core/platform/plugins.h"
+#include "core/qr/qr_encoder.h"
 #include "core/widgets/snack_bar.h"
 #include "features/data_transfer/services/installer_transfer_server.h"
 #include "features/data_transfer/widgets/app_installer_tab.h"
 #include "features/data_transfer/widgets/busy_text_button.h"
+#include "support/fake_camera.h"
 #include "support/test_env.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -195,6 +199,45 @@ TEST_F(InstallerTabTest, ReceivesVerifiesLaunchesAndQuits)
     EXPECT_EQ(snackText(t.get()), "Windows installer launched. Closing Tavrin to update...");
     EXPECT_EQ(quits, 0);
     ASSERT_TRUE(test::waitUntil([&] { return quits == 1; }, 3000));
+}
+
+TEST_F(InstallerTabTest, AScannedCodeFillsTheFieldsAndAsksBeforeDownloading)
+{
+    QTemporaryDir senderDir;
+    const QString file = makeFile(senderDir, "Tavrin-Setup-9.exe", QByteArray(1000, 'n'));
+    InstallerTransferServer sender;
+    const auto info = sender.start("9.0.0", "3", "Tavrin-Setup-9.exe", file);
+    const InstallerConnectionInfo local{QStringLiteral("127.0.0.1"), info.port, info.pin};
+    // The camera sees the sender's code, as a phone would show it.
+    QImage picture(640, 480, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter(&picture).drawImage(210, 130, QrEncoder::render(local.toQrUrl(), 220));
+    auto camera = std::make_shared<test::FakeCamera>();
+    QBuffer png(&camera->pictureBytes);
+    png.open(QIODevice::WriteOnly);
+    picture.save(&png, "PNG");
+    plugins().setCamera(camera);
+
+    auto t = tab({installers.filePath("none")});
+    click(t.get(), "scanInstallerQrButton");
+    // The scanner opens without blocking; the confirmation follows the sender's answer.
+    QDialog* confirm = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "installOfflineUpdateDialog" && w->isVisible())
+                confirm = qobject_cast<QDialog*>(w);
+        return confirm != nullptr;
+    }, 10000));
+    EXPECT_EQ(confirm->findChild<QLabel*>("installRow1")->text(), "v9.0.0+3");
+    EXPECT_EQ(t->findChild<QLineEdit*>("installerHostField")->text(), "127.0.0.1");
+    EXPECT_EQ(t->findChild<QLineEdit*>("installerPortField")->text(), QString::number(info.port));
+    EXPECT_EQ(t->findChild<QLineEdit*>("installerPinField")->text(), info.pin);
+    click(confirm, "installCancelButton");
+    EXPECT_TRUE(test::waitUntil([&] { return camera->stats->sessionsAlive == 0; }));
+    QTest::qWait(200);
+    EXPECT_EQ(sender.downloadCount(), 0);
+    EXPECT_TRUE(launcher->started.isEmpty());
+    plugins().setCamera(nullptr);
 }
 
 TEST_F(InstallerTabTest, AnAndroidShareIsRefusedByPlatform)

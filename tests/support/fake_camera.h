@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QList>
+#include <QStringList>
 #include <QTimer>
 #include <QUuid>
 
@@ -12,9 +13,11 @@
 
 namespace tavrin::test {
 
-// A camera whose pictures are copies of one image file; counts opens, pictures and releases.
+// The one fake camera of the tests: its pictures are copies of one image file or of given
+// bytes; it counts opens (and which camera), pictures and releases.
 struct FakeCameraStats {
     int opens = 0;
+    QStringList opened; // camera ids, in order
     int pictures = 0;
     int sessionsAlive = 0;
     // Set after the camera opened: every picture fails with this text (the camera went away).
@@ -23,8 +26,8 @@ struct FakeCameraStats {
 
 class FakeCameraSession : public CameraSession {
 public:
-    FakeCameraSession(QString source, std::shared_ptr<FakeCameraStats> stats)
-        : m_source(std::move(source)), m_stats(std::move(stats))
+    FakeCameraSession(QString source, QByteArray bytes, std::shared_ptr<FakeCameraStats> stats)
+        : m_source(std::move(source)), m_bytes(std::move(bytes)), m_stats(std::move(stats))
     {
         ++m_stats->sessionsAlive;
     }
@@ -42,12 +45,19 @@ public:
         }
         const QString path = QDir::temp().filePath(
             QStringLiteral("fake_frame_%1.png").arg(QUuid::createUuid().toString(QUuid::Id128)));
-        QFile::copy(m_source, path);
+        if (m_bytes.isEmpty()) {
+            QFile::copy(m_source, path);
+        } else {
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly))
+                file.write(m_bytes);
+        }
         QTimer::singleShot(5, this, [done, path] { done(path, QString()); });
     }
 
 private:
     QString m_source;
+    QByteArray m_bytes;
     std::shared_ptr<FakeCameraStats> m_stats;
 };
 
@@ -55,24 +65,27 @@ class FakeCamera : public CameraPlugin {
 public:
     QList<CameraDescription> cameras{{QStringLiteral("cam0"), QStringLiteral("Fake webcam")}};
     QString picture;          // the file every picture copies
+    QByteArray pictureBytes;  // or, when set, the bytes every picture holds
     QString failWith;         // every open fails with this text
     int openDelayMs = 5;
     std::shared_ptr<FakeCameraStats> stats = std::make_shared<FakeCameraStats>();
 
     QList<CameraDescription> availableCameras() override { return cameras; }
 
-    void open(const CameraDescription&, Resolution,
+    void open(const CameraDescription& camera, Resolution,
               std::function<void(std::unique_ptr<CameraSession>, QString)> done) override
     {
         ++stats->opens;
+        stats->opened << camera.id;
         const QString error = failWith;
         const QString source = picture;
+        const QByteArray bytes = pictureBytes;
         auto s = stats;
-        QTimer::singleShot(openDelayMs, [done, error, source, s] {
+        QTimer::singleShot(openDelayMs, [done, error, source, bytes, s] {
             if (!error.isEmpty())
                 done(nullptr, error);
             else
-                done(std::make_unique<FakeCameraSession>(source, s), QString());
+                done(std::make_unique<FakeCameraSession>(source, bytes, s), QString());
         });
     }
 };

@@ -3,26 +3,34 @@
 #include "core/database/database_helper.h"
 #include "core/platform/async.h"
 #include "core/platform/plugins.h"
+#include "core/qr/qr_encoder.h"
 #include "core/theme/kervo_theme.h"
 #include "core/widgets/snack_bar.h"
 #include "features/data_transfer/screens/data_transfer_screen.h"
 #include "features/data_transfer/services/data_bundle_service.h"
 #include "features/data_transfer/services/local_transfer_client.h"
 #include "features/data_transfer/services/local_transfer_server.h"
+#include "features/data_transfer/widgets/backup_file_tab.h"
 #include "features/data_transfer/widgets/merge_dialogs.h"
 #include "features/data_transfer/widgets/task_progress_strip.h"
+#include "features/data_transfer/widgets/transfer_texts.h"
+#include "features/data_transfer/widgets/wifi_receive_card.h"
+#include "features/data_transfer/widgets/wifi_share_card.h"
 #include "features/products/models/product.h"
 #include "features/products/repositories/product_repository.h"
+#include "support/fake_camera.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QLocale>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSemaphore>
@@ -199,10 +207,39 @@ TEST_F(ScreenTest, ReceiveOverTheNetworkConfirmsDownloadsMergesAndSummarises)
     EXPECT_EQ(summary->findChild<QLabel*>("summaryValue6")->text(), QStringLiteral("Updated"));
     EXPECT_EQ(productCount(), 1);
     EXPECT_EQ(sender.downloadCount(), 1);
-    EXPECT_TRUE(screen->receiveStatus().isEmpty());
+    EXPECT_TRUE(screen->receiveCard()->receiveStatus().isEmpty());
     EXPECT_TRUE(child<QPushButton>("connectMergeButton")->isEnabled());
     QTest::mouseClick(summary->findChild<QPushButton*>("doneButton"), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return !summary->isVisible(); }));
+}
+
+TEST_F(ScreenTest, AScannedSenderCodeFillsTheFieldsAndAsksToMerge)
+{
+    LocalTransferServer sender;
+    sender.setInterfaceLister([](const auto&) {});
+    const TransferManifest manifest = DataBundleService().exportBundle(TransferScope::full, false).manifest;
+    const TransferConnectionInfo info = sender.start(QByteArray(100, 'x'), manifest.toJsonBytes());
+    const TransferConnectionInfo local{QStringLiteral("127.0.0.1"), info.port, info.pin};
+    QImage picture(640, 480, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter(&picture).drawImage(210, 130, QrEncoder::render(local.toQrPayload(), 220));
+    auto camera = std::make_shared<FakeCamera>();
+    QBuffer png(&camera->pictureBytes);
+    png.open(QIODevice::WriteOnly);
+    picture.save(&png, "PNG");
+    plugins().setCamera(camera);
+
+    click("scanSenderButton");
+    auto* confirm = waitForTopLevel<MergeConfirmDialog>(QStringLiteral("mergeConfirmDialog"));
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->findChild<QLabel*>("manifestValue0")->text(), QStringLiteral("Wi-Fi / Hotspot (127.0.0.1)"));
+    EXPECT_EQ(child<QLineEdit>("senderIpEdit")->text(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(child<QLineEdit>("senderPortEdit")->text(), QString::number(info.port));
+    EXPECT_EQ(child<QLineEdit>("senderPinEdit")->text(), info.pin);
+    EXPECT_EQ(camera->stats->sessionsAlive, 0); // released when the scanner closed
+    confirm->reject();
+    EXPECT_EQ(sender.downloadCount(), 0);
+    plugins().setCamera(nullptr);
 }
 
 TEST_F(ScreenTest, ManualEntryIsCheckedAndAShortPinFailsAtTheSender)
@@ -215,7 +252,7 @@ TEST_F(ScreenTest, ManualEntryIsCheckedAndAShortPinFailsAtTheSender)
         click("connectMergeButton");
         EXPECT_EQ(snackText(screen), QStringLiteral("Please enter a valid IP address, Port, and 6-digit PIN.")) << port;
         shot(&window, QStringLiteral("receive_0_invalid_entry"));
-        EXPECT_FALSE(screen->isReceiving());
+        EXPECT_FALSE(screen->receiveCard()->isReceiving());
     }
     LocalTransferServer sender;
     sender.setInterfaceLister([](const auto&) {});
@@ -223,7 +260,7 @@ TEST_F(ScreenTest, ManualEntryIsCheckedAndAShortPinFailsAtTheSender)
     child<QLineEdit>("senderPortEdit")->setText(QString::number(info.port));
     child<QLineEdit>("senderPinEdit")->setText(info.pin.left(5));
     click("connectMergeButton");
-    ASSERT_TRUE(waitUntil([&] { return !screen->isReceiving(); }));
+    ASSERT_TRUE(waitUntil([&] { return !screen->receiveCard()->isReceiving(); }));
     EXPECT_EQ(snackText(screen), QStringLiteral("Transfer failed: Invalid PIN. Please check the 6-digit PIN."));
 }
 
@@ -233,8 +270,8 @@ TEST_F(ScreenTest, SharingShowsTheConnectionAndEndsWithTheScreen)
     QTest::mouseClick(child<QPushButton>("scopeCatalogButton"), Qt::LeftButton);
     child<QCheckBox>("includeSettingsCheck")->setChecked(false);
     click("startSharingButton");
-    ASSERT_TRUE(waitUntil([&] { return screen->shareConnection().has_value(); }, 10000));
-    const TransferConnectionInfo info = *screen->shareConnection();
+    ASSERT_TRUE(waitUntil([&] { return screen->shareCard()->shareConnection().has_value(); }, 10000));
+    const TransferConnectionInfo info = *screen->shareCard()->shareConnection();
     EXPECT_EQ(child<QLabel>("sharePinValue")->text(), info.pin);
     EXPECT_EQ(child<QLabel>("sharePortValue")->text(), QString::number(info.port));
     EXPECT_EQ(child<QLabel>("shareBundleValue")->text(), QStringLiteral("1 products, 0 sales, 0 images"));
@@ -262,20 +299,20 @@ TEST_F(ScreenTest, AShareEndedByGuessersSaysWhyAndOneTapSharesAgain)
 {
     addProduct(QStringLiteral("TEA"), QStringLiteral("Tea"));
     click("startSharingButton");
-    ASSERT_TRUE(waitUntil([&] { return screen->shareConnection().has_value(); }, 10000));
-    const TransferConnectionInfo first = *screen->shareConnection();
+    ASSERT_TRUE(waitUntil([&] { return screen->shareCard()->shareConnection().has_value(); }, 10000));
+    const TransferConnectionInfo first = *screen->shareCard()->shareConnection();
     const QByteArray wrong = first.pin == QStringLiteral("111111") ? "222222" : "111111";
     for (int i = 0; i < 50; ++i) // ten addresses, five guesses each
         rawExchange(quint16(first.port), getRequest("/info?pin=" + wrong),
                     QHostAddress(QStringLiteral("127.0.0.%1").arg(20 + i / 5)));
-    ASSERT_TRUE(waitUntil([&] { return !screen->shareConnection().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return !screen->shareCard()->shareConnection().has_value(); }));
     EXPECT_EQ(child<QLabel>("shareStatusLabel")->text(), QStringLiteral("Sharing stopped after too many wrong PINs."));
     ASSERT_TRUE(child<QPushButton>("startSharingButton")->isVisible());
     shot(&window, QStringLiteral("share_2_stopped_by_guessers"));
 
     click("startSharingButton");
-    ASSERT_TRUE(waitUntil([&] { return screen->shareConnection().has_value(); }, 10000));
-    const TransferConnectionInfo second = *screen->shareConnection();
+    ASSERT_TRUE(waitUntil([&] { return screen->shareCard()->shareConnection().has_value(); }, 10000));
+    const TransferConnectionInfo second = *screen->shareCard()->shareConnection();
     EXPECT_EQ(rawExchange(quint16(second.port), getRequest("/info?pin=" + second.pin.toUtf8())).status, 200);
 }
 
@@ -308,12 +345,12 @@ TEST_F(ScreenTest, ExportAndMergeShowProgressAndCancelBackWhole)
         LaneGate gate(&window);
         click("exportButton");
         EXPECT_TRUE(strip->isVisible());
-        EXPECT_EQ(strip->findChild<QLabel*>("taskProgressText")->text(), DataTransferScreen::kExporting);
+        EXPECT_EQ(strip->findChild<QLabel*>("taskProgressText")->text(), BackupFileTab::kExporting);
         strip->setProgress(1, 420, 1000); // a task's report, to look at
         shot(&window, QStringLiteral("progress_strip"));
         QTest::mouseClick(strip->findChild<QPushButton*>("taskCancelButton"), Qt::LeftButton);
     }
-    ASSERT_TRUE(waitUntil([&] { return snackText(screen) == DataTransferScreen::kExportCancelled; }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return snackText(screen) == TransferTexts::kExportCancelled; }, 10000))
         << snackText(screen).toStdString();
     EXPECT_TRUE(child<QPushButton>("exportButton")->isEnabled());
     EXPECT_FALSE(strip->isVisible());
@@ -336,7 +373,7 @@ TEST_F(ScreenTest, ExportAndMergeShowProgressAndCancelBackWhole)
         ASSERT_TRUE(waitUntil([&] { return strip->isVisible(); }));
         QTest::mouseClick(strip->findChild<QPushButton*>("taskCancelButton"), Qt::LeftButton);
     }
-    ASSERT_TRUE(waitUntil([&] { return snackText(screen) == DataTransferScreen::kMergeCancelled; }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return snackText(screen) == TransferTexts::kMergeCancelled; }, 10000))
         << snackText(screen).toStdString();
     EXPECT_EQ(productCount(), before);
     EXPECT_TRUE(child<QPushButton>("importButton")->isEnabled());
@@ -428,9 +465,9 @@ TEST_F(ScreenTest, BluetoothWizardStartsOrFailsWithItsPrefix)
 
 TEST_F(ScreenTest, DownloadTextAndCardsLayout)
 {
-    EXPECT_EQ(DataTransferScreen::downloadingText(1536, 10240), QStringLiteral("Downloading: 1.5 KB / 10.0 KB"));
-    EXPECT_EQ(DataTransferScreen::downloadingText(1536, -1), QStringLiteral("Downloading: 1.5 KB"));
-    EXPECT_EQ(DataTransferScreen::downloadingText(0, 0), QStringLiteral("Downloading: 0.0 KB"));
+    EXPECT_EQ(LocalTransferClient::downloadingText(1536, 10240), QStringLiteral("Downloading: 1.5 KB / 10.0 KB"));
+    EXPECT_EQ(LocalTransferClient::downloadingText(1536, -1), QStringLiteral("Downloading: 1.5 KB"));
+    EXPECT_EQ(LocalTransferClient::downloadingText(0, 0), QStringLiteral("Downloading: 0.0 KB"));
     auto* send = child<QWidget>("sendCard");
     auto* receive = child<QWidget>("receiveCard");
     window.resize(1100, 800);

@@ -1,10 +1,9 @@
-#include "fake_transfer_camera.h"
-
 #include "core/platform/async.h"
 #include "core/platform/plugins.h"
 #include "core/qr/qr_encoder.h"
 #include "features/data_transfer/services/transfer_qr_decoder.h"
 #include "features/data_transfer/widgets/transfer_qr_scanner_dialog.h"
+#include "support/fake_camera.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -48,11 +47,11 @@ class ScannerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        camera = std::make_shared<FakeTransferCamera>();
+        camera = std::make_shared<FakeCamera>();
         plugins().setCamera(camera);
     }
     void TearDown() override { plugins().setCamera(nullptr); }
-    std::shared_ptr<FakeTransferCamera> camera;
+    std::shared_ptr<FakeCamera> camera;
 };
 
 } // namespace
@@ -82,13 +81,13 @@ TEST_F(ScannerTest, BackCameraFirstAndAnOffCentreCodeIsReturned)
 {
     camera->cameras = {{QStringLiteral("front0"), QStringLiteral("Front"), false},
                        {QStringLiteral("back0"), QStringLiteral("Back"), true}};
-    camera->picture = png(pictureWithCode(kPayload, {1280, 720}, {40, 420}));
+    camera->pictureBytes = png(pictureWithCode(kPayload, {1280, 720}, {40, 420}));
     TransferQrScannerDialog dialog;
     dialog.open();
     ASSERT_TRUE(waitUntil([&] { return dialog.isClosed(); }, 8000));
     EXPECT_EQ(dialog.result(), kPayload);
-    EXPECT_EQ(camera->log->opened, QStringList{"back0"});
-    EXPECT_EQ(camera->log->sessionsAlive, 0); // released on close
+    EXPECT_EQ(camera->stats->opened, QStringList{"back0"});
+    EXPECT_EQ(camera->stats->sessionsAlive, 0); // released on close
     EXPECT_EQ(dialog.findChild<QLabel*>("hintLabel")->text(),
               QStringLiteral("Hold steady with the QR code centered inside the box."));
 }
@@ -102,7 +101,7 @@ TEST_F(ScannerTest, ScanningGoesOnWhileTheDatabaseIsBusy)
         while (!release)
             QThread::msleep(5);
     }, [] {}, async::ignoreErrors(QStringLiteral("a lane held busy")));
-    camera->picture = png(pictureWithCode(kPayload, {800, 600}, {290, 190}));
+    camera->pictureBytes = png(pictureWithCode(kPayload, {800, 600}, {290, 190}));
     TransferQrScannerDialog dialog;
     dialog.open();
     const bool found = waitUntil([&] { return dialog.isClosed(); }, 8000);
@@ -114,7 +113,7 @@ TEST_F(ScannerTest, ScanningGoesOnWhileTheDatabaseIsBusy)
 
 TEST_F(ScannerTest, MirroredCodeIsFound)
 {
-    camera->picture = png(pictureWithCode(kPayload, {800, 600}, {300, 200}, 200, true));
+    camera->pictureBytes = png(pictureWithCode(kPayload, {800, 600}, {300, 200}, 200, true));
     TransferQrScannerDialog dialog;
     dialog.open();
     ASSERT_TRUE(waitUntil([&] { return dialog.isClosed(); }, 8000));
@@ -123,14 +122,14 @@ TEST_F(ScannerTest, MirroredCodeIsFound)
 
 TEST_F(ScannerTest, PayloadOfTheOtherKindShowsTheMismatchAndKeepsScanning)
 {
-    camera->picture = png(pictureWithCode(QStringLiteral("http://192.168.1.20:50123/?pin=482913"), {800, 600}, {290, 190}));
+    camera->pictureBytes = png(pictureWithCode(QStringLiteral("http://192.168.1.20:50123/?pin=482913"), {800, 600}, {290, 190}));
     TransferQrScannerDialog dialog;
     dialog.open();
     ASSERT_TRUE(waitUntil([&] { return !dialog.mismatchMessage().isEmpty(); }, 8000));
     EXPECT_EQ(dialog.findChild<QLabel*>("mismatchMessage")->text(),
               QStringLiteral("QR detected, but it does not match this transfer tab. Make sure you are on the matching tab."));
-    const int scans = dialog.scansStarted();
-    EXPECT_TRUE(waitUntil([&] { return dialog.scansStarted() > scans; }, 3000));
+    const int frames = dialog.framesProcessed();
+    EXPECT_TRUE(waitUntil([&] { return dialog.framesProcessed() > frames; }, 3000));
     EXPECT_FALSE(dialog.isClosed());
     EXPECT_TRUE(dialog.isScanning());
 
@@ -151,7 +150,7 @@ TEST_F(ScannerTest, NoCameraShowsTheMessageAndNeverScans)
               QStringLiteral("No camera detected. Use manual IP & PIN entry."));
     waitUntil([] { return false; }, 700);
     EXPECT_FALSE(dialog.isScanning());
-    EXPECT_EQ(camera->log->pictures, 0);
+    EXPECT_EQ(camera->stats->pictures, 0);
 }
 
 TEST_F(ScannerTest, CameraErrorIsShown)
@@ -166,13 +165,13 @@ TEST_F(ScannerTest, CameraErrorIsShown)
 
 TEST_F(ScannerTest, ClosingWhileAScanRunsReturnsNothing)
 {
-    camera->picture = png(pictureWithCode(kPayload, {960, 720}, {370, 250}));
+    camera->pictureBytes = png(pictureWithCode(kPayload, {960, 720}, {370, 250}));
     TransferQrScannerDialog dialog;
     dialog.open();
-    ASSERT_TRUE(waitUntil([&] { return camera->log->pictures > 0; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return camera->stats->pictures > 0; }, 5000));
     dialog.reject(); // the picture is taken or decoding; its outcome must be ignored
     waitUntil([] { return false; }, 800);
     EXPECT_EQ(dialog.result(), std::nullopt);
-    EXPECT_EQ(camera->log->pictures, 1);
-    EXPECT_EQ(camera->log->sessionsAlive, 0);
+    EXPECT_EQ(camera->stats->pictures, 1);
+    EXPECT_EQ(camera->stats->sessionsAlive, 0);
 }

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
 
 namespace tavrin {
@@ -55,7 +56,13 @@ void CameraQrScanner::open()
         return;
     }
     m_opening = true;
-    const CameraDescription camera = cameras.first();
+    CameraDescription camera = cameras.first();
+    if (m_preferBack) {
+        const auto back = std::find_if(cameras.cbegin(), cameras.cend(),
+                                       [](const CameraDescription& c) { return c.facesBack; });
+        if (back != cameras.cend())
+            camera = *back;
+    }
     QPointer<CameraQrScanner> self(this);
     auto openMedium = [self, camera] {
         try {

@@ -14,7 +14,9 @@ namespace tavrin {
 
 class CameraSession;
 
-// Reads QR codes from the first camera: opens it (high resolution, else medium), takes a still
+// Reads QR codes from a camera: the first listed (the system's default), or with
+// setPreferBackCamera() the first whose lens faces away from the user when there is one. Opens
+// it (high resolution, else medium), takes a still
 // every interval, and decodes one still at a time on the files lane with the given decoder.
 // After every wait (camera opening, picture taken, decode done) a closed scanner does nothing
 // more: a late camera is released and a late code is dropped.
@@ -28,6 +30,9 @@ public:
     CameraQrScanner(int intervalMs, Decoder decode, QObject* parent = nullptr);
     ~CameraQrScanner() override;
 
+    // Before open(): take a camera facing away from the user (towards another device's screen)
+    // when one is listed.
+    void setPreferBackCamera(bool prefer) { m_preferBack = prefer; }
     // Looks for a camera and opens it; ends in opened(), noCamera() or failed().
     void open();
     // Periodic stills while the camera is open. Restarting restarts the period.
@@ -69,6 +74,7 @@ private:
     bool m_capturing = false;
     bool m_held = false;
     bool m_closed = false;
+    bool m_preferBack = false;
     int m_framesProcessed = 0;
 };
 

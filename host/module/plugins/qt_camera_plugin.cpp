@@ -148,10 +148,17 @@ private:
 
 QList<CameraDescription> QtCameraPlugin::availableCameras()
 {
+    // The system's default camera first: scanners take the first one unless asked otherwise.
+    const QCameraDevice preferred = QMediaDevices::defaultVideoInput();
     QList<CameraDescription> result;
-    for (const QCameraDevice& device : QMediaDevices::videoInputs())
-        result.append({QString::fromUtf8(device.id()), device.description(),
-                       device.position() == QCameraDevice::BackFace});
+    for (const QCameraDevice& device : QMediaDevices::videoInputs()) {
+        const CameraDescription camera{QString::fromUtf8(device.id()), device.description(),
+                                       device.position() == QCameraDevice::BackFace};
+        if (device == preferred)
+            result.prepend(camera);
+        else
+            result.append(camera);
+    }
     return result;
 }
 

@@ -13,6 +13,8 @@
 #include "core/widgets/kervo_dialog.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/snack_bar.h"
+#include "features/data_transfer/widgets/installer_parts.h"
+#include "features/data_transfer/widgets/transfer_texts.h"
 #include "features/data_transfer/services/bluetooth_transfer_service.h"
 #include "features/data_transfer/services/installer_transfer_client.h"
 #include "features/data_transfer/services/installer_transfer_server.h"
@@ -40,18 +42,6 @@ namespace tavrin {
 
 namespace {
 
-QLabel* textLabel(const QString& text, const QString& role, const QString& name, QWidget* parent)
-{
-    auto* label = DialogParts::label(text, role, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    // Outside a dialog the dialog sheet does not reach the label: a title is set in its own font.
-    if (role == QStringLiteral("title"))
-        label->setFont(KervoTheme::font(17, QFont::Bold));
-    return label;
-}
-
 QString megabytes(qint64 bytes) { return QString::number(double(bytes) / 1048576.0, 'f', 1); }
 
 QString describe(std::exception_ptr e)
@@ -61,109 +51,25 @@ QString describe(std::exception_ptr e)
     } catch (const std::exception& x) {
         return errorText(x);
     } catch (...) {
-        return QStringLiteral("Unknown error");
+        return AppInstallerTab::kUnknownError;
     }
-}
-
-// "Install Offline Update", shown without blocking; `confirmed` runs on "Download & Install" only.
-void confirmInstall(QWidget* parent, const AppVersion& current, const InstallerManifest& m,
-                    std::function<void()> confirmed)
-{
-    auto* owned = new KervoDialog({.title = QStringLiteral("Install Offline Update"), .closable = false},
-                                  {.header = {24, 20, 24, 0}, .body = {24, 12, 24, 0}, .footer = {24, 12, 24, 20},
-                                   .footerSpacing = 12},
-                                  parent);
-    owned->setAttribute(Qt::WA_DeleteOnClose);
-    KervoDialog& dialog = *owned;
-    dialog.setObjectName(QStringLiteral("installOfflineUpdateDialog"));
-    dialog.setMinimumWidth(380);
-    dialog.titleLabel()->setObjectName(QStringLiteral("installTitle"));
-    QVBoxLayout* root = dialog.body();
-    auto* box = DialogParts::box(&dialog);
-    auto* rows = new QFormLayout(box);
-    const std::pair<const char*, QString> values[] = {
-        {"Current Version", QStringLiteral("v") + current.version + QLatin1Char('+') + current.buildNumber},
-        {"Incoming Version", QStringLiteral("v") + m.fullVersion()},
-        {"Installer File", m.filename},
-        {"Size", m.fileSizeLabel()},
-        {"From", m.sourceDevice},
-    };
-    int i = 0;
-    for (const auto& [name, value] : values) {
-        auto* v = textLabel(value, QString(), QStringLiteral("installRow%1").arg(i++), box);
-        rows->addRow(textLabel(QString::fromLatin1(name), QStringLiteral("caption"), QString(), box), v);
-    }
-    root->addWidget(box);
-    root->addWidget(textLabel(QStringLiteral("The installer will be downloaded, verified with SHA-256, and "
-                                             "launched. Your local database will remain intact."),
-                              QStringLiteral("caption"), QStringLiteral("installNote"), &dialog));
-    auto* cancel = dialog.addAction(QStringLiteral("Cancel"), QStringLiteral("installCancelButton"),
-                                    KervoDialog::ActionRole::Outlined);
-    // "&&" shows one "&".
-    auto* go = dialog.addAction(QStringLiteral("Download && Install"), QStringLiteral("installConfirmButton"),
-                                KervoDialog::ActionRole::Primary);
-    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
-    QObject::connect(go, &QPushButton::clicked, &dialog, &QDialog::accept);
-    QObject::connect(owned, &QDialog::accepted, owned, [confirmed = std::move(confirmed)] { confirmed(); });
-    owned->open();
 }
 
 } // namespace
 
-namespace {
-
-// An installer chip: as wide as its whole text where there is room, else its text ends in "..."
-// within the width it is given. Measured in the bold of its own font, as the chosen chip draws.
-class ElidingChip : public QPushButton {
-public:
-    ElidingChip(const QString& full, QWidget* parent) : QPushButton(full, parent), m_full(full)
-    {
-        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    }
-    QSize sizeHint() const override
-    {
-        const QSize base = QPushButton::sizeHint();
-        return {chrome(base.width()) + bold().horizontalAdvance(m_full) + 2, base.height()};
-    }
-    QSize minimumSizeHint() const override { return {qMin(sizeHint().width(), 120), sizeHint().height()}; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QPushButton::resizeEvent(event);
-        const int room = width() - chrome(QPushButton::sizeHint().width()) - 2;
-        const QString shown = bold().horizontalAdvance(m_full) <= room
-                                  ? m_full
-                                  : bold().elidedText(m_full, Qt::ElideRight, qMax(0, room));
-        if (shown != text())
-            setText(shown);
-    }
-
-private:
-    // The icon and padding around the text, from a size hint made for the current text.
-    int chrome(int hintWidth) const { return hintWidth - fontMetrics().horizontalAdvance(text()); }
-    QFontMetrics bold() const
-    {
-        QFont font = this->font();
-        font.setBold(true);
-        return QFontMetrics(font);
-    }
-    QString m_full;
-};
-
-} // namespace
+using installer_parts::textLabel;
 
 QString AppInstallerTab::downloadStatus(qint64 received, qint64 total)
 {
-    QString text = QStringLiteral("Downloading: ") + megabytes(received) + QStringLiteral(" MB");
+    QString text = kDownloadingPrefix + megabytes(received) + kMegabytes;
     if (total >= 1)
-        text += QStringLiteral(" / ") + megabytes(total) + QStringLiteral(" MB");
+        text += QStringLiteral(" / ") + megabytes(total) + kMegabytes;
     return text;
 }
 
 QString AppInstallerTab::platformMismatchText(const QString& platform, const QString& fileName)
 {
-    return QStringLiteral("Platform mismatch: Sender is sharing %1 %2 installer (%3), but this device is %4.")
+    return kPlatformMismatch
         .arg(indefiniteArticle(platform), platform, fileName, kThisPlatform);
 }
 
@@ -246,7 +152,7 @@ void AppInstallerTab::showInstallers(QList<BuiltInInstaller> found)
         for (int i = 0; i < m_installers.size(); ++i) {
             const BuiltInInstaller& installer = m_installers[i];
             const QString full = installer.label + QStringLiteral(" (") + installer.fileName + QLatin1Char(')');
-            auto* chip = new ElidingChip(full, m_chips);
+            auto* chip = new installer_parts::ElidingChip(full, m_chips);
             chip->setObjectName(QStringLiteral("installerChip%1").arg(i));
             chip->setCheckable(true);
             chip->setChecked(i == m_selected);
@@ -272,11 +178,10 @@ QWidget* AppInstallerTab::buildShareCard()
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(20, 18, 20, 18);
     layout->setSpacing(10);
-    m_shareTitle = textLabel(QStringLiteral("Share Tavrin Installer (v%1+%2)").arg(m_version.version, m_version.buildNumber),
+    m_shareTitle = textLabel(kShareTitle.arg(m_version.version, m_version.buildNumber),
                              QStringLiteral("title"), QStringLiteral("installerShareTitle"), card);
     layout->addWidget(m_shareTitle);
-    layout->addWidget(textLabel(QStringLiteral("Share the app installer over Wi-Fi/Hotspot (works even for new "
-                                               "phones via browser!) or Bluetooth."),
+    layout->addWidget(textLabel(kShareNote,
                                 QStringLiteral("caption"), QString(), card));
 
     m_installerArea = new QWidget(card);
@@ -287,9 +192,9 @@ QWidget* AppInstallerTab::buildShareCard()
     m_idleShare = new QWidget(card);
     auto* idle = new QVBoxLayout(m_idleShare);
     idle->setContentsMargins(0, 0, 0, 0);
-    m_shareButton = new BusyTextButton(QStringLiteral("Share via Wi-Fi / Hotspot (QR)"), QStringLiteral("Preparing..."), m_idleShare);
+    m_shareButton = new BusyTextButton(kShareViaWifi, TransferTexts::kPreparing, m_idleShare);
     m_shareButton->setObjectName(QStringLiteral("shareInstallerButton"));
-    m_bluetoothButton = new BusyTextButton(QStringLiteral("Send via Bluetooth"), QStringLiteral("Opening Bluetooth..."), m_idleShare);
+    m_bluetoothButton = new BusyTextButton(TransferTexts::kSendViaBluetooth, kOpeningBluetooth, m_idleShare);
     m_bluetoothButton->setObjectName(QStringLiteral("sendInstallerBluetoothButton"));
     KervoTheme::makeOutlined(m_bluetoothButton);
     idle->addWidget(m_shareButton);
@@ -304,17 +209,16 @@ QWidget* AppInstallerTab::buildShareCard()
     m_qr = new QrCodeView(190, m_activeShare);
     m_qr->setObjectName(QStringLiteral("installerQr"));
     active->addWidget(m_qr, 0, Qt::AlignHCenter);
-    active->addWidget(textLabel(QStringLiteral("Scan with a phone camera/browser (for new devices) OR with Tavrin "
-                                               "(for in-app update)."),
+    active->addWidget(textLabel(kQrHint,
                                 QStringLiteral("caption"), QStringLiteral("installerQrHint"), m_activeShare));
     auto* rows = new QFormLayout;
     m_urlValue = textLabel(QString(), QString(), QStringLiteral("installerUrl"), m_activeShare);
     m_urlValue->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_pinValue = textLabel(QString(), QStringLiteral("section"), QStringLiteral("installerPin"), m_activeShare);
-    rows->addRow(textLabel(QStringLiteral("URL"), QStringLiteral("caption"), QString(), m_activeShare), m_urlValue);
-    rows->addRow(textLabel(QStringLiteral("6-Digit PIN"), QStringLiteral("caption"), QString(), m_activeShare), m_pinValue);
+    rows->addRow(textLabel(kUrl, QStringLiteral("caption"), QString(), m_activeShare), m_urlValue);
+    rows->addRow(textLabel(TransferTexts::kPin, QStringLiteral("caption"), QString(), m_activeShare), m_pinValue);
     active->addLayout(rows);
-    auto* stop = new QPushButton(QStringLiteral("Stop Sharing Installer"), m_activeShare);
+    auto* stop = new QPushButton(kStopSharing, m_activeShare);
     stop->setObjectName(QStringLiteral("stopSharingInstallerButton"));
     KervoTheme::makeDanger(stop);
     active->addWidget(stop);
@@ -334,12 +238,11 @@ QWidget* AppInstallerTab::buildUpdateCard()
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(20, 18, 20, 18);
     layout->setSpacing(10);
-    layout->addWidget(textLabel(QStringLiteral("In-App Offline Update (This Device)"), QStringLiteral("title"),
+    layout->addWidget(textLabel(kUpdateTitle, QStringLiteral("title"),
                                 QStringLiteral("installerUpdateTitle"), card));
-    layout->addWidget(textLabel(QStringLiteral("Pull a newer Tavrin installer from another device on Wi-Fi/Hotspot "
-                                               "or install a file received via Bluetooth."),
+    layout->addWidget(textLabel(kUpdateNote,
                                 QStringLiteral("caption"), QString(), card));
-    m_scanButton = new QPushButton(QStringLiteral("Scan Installer QR Code"), card);
+    m_scanButton = new QPushButton(kScanInstallerQr, card);
     m_scanButton->setObjectName(QStringLiteral("scanInstallerQrButton"));
     KervoTheme::makeOutlined(m_scanButton);
     layout->addWidget(m_scanButton);
@@ -356,9 +259,9 @@ QWidget* AppInstallerTab::buildUpdateCard()
     m_pin->setPlaceholderText(QStringLiteral("123456"));
     m_pin->setInputMethodHints(Qt::ImhDigitsOnly);
     auto* fields = new QFormLayout;
-    fields->addRow(textLabel(QStringLiteral("Sender IP"), QStringLiteral("caption"), QString(), card), m_host);
-    fields->addRow(textLabel(QStringLiteral("Port"), QStringLiteral("caption"), QString(), card), m_port);
-    fields->addRow(textLabel(QStringLiteral("6-Digit PIN"), QStringLiteral("caption"), QString(), card), m_pin);
+    fields->addRow(textLabel(TransferTexts::kSenderIp, QStringLiteral("caption"), QString(), card), m_host);
+    fields->addRow(textLabel(TransferTexts::kPort, QStringLiteral("caption"), QString(), card), m_port);
+    fields->addRow(textLabel(TransferTexts::kPin, QStringLiteral("caption"), QString(), card), m_pin);
     layout->addLayout(fields);
 
     m_updateStatusRow = new QWidget(card);
@@ -370,31 +273,34 @@ QWidget* AppInstallerTab::buildUpdateCard()
     m_updateStatusRow->hide();
     layout->addWidget(m_updateStatusRow);
 
-    m_checkButton = new QPushButton(QStringLiteral("Check && Update via Wi-Fi"), card); // "&&" shows one "&"
+    m_checkButton = new QPushButton(kCheckAndUpdate, card);
     m_checkButton->setObjectName(QStringLiteral("checkInstallerUpdateButton"));
     layout->addWidget(m_checkButton);
     layout->addWidget(DialogParts::divider(card));
-    auto* listen = new QPushButton(QStringLiteral("Listen for Bluetooth Installer"), card);
+    auto* listen = new QPushButton(kListenBluetooth, card);
     listen->setObjectName(QStringLiteral("listenBluetoothInstallerButton"));
     KervoTheme::makeOutlined(listen);
     layout->addWidget(listen);
-    m_localFileButton = new QPushButton(QStringLiteral("Install from Received Bluetooth / Local File"), card);
+    m_localFileButton = new QPushButton(kInstallLocalFile, card);
     m_localFileButton->setObjectName(QStringLiteral("installLocalFileButton"));
     KervoTheme::makeOutlined(m_localFileButton);
     layout->addWidget(m_localFileButton);
 
     connect(m_scanButton, &QPushButton::clicked, this, [this] {
-        const std::optional<QString> text = TransferQrScannerDialog::scan(
-            this, [](const QString& t) { return InstallerConnectionInfo::tryParseQr(t).has_value(); });
-        if (!text)
-            return;
-        const auto info = InstallerConnectionInfo::tryParseQr(*text);
-        if (!info)
-            return;
-        m_host->setText(info->host);
-        m_port->setText(QString::number(info->port));
-        m_pin->setText(info->pin);
-        startNetworkUpdate(*info);
+        auto* dialog = new TransferQrScannerDialog(
+            [](const QString& t) { return InstallerConnectionInfo::tryParseQr(t).has_value(); }, this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(dialog, &QDialog::finished, this, [this, dialog] {
+            const std::optional<QString> text = dialog->result();
+            const auto info = text ? InstallerConnectionInfo::tryParseQr(*text) : std::nullopt;
+            if (!info || m_updating)
+                return;
+            m_host->setText(info->host);
+            m_port->setText(QString::number(info->port));
+            m_pin->setText(info->pin);
+            startNetworkUpdate(*info);
+        });
+        dialog->open();
     });
     connect(m_checkButton, &QPushButton::clicked, this, [this] {
         const QString host = m_host->text().trimmed();
@@ -412,9 +318,9 @@ QWidget* AppInstallerTab::buildUpdateCard()
     connect(listen, &QPushButton::clicked, this, [this] {
         try {
             BluetoothTransferService::openWindowsBluetoothReceive();
-            showInfo(QStringLiteral("Windows Bluetooth Receive wizard opened."));
+            showInfo(TransferTexts::kBluetoothReceiveOpened);
         } catch (const std::exception& e) {
-            showError(QStringLiteral("Could not open Bluetooth Receive wizard: ") + errorText(e));
+            showError(TransferTexts::kBluetoothReceiveFailedPrefix + errorText(e));
         }
     });
     connect(m_localFileButton, &QPushButton::clicked, this, &AppInstallerTab::installFromFile);
@@ -497,14 +403,14 @@ void AppInstallerTab::sendViaBluetooth()
                 return;
             self->m_bluetoothBusy = false;
             self->refreshShare();
-            self->showInfo(QStringLiteral("Windows Bluetooth File Transfer wizard opened."));
+            self->showInfo(TransferTexts::kBluetoothSendOpened);
         },
         [self](const QString& message) {
             if (!self)
                 return;
             self->m_bluetoothBusy = false;
             self->refreshShare();
-            self->showError(QStringLiteral("Bluetooth send failed: ") + message);
+            self->showError(TransferTexts::kBluetoothFailedPrefix + message);
         });
 }
 
@@ -524,7 +430,7 @@ void AppInstallerTab::setUpdateStatus(const QString& text)
 void AppInstallerTab::startNetworkUpdate(const InstallerConnectionInfo& info)
 {
     m_updating = true;
-    setUpdateStatus(QStringLiteral("Checking installer on %1:%2...").arg(info.host).arg(info.port));
+    setUpdateStatus(kChecking.arg(info.host).arg(info.port));
     refreshShare();
     QPointer<AppInstallerTab> self(this);
     m_client->fetchInstallerInfo(
@@ -547,14 +453,14 @@ void AppInstallerTab::startNetworkUpdate(const InstallerConnectionInfo& info)
             self->m_updating = false;
             self->setUpdateStatus({});
             self->refreshShare();
-            self->showError(QStringLiteral("Update failed: ") + describe(e));
+            self->showError(kUpdateFailedPrefix + describe(e));
         });
 }
 
 void AppInstallerTab::confirmAndDownload(const InstallerConnectionInfo& info, const InstallerManifest& manifest)
 {
     QPointer<AppInstallerTab> self(this);
-    confirmInstall(this, m_version, manifest, [self, info, manifest] {
+    InstallConfirmDialog::ask(this, m_version, manifest, [self, info, manifest] {
         if (self && !self->m_updating)
             self->download(info, manifest);
     });
@@ -566,11 +472,11 @@ void AppInstallerTab::download(const InstallerConnectionInfo& info, const Instal
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
     name = name.section(QLatin1Char('/'), -1);
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
-        showError(QStringLiteral("Update failed: the sender named no usable installer file."));
+        showError(kNoUsableFile);
         return;
     }
     m_updating = true;
-    setUpdateStatus(QStringLiteral("Downloading %1...").arg(name));
+    setUpdateStatus(kDownloadingFile.arg(name));
     refreshShare();
     QPointer<AppInstallerTab> self(this);
     m_client->downloadInstallerToFile(
@@ -582,9 +488,8 @@ void AppInstallerTab::download(const InstallerConnectionInfo& info, const Instal
         [self](QString path) {
             if (!self)
                 return;
-            self->setUpdateStatus(QStringLiteral("Launching installer..."));
-            self->launchAndQuit(path, QStringLiteral("Windows installer launched. Closing Tavrin to update..."),
-                                QStringLiteral("Update failed: "));
+            self->setUpdateStatus(kLaunching);
+            self->launchAndQuit(path, kWindowsInstallerLaunched, kUpdateFailedPrefix);
         },
         [self](std::exception_ptr e) {
             if (!self)
@@ -592,18 +497,17 @@ void AppInstallerTab::download(const InstallerConnectionInfo& info, const Instal
             self->m_updating = false;
             self->setUpdateStatus({});
             self->refreshShare();
-            self->showError(QStringLiteral("Update failed: ") + describe(e));
+            self->showError(kUpdateFailedPrefix + describe(e));
         });
 }
 
 void AppInstallerTab::installFromFile()
 {
     const std::optional<QString> path = plugins().filePicker().openFile(
-        this, QStringLiteral("Select Received Installer (.apk or .exe)"), QStringLiteral("Installers (*.exe *.msi)"));
+        this, kSelectInstaller, kInstallerFilter);
     if (!path)
         return;
-    launchAndQuit(*path, QStringLiteral("Installer launched. Closing Tavrin to update..."),
-                  QStringLiteral("Could not launch installer: "));
+    launchAndQuit(*path, kInstallerLaunched, kCouldNotLaunchPrefix);
 }
 
 void AppInstallerTab::launchAndQuit(const QString& path, const QString& message, const QString& failurePrefix)

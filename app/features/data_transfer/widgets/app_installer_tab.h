@@ -41,6 +41,38 @@ public:
     static inline const QString kShareFailedPrefix = QStringLiteral("Failed to share installer: ");
     static inline const QString kInvalidEntry = QStringLiteral("Enter a valid IP, Port, and 6-digit PIN.");
     static inline const QString kThisPlatform = QStringLiteral("windows");
+    static inline const QString kShareTitle = QStringLiteral("Share Tavrin Installer (v%1+%2)");
+    static inline const QString kShareNote = QStringLiteral(
+        "Share the app installer over Wi-Fi/Hotspot (works even for new phones via browser!) or Bluetooth.");
+    static inline const QString kShareViaWifi = QStringLiteral("Share via Wi-Fi / Hotspot (QR)");
+    static inline const QString kOpeningBluetooth = QStringLiteral("Opening Bluetooth...");
+    static inline const QString kQrHint = QStringLiteral(
+        "Scan with a phone camera/browser (for new devices) OR with Tavrin (for in-app update).");
+    static inline const QString kUrl = QStringLiteral("URL");
+    static inline const QString kStopSharing = QStringLiteral("Stop Sharing Installer");
+    static inline const QString kUpdateTitle = QStringLiteral("In-App Offline Update (This Device)");
+    static inline const QString kUpdateNote = QStringLiteral(
+        "Pull a newer Tavrin installer from another device on Wi-Fi/Hotspot or install a file received via Bluetooth.");
+    static inline const QString kScanInstallerQr = QStringLiteral("Scan Installer QR Code");
+    static inline const QString kCheckAndUpdate = QStringLiteral("Check && Update via Wi-Fi"); // "&&" shows one "&"
+    static inline const QString kListenBluetooth = QStringLiteral("Listen for Bluetooth Installer");
+    static inline const QString kInstallLocalFile = QStringLiteral("Install from Received Bluetooth / Local File");
+    static inline const QString kChecking = QStringLiteral("Checking installer on %1:%2...");
+    static inline const QString kUpdateFailedPrefix = QStringLiteral("Update failed: ");
+    static inline const QString kNoUsableFile = QStringLiteral("Update failed: the sender named no usable installer file.");
+    static inline const QString kDownloadingFile = QStringLiteral("Downloading %1...");
+    static inline const QString kLaunching = QStringLiteral("Launching installer...");
+    static inline const QString kWindowsInstallerLaunched =
+        QStringLiteral("Windows installer launched. Closing Tavrin to update...");
+    static inline const QString kInstallerLaunched = QStringLiteral("Installer launched. Closing Tavrin to update...");
+    static inline const QString kCouldNotLaunchPrefix = QStringLiteral("Could not launch installer: ");
+    static inline const QString kSelectInstaller = QStringLiteral("Select Received Installer (.apk or .exe)");
+    static inline const QString kInstallerFilter = QStringLiteral("Installers (*.exe *.msi)");
+    static inline const QString kPlatformMismatch =
+        QStringLiteral("Platform mismatch: Sender is sharing %1 %2 installer (%3), but this device is %4.");
+    static inline const QString kUnknownError = QStringLiteral("Unknown error");
+    static inline const QString kDownloadingPrefix = QStringLiteral("Downloading: ");
+    static inline const QString kMegabytes = QStringLiteral(" MB");
     static constexpr int kSideBySideWidth = 820;
 
     // `folders` overrides where built-in installers are looked for; `quitApp` ends the program

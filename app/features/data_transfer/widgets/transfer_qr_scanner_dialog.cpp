@@ -1,19 +1,16 @@
 #include "transfer_qr_scanner_dialog.h"
 
-#include "core/errors.h"
-#include "core/platform/async.h"
+#include "core/platform/plugins.h"
+#include "core/qr/camera_qr_scanner.h"
 #include "core/theme/kervo_icons.h"
 #include "core/theme/kervo_theme.h"
 #include "core/widgets/busy_spinner.h"
 #include "core/widgets/dialog_parts.h"
+#include "core/widgets/state_pages.h"
 #include "features/data_transfer/services/transfer_qr_decoder.h"
 
-#include <QFile>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPushButton>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -76,36 +73,30 @@ TransferQrScannerDialog::TransferQrScannerDialog(Accepts accepts, QWidget* paren
         m_accepts = [](const QString& text) { return TransferConnectionInfo::tryParseQr(text).has_value(); };
     setObjectName(QStringLiteral("transferQrScannerDialog"));
     setModal(true);
-    m_timer = new QTimer(this);
-    m_timer->setInterval(kScanIntervalMs);
-    connect(m_timer, &QTimer::timeout, this, &TransferQrScannerDialog::scanStep);
+    m_scanner = new CameraQrScanner(
+        kScanIntervalMs, [](const QByteArray& bytes) { return TransferQrDecoder::decode(bytes); }, this);
+    // A tablet's main camera faces away from the user, towards the other device's screen.
+    m_scanner->setPreferBackCamera(true);
+    connect(m_scanner, &CameraQrScanner::opened, this, &TransferQrScannerDialog::cameraOpened);
+    connect(m_scanner, &CameraQrScanner::noCamera, this, [this] { showCameraMessage(kNoCamera); });
+    connect(m_scanner, &CameraQrScanner::failed, this,
+            [this](const QString& error) { showCameraMessage(kCameraUnavailablePrefix + error); });
+    connect(m_scanner, &CameraQrScanner::codeFound, this, &TransferQrScannerDialog::handlePayload);
     buildUi();
     refresh();
-    // Start once the event loop runs, so a caller can still connect or exec() first.
-    QTimer::singleShot(0, this, &TransferQrScannerDialog::startCamera);
+    // Start once the event loop runs, so a caller can still connect and open() first.
+    QTimer::singleShot(0, m_scanner, &CameraQrScanner::open);
 }
 
 TransferQrScannerDialog::~TransferQrScannerDialog()
 {
     m_closed = true;
-    m_timer->stop();
-    m_camera.reset();
+    m_scanner->close();
 }
 
-std::optional<QString> TransferQrScannerDialog::scan(QWidget* parent, Accepts accepts)
-{
-    TransferQrScannerDialog dialog(std::move(accepts), parent);
-    dialog.exec();
-    return dialog.result();
-}
+bool TransferQrScannerDialog::isScanning() const { return m_scanner->isScanning(); }
 
-std::optional<TransferConnectionInfo> TransferQrScannerDialog::scanTransfer(QWidget* parent)
-{
-    const std::optional<QString> text = scan(parent);
-    return text ? TransferConnectionInfo::tryParseQr(*text) : std::nullopt;
-}
-
-bool TransferQrScannerDialog::isScanning() const { return m_timer->isActive(); }
+int TransferQrScannerDialog::framesProcessed() const { return m_scanner->framesProcessed(); }
 
 void TransferQrScannerDialog::buildUi()
 {
@@ -116,18 +107,11 @@ void TransferQrScannerDialog::buildUi()
     auto* viewport = new Viewport(this);
     auto* vl = new QVBoxLayout(viewport);
     vl->setContentsMargins(0, 0, 0, 0);
-    m_viewport = new QStackedWidget(viewport);
+    m_viewport = new StatePages(viewport);
     vl->addWidget(m_viewport);
     m_frameOverlay = viewport->frame;
-
-    auto* spinnerPage = new QWidget(m_viewport);
-    auto* sl = new QVBoxLayout(spinnerPage);
-    sl->addStretch(1);
-    auto* spinner = new BusySpinner(32, kervoColor(KervoColors::cameraAccent), spinnerPage);
-    spinner->setObjectName(QStringLiteral("initialisingSpinner"));
-    sl->addWidget(spinner, 0, Qt::AlignHCenter);
-    sl->addStretch(1);
-    m_viewport->addWidget(spinnerPage);
+    m_viewport->spinner()->setColor(kervoColor(KervoColors::cameraAccent));
+    m_viewport->spinner()->setObjectName(QStringLiteral("initialisingSpinner"));
 
     auto* messagePage = new QWidget(m_viewport);
     auto* ml = new QVBoxLayout(messagePage);
@@ -139,12 +123,12 @@ void TransferQrScannerDialog::buildUi()
     m_cameraMessageLabel->setAlignment(Qt::AlignCenter);
     KervoTheme::setRole(m_cameraMessageLabel, QStringLiteral("scannerMessage"));
     ml->addWidget(m_cameraMessageLabel);
-    m_viewport->addWidget(messagePage);
+    m_viewport->setErrorPage(messagePage);
 
     m_previewHolder = new QWidget(m_viewport);
     auto* pl = new QVBoxLayout(m_previewHolder);
     pl->setContentsMargins(0, 0, 0, 0);
-    m_viewport->addWidget(m_previewHolder);
+    m_viewport->setContentPage(m_previewHolder);
     root->addWidget(viewport, 1);
 
     m_mismatchLabel = new QLabel(this);
@@ -163,13 +147,13 @@ void TransferQrScannerDialog::buildUi()
 
 void TransferQrScannerDialog::refresh()
 {
-    if (m_initialising)
-        m_viewport->setCurrentIndex(0);
-    else if (!m_cameraMessage.isEmpty())
-        m_viewport->setCurrentIndex(1);
-    else
-        m_viewport->setCurrentIndex(2);
     m_cameraMessageLabel->setText(m_cameraMessage);
+    if (m_initialising)
+        m_viewport->showLoading();
+    else if (!m_cameraMessage.isEmpty())
+        m_viewport->showError(m_cameraMessage);
+    else
+        m_viewport->showContent();
     m_frameOverlay->setVisible(!m_initialising && m_cameraMessage.isEmpty());
     m_frameOverlay->raise();
     m_mismatchLabel->setText(m_mismatch);
@@ -185,103 +169,17 @@ void TransferQrScannerDialog::showCameraMessage(const QString& text)
     refresh();
 }
 
-void TransferQrScannerDialog::startCamera()
+void TransferQrScannerDialog::cameraOpened()
 {
     if (m_closed)
         return;
-    QList<CameraDescription> cameras;
-    try {
-        if (plugins().hasCamera())
-            cameras = plugins().camera().availableCameras();
-    } catch (const std::exception& e) {
-        showCameraMessage(kCameraUnavailablePrefix + errorText(e));
-        return;
-    }
-    if (m_closed)
-        return;
-    if (cameras.isEmpty()) {
-        showCameraMessage(kNoCamera);
-        return;
-    }
-    // A tablet's main camera faces away from the user, towards the other device's screen.
-    CameraDescription chosen = cameras.first();
-    for (const CameraDescription& camera : cameras) {
-        if (camera.facesBack) {
-            chosen = camera;
-            break;
-        }
-    }
-    QPointer<TransferQrScannerDialog> self(this);
-    try {
-        plugins().camera().open(chosen, CameraPlugin::Resolution::High,
-                                [self](std::unique_ptr<CameraSession> session, QString error) {
-                                    if (!self || self->m_closed)
-                                        return; // a late session is released here
-                                    if (!session)
-                                        self->showCameraMessage(kCameraUnavailablePrefix + error);
-                                    else
-                                        self->cameraOpened(std::move(session));
-                                });
-    } catch (const std::exception& e) {
-        showCameraMessage(kCameraUnavailablePrefix + errorText(e));
-    }
-}
-
-void TransferQrScannerDialog::cameraOpened(std::unique_ptr<CameraSession> session)
-{
-    m_camera = std::move(session);
     m_initialising = false;
-    if (QWidget* preview = m_camera->createPreview(m_previewHolder))
-        m_previewHolder->layout()->addWidget(preview);
+    if (CameraSession* camera = m_scanner->session()) {
+        if (QWidget* preview = camera->createPreview(m_previewHolder))
+            m_previewHolder->layout()->addWidget(preview);
+    }
     refresh();
-    m_timer->start();
-}
-
-void TransferQrScannerDialog::scanStep()
-{
-    if (m_closed || m_busy || !m_camera)
-        return;
-    m_busy = true;
-    ++m_scansStarted;
-    QPointer<TransferQrScannerDialog> self(this);
-    m_camera->takePicture([self](std::optional<QString> path, QString) {
-        if (!self) {
-            if (path)
-                QFile::remove(*path);
-            return;
-        }
-        if (self->m_closed || !path) {
-            if (path)
-                QFile::remove(*path);
-            self->m_busy = false;
-            return;
-        }
-        const QString file = *path;
-        // Reading, deleting and decoding the still happen off the user-interface thread.
-        async::run(Lane::Files, self.data(),
-            [file]() -> std::optional<QString> {
-                QFile picture(file);
-                QByteArray bytes;
-                if (picture.open(QIODevice::ReadOnly))
-                    bytes = picture.readAll();
-                picture.close();
-                QFile::remove(file);
-                return TransferQrDecoder::decode(bytes);
-            },
-            [self](std::optional<QString> text) {
-                if (!self)
-                    return;
-                self->m_busy = false;
-                if (self->m_closed)
-                    return;
-                if (text && !text->isEmpty())
-                    self->handlePayload(*text);
-            },
-            [self](const QString&) {
-                if (self)
-                    self->m_busy = false;
-            });
-    });
+    m_scanner->start();
 }
 
 void TransferQrScannerDialog::handlePayload(const QString& text)
@@ -295,14 +193,15 @@ void TransferQrScannerDialog::handlePayload(const QString& text)
     }
     m_mismatch = kMismatch;
     refresh();
+    // A code of another kind stopped the scanner; the next still may hold the right one.
+    m_scanner->start();
 }
 
 void TransferQrScannerDialog::done(int result)
 {
     // Every way out: no further scans, and the camera is released.
     m_closed = true;
-    m_timer->stop();
-    m_camera.reset();
+    m_scanner->close();
     QDialog::done(result);
 }
 

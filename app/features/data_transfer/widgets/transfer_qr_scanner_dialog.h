@@ -1,24 +1,22 @@
 #pragma once
 
-#include "core/platform/plugins.h"
 #include "features/data_transfer/models/transfer_connection_info.h"
 
 #include "core/widgets/kervo_dialog.h"
-#include <QPointer>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 class QLabel;
-class QStackedWidget;
-class QTimer;
 
 namespace tavrin {
 
-// Reads the QR code a sending device shows with the camera and returns the text once the
-// dialog's parser accepts it. Stills are taken at a fixed pace, one at a time, and decoded off
-// the user-interface thread.
+class CameraQrScanner;
+class StatePages;
+
+// Reads the QR code a sending device shows with the camera (one facing away from the user when
+// there is one) and returns the text once the dialog's parser accepts it. The camera, the pace of
+// the stills and their decoding off the interface thread are CameraQrScanner's.
 class TransferQrScannerDialog : public KervoDialog {
     Q_OBJECT
 public:
@@ -37,18 +35,15 @@ public:
     explicit TransferQrScannerDialog(Accepts accepts = {}, QWidget* parent = nullptr);
     ~TransferQrScannerDialog() override;
 
-    // Shows the dialog modally; the accepted text, or nullopt when the user closed it.
-    static std::optional<QString> scan(QWidget* parent, Accepts accepts = {});
-    // The data-transfer form: the connection of the scanned code.
-    static std::optional<TransferConnectionInfo> scanTransfer(QWidget* parent);
-
+    // The accepted text once the dialog has finished; nullopt when the user closed it.
     std::optional<QString> result() const { return m_result; }
     bool isInitialising() const { return m_initialising; }
     bool isClosed() const { return m_closed; }
     bool isScanning() const;
     QString cameraMessage() const { return m_cameraMessage; }
     QString mismatchMessage() const { return m_mismatch; }
-    int scansStarted() const { return m_scansStarted; }
+    // Stills decoded since the camera opened.
+    int framesProcessed() const;
 
     // Handles a decoded text as the camera would (also used by tests).
     void handlePayload(const QString& text);
@@ -57,24 +52,19 @@ public:
 
 private:
     void buildUi();
-    void startCamera();
-    void cameraOpened(std::unique_ptr<CameraSession> session);
+    void cameraOpened();
     void showCameraMessage(const QString& text);
-    void scanStep();
     void refresh();
 
     Accepts m_accepts;
-    std::unique_ptr<CameraSession> m_camera;
-    QTimer* m_timer = nullptr;
-    QStackedWidget* m_viewport = nullptr;
+    CameraQrScanner* m_scanner = nullptr;
+    StatePages* m_viewport = nullptr;
     QWidget* m_previewHolder = nullptr;
     QLabel* m_cameraMessageLabel = nullptr;
     QLabel* m_mismatchLabel = nullptr;
     QWidget* m_frameOverlay = nullptr;
     bool m_initialising = true;
-    bool m_busy = false;
     bool m_closed = false;
-    int m_scansStarted = 0;
     QString m_cameraMessage;
     QString m_mismatch;
     std::optional<QString> m_result;
