@@ -61,11 +61,16 @@ public:
     void append(QByteArrayView bytes) { m_bytes.append(bytes); }
     void append(char c) { m_bytes.append(c); }
     void appendNumber(double value);
-    // A glyph code as two raw bytes of a literal string (no code given out needs escaping).
+    // A glyph code as two raw bytes of a literal string, escaped where they must be.
     void appendGlyphCode(quint32 code)
     {
-        const char bytes[2] = {char(code >> 8), char(code & 0xFF)};
-        m_bytes.append(bytes, 2);
+        for (char b : {char(code >> 8), char(code & 0xFF)}) {
+            if (!isPlainStringByte(b)) {
+                m_bytes.append('\\');
+                b = b == '\r' ? 'r' : b == '\n' ? 'n' : b;
+            }
+            m_bytes.append(b);
+        }
     }
 
 private:

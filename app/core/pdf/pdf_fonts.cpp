@@ -5,6 +5,7 @@
 #include "core/pdf/pdf_to_unicode.h"
 #include "core/pdf/truetype_font.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tavrin::pdf {
@@ -13,9 +14,9 @@ namespace {
 
 constexpr qsizetype kPackFontsFrom = 64 * 1024;
 
-// Glyph codes are written as two raw bytes in literal strings, half the bytes of hex. Codes
-// holding a byte that a literal string would need escaped are never given out, so no code
-// needs escaping.
+// Glyph codes are written as two raw bytes in literal strings, half the bytes of hex. TrueType
+// subsets never give out a code holding a byte that a literal string would need escaped, so
+// none needs escaping.
 bool isPlainCode(quint32 code)
 {
     return isPlainStringByte(char(code >> 8)) && isPlainStringByte(char(code & 0xFF));
@@ -42,8 +43,13 @@ int writeFont(PdfFileWriter& pdf, const PdfFonts::Use& font)
     const QByteArray program = file.subset(font.glyphs);
     // An empty program (more glyphs than a font holds) is left out: readers then substitute.
     const int fontFile = program.isEmpty() ? 0 : pdf.reserve();
-    QByteArray dict("/Length1 ");
-    appendInt(dict, program.size());
+    QByteArray dict;
+    if (file.isCff()) {
+        dict = "/Subtype/OpenType";
+    } else {
+        dict = "/Length1 ";
+        appendInt(dict, program.size());
+    }
     // Glyph outlines pack by about a third, which for a receipt's few kilobytes costs more
     // time than the bytes are worth; a large subset (many scripts) is packed.
     if (fontFile)
@@ -70,7 +76,7 @@ int writeFont(PdfFileWriter& pdf, const PdfFonts::Use& font)
     appendNumber(o, std::round(file.capHeight() * em));
     o.append("/StemV 80");
     if (fontFile) {
-        o.append("/FontFile2 ");
+        o.append(file.isCff() ? "/FontFile3 " : "/FontFile2 ");
         appendInt(o, fontFile);
         o.append(" 0 R");
     }
@@ -79,19 +85,33 @@ int writeFont(PdfFileWriter& pdf, const PdfFonts::Use& font)
 
     const int cidFont = pdf.reserve();
     pdf.beginObject(cidFont);
-    o.append("<</Type/Font/Subtype/CIDFontType2/BaseFont/" + name
-             + "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/FontDescriptor ");
+    o.append(QByteArray("<</Type/Font/Subtype/") + (file.isCff() ? "CIDFontType0" : "CIDFontType2") + "/BaseFont/"
+             + name + "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/FontDescriptor ");
     appendInt(o, descriptor);
-    o.append(" 0 R/CIDToGIDMap/Identity/W[0[");
-    for (double width : font.widths) {
-        appendNumber(o, width);
-        o.append(' ');
+    if (file.isCff()) {
+        // Codes are glyph ids: the widths of the glyphs used, each at its id.
+        o.append(" 0 R/W[");
+        for (size_t glyph = 0; glyph < font.newId.size(); ++glyph) {
+            if (font.newId[glyph] < 0)
+                continue;
+            appendInt(o, qint64(glyph));
+            o.append('[');
+            appendNumber(o, font.widths[glyph]);
+            o.append(']');
+        }
+        o.append("]>>");
+    } else {
+        o.append(" 0 R/CIDToGIDMap/Identity/W[0[");
+        for (double width : font.widths) {
+            appendNumber(o, width);
+            o.append(' ');
+        }
+        o.append("]]>>");
     }
-    o.append("]]>>");
     pdf.endObject();
 
     const int toUnicode = pdf.reserve();
-    pdf.writeStream(toUnicode, toUnicodeCMap(font.glyphs, *glyphCodes(font.raw)), {}, 0);
+    pdf.writeStream(toUnicode, toUnicodeCMap(font.glyphs, *glyphCodes(font.raw), file.isCff()), {}, 0);
 
     const int type0 = pdf.reserve();
     pdf.beginObject(type0);
@@ -145,6 +165,15 @@ quint32 PdfFonts::glyphId(Use& font, quint32 glyph)
         // as .notdef rather than wrong glyphs.
         if (font.glyphs.size() >= 0xFFFF)
             return 0;
+        if (font.file->isCff()) {
+            // CFF codes are the glyph ids themselves (the content escapes them).
+            id = int(glyph);
+            font.glyphs.append(glyph);
+            if (font.widths.size() <= glyph)
+                font.widths.resize(glyph + 1, 0);
+            font.widths[glyph] = font.file->advance(glyph) * 1000.0 / font.file->unitsPerEm();
+            return glyph;
+        }
         // Codes that would need escaping hold .notdef.
         while (!isPlainCode(quint32(font.glyphs.size()))) {
             font.glyphs.append(0);
@@ -155,6 +184,11 @@ quint32 PdfFonts::glyphId(Use& font, quint32 glyph)
         font.widths.push_back(font.file->advance(glyph) * 1000.0 / font.file->unitsPerEm());
     }
     return quint32(id);
+}
+
+bool PdfFonts::embedsOpenType() const
+{
+    return std::any_of(m_fonts.begin(), m_fonts.end(), [](const auto& f) { return f->file && f->file->isCff(); });
 }
 
 QByteArray PdfFonts::write(PdfFileWriter& file) const

@@ -21,8 +21,9 @@ public:
         std::shared_ptr<const TrueTypeFont> file;   // null: drawn as outlines
         QByteArray name;                            // resource name
         std::vector<int> newId;                     // by glyph of the file, -1 when unused
-        QList<quint32> glyphs{0};                   // glyphs of the file by new id
-        std::vector<double> widths;                 // by new id, in thousandths of the size
+        QList<quint32> glyphs{0};                   // glyphs of the file by new id (CFF: in
+                                                    // first-use order; codes are glyph ids)
+        std::vector<double> widths;                 // by code, in thousandths of the size
                                                     // (exact: rounding would need corrections)
     };
 
@@ -32,6 +33,8 @@ public:
     // the file lacks or past the most two bytes can number. No code holds a byte that a literal
     // string would need escaped.
     static quint32 glyphId(Use& font, quint32 glyph);
+    // Whether a font is embedded as OpenType (the file must then say PDF 1.6).
+    bool embedsOpenType() const;
     // Writes every embedded font into `file`; the /Font dictionary's entries, empty when none.
     QByteArray write(PdfFileWriter& file) const;
     void clear();

@@ -206,7 +206,8 @@ void PdfPaintEngine::writeDocument()
     m_file->beginObject(catalog);
     o.append("<</Type/Catalog/Pages ");
     appendInt(o, m_pagesId);
-    o.append(" 0 R>>");
+    // OpenType font programs came with PDF 1.6; the header says 1.4 for every other file.
+    o.append(m_fonts.embedsOpenType() ? " 0 R/Version/1.6>>" : " 0 R>>");
     m_file->endObject();
 
     const int info = m_file->reserve();

@@ -134,7 +134,7 @@ QString glyphText(char32_t code)
     }
 }
 
-QByteArray toUnicodeCMap(const QList<quint32>& glyphs, const std::vector<char32_t>& codes)
+QByteArray toUnicodeCMap(const QList<quint32>& glyphs, const std::vector<char32_t>& codes, bool codesAreGlyphs)
 {
     QByteArray entries;
     int count = 0;
@@ -158,7 +158,7 @@ QByteArray toUnicodeCMap(const QList<quint32>& glyphs, const std::vector<char32_
         if (text.isEmpty())
             continue;
         entries.append('<');
-        appendHex16(entries, quint32(id));
+        appendHex16(entries, codesAreGlyphs ? old : quint32(id));
         entries.append("><");
         for (QChar c : text)
             appendHex16(entries, c.unicode());

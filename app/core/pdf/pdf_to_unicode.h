@@ -20,7 +20,9 @@ std::shared_ptr<const std::vector<char32_t>> glyphCodes(const QRawFont& raw);
 // The text a glyph's code point stands for; ligatures read as their letters.
 QString glyphText(char32_t code);
 
-// A /ToUnicode CMap for a subset whose code i is glyphs[i] of the font.
-QByteArray toUnicodeCMap(const QList<quint32>& glyphs, const std::vector<char32_t>& codes);
+// A /ToUnicode CMap for a subset whose code i is glyphs[i] of the font, or, when
+// `codesAreGlyphs`, whose codes are the glyphs' own ids.
+QByteArray toUnicodeCMap(const QList<quint32>& glyphs, const std::vector<char32_t>& codes,
+                         bool codesAreGlyphs = false);
 
 } // namespace tavrin::pdf
