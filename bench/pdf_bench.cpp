@@ -54,11 +54,10 @@ OverallReportData periodReport(int days)
             t.totalCost = t.totalAmount * 0.8;
             t.netProfit = t.totalAmount * 0.2;
             t.cashierName = QStringLiteral("Cashier %1").arg(day % 4 + 1);
-            r.completedTransactions.append(t);
+            r.allTransactions.append(t);
         }
     }
-    r.allTransactions = r.completedTransactions;
-    r.totalCount = r.completedTransactions.size();
+    r.totalCount = r.allTransactions.size();
     return r;
 }
 
@@ -66,8 +65,8 @@ OverallReportData periodReport(int days)
 QList<QList<pdf::Table::Cell>> logCells(const OverallReportData& r)
 {
     QList<QList<pdf::Table::Cell>> rows;
-    rows.reserve(r.completedTransactions.size());
-    for (const TransactionRow& t : r.completedTransactions)
+    rows.reserve(r.allTransactions.size());
+    for (const TransactionRow& t : r.allTransactions)
         rows.append({{t.invoiceNumber},
                      {customerQueueText(t)},
                      {formatReceiptDateTime(t.createdAt)},
@@ -129,7 +128,7 @@ int main(int argc, char** argv)
         const auto cells = logCells(report);
         qint64 bytes = 0;
         const std::string name = std::string("report PDF ") + s.name + " (" +
-                                 std::to_string(report.completedTransactions.size()) + " rows)";
+                                 std::to_string(report.allTransactions.size()) + " rows)";
         pairedRounds(name, 3.0, s.rounds, [&] { measureOnce(cells); },
                      [&] { bytes = buildReportPdfDocument(report).size(); });
         std::printf("%-34s %.2f (median of %d rounds), %lld bytes\n", name.c_str(), medianRatio(name), s.rounds,

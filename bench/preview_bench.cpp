@@ -64,7 +64,6 @@ OverallReportData yearReport()
             t.cashierName = QStringLiteral("Ana");
             r.allTransactions.append(t);
             if (!voided) {
-                r.completedTransactions.append(t);
                 ++r.totalCount;
                 r.grossSales += total;
                 r.totalCost += total * 0.7;

@@ -274,7 +274,8 @@ int main(int argc, char** argv)
         });
     }
 
-    for (const QString& typed : {QStringLiteral("7"), QStringLiteral("nac"), QStringLiteral("Snacks 11")}) {
+    // "P" is in every name: the search that lists the whole catalogue.
+    for (const QString& typed : {QStringLiteral("P"), QStringLiteral("7"), QStringLiteral("nac"), QStringLiteral("Snacks 11")}) {
         const std::string name = "search \"" + typed.toStdString() + "\" (" + std::to_string(typed.size()) +
                                  (typed.size() == 1 ? " letter)" : " letters)");
         pairedRounds(name, 1.5, 5, [&] { bareSearch(typed); },

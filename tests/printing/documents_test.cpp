@@ -154,8 +154,8 @@ TEST_F(DocumentsTest, PeriodReportWithSalesAndEmpty)
     r.partnerShares = {PartnerShare{{"partner_id", 1}, {"partner_name", "Ana"}, {"total_share", 150.5}}};
     r.totalPartnerShare = 150.5;
     for (int i = 80; i >= 1; --i)
-        r.completedTransactions.append(txn(i, "COMPLETED", i == 12 ? std::optional<qint64>(12) : std::nullopt,
-                                           i == 12 ? std::optional<QString>("Ann") : std::nullopt));
+        r.allTransactions.append(txn(i, "COMPLETED", i == 12 ? std::optional<qint64>(12) : std::nullopt,
+                                     i == 12 ? std::optional<QString>("Ann") : std::nullopt));
     const QByteArray pdf = buildReportPdfDocument(r);
     EXPECT_GE(tavrin::test::pdfPageCount(pdf), 2);
     for (int p = 0; p < tavrin::test::pdfPageCount(pdf); ++p) {

@@ -128,7 +128,7 @@ TEST_F(ReportRepositoryTest, PeriodReportTotalsListsAndShares)
     EXPECT_EQ(rep.partnerShares[1].value("total_share").toDouble(), 15);
     EXPECT_EQ(rep.totalPartnerShare, 45);
 
-    EXPECT_EQ(ids(rep.completedTransactions), (QList<qint64>{c, b, a}));
+    EXPECT_EQ(ids(rep.completedTransactions()), (QList<qint64>{c, b, a}));
     EXPECT_EQ(ids(rep.allTransactions), (QList<qint64>{c, voided, b, a}));
     EXPECT_FALSE(ids(rep.allTransactions).contains(orphan));
     const TransactionRow& v = rep.allTransactions[1];
@@ -157,7 +157,7 @@ TEST_F(ReportRepositoryTest, EmptyRangeIsNotAnError)
     EXPECT_EQ(r.grossSales, 0);
     EXPECT_EQ(r.totalPartnerShare, 0);
     EXPECT_TRUE(r.partnerShares.isEmpty());
-    EXPECT_TRUE(r.completedTransactions.isEmpty());
+    EXPECT_TRUE(r.completedTransactions().isEmpty());
     EXPECT_TRUE(r.allTransactions.isEmpty());
     EXPECT_TRUE(shiftReports.getShiftReportsList(day(1), day(31)).isEmpty());
 }
@@ -318,7 +318,7 @@ TEST_F(ReportRepositoryTest, ScatteredAndReorderedSalesReadAsThePlainQueriesDo)
                 completed << row.value("id").toLongLong();
         }
         EXPECT_EQ(ids(r.allTransactions), listed);
-        EXPECT_EQ(ids(r.completedTransactions), completed);
+        EXPECT_EQ(ids(r.completedTransactions()), completed);
 
         const Rows lines = db().query(
             "SELECT si.product_id, si.quantity, si.line_subtotal, si.line_profit, p.category FROM sale_items si "

@@ -52,6 +52,14 @@ QList<Product> ProductRepository::readProducts(const QString& category, const QS
 {
     QVariantList args;
     QString where = categoryFilter(category, args);
+    // Room for the whole list at once: a list of many thousands grown step by step is moved,
+    // product by product, at every step. The category's count (read from its index alone) is
+    // exact without a search and the most a search can find; room never touched costs nothing.
+    QList<Product> products;
+    db().read(QStringLiteral("SELECT count(*) FROM products WHERE %1").arg(where), args, [&](Cursor& c) {
+        if (c.next())
+            products.reserve(qsizetype(c.integer(0)));
+    });
     if (!search.trimmed().isEmpty()) {
         // Bound untrimmed: a leading blank is part of what the user looks for.
         where += QStringLiteral(" AND (name LIKE ? OR code LIKE ?)");
@@ -60,7 +68,6 @@ QList<Product> ProductRepository::readProducts(const QString& category, const QS
     }
     // Read column by column straight into products: a catalogue of many thousands is never
     // held twice, and no row map is built per product.
-    QList<Product> products;
     std::string latest; // max(updated_at) as SQL takes it: bytes compared as they are, NULLs left out
     bool any = false;
     db().read(QStringLiteral("SELECT %1 FROM products WHERE %2 ORDER BY name ASC").arg(Product::kColumns, where), args,
@@ -75,8 +82,10 @@ QList<Product> ProductRepository::readProducts(const QString& category, const QS
                       products.append(Product::fromCursor(c));
                   }
               });
-    // The list is kept as long as the register shows it: give back the room left by growing.
-    products.squeeze();
+    // The list is kept as long as the register shows it: give back the room a search left
+    // unused, unless it is little (squeezing moves every product once more).
+    if (products.capacity() - products.size() > products.capacity() / 8)
+        products.squeeze();
     if (mark) {
         mark->count = products.size();
         mark->lastEdit = QString::fromUtf8(latest.data(), qsizetype(latest.size()));

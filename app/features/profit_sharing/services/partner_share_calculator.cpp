@@ -162,78 +162,97 @@ QList<PartnerShare> computePartnerShares(const QList<ProfitSharingRule>& rules, 
     return computePartnerShares(rules, lines, partnerProducts);
 }
 
-QList<PartnerShare> computePartnerShares(const QList<ProfitSharingRule>& rules,
-                                         const std::vector<ShareLine>& saleLines,
-                                         const PartnerProductMap& partnerProducts)
-{
-    const Calculator calc(rules, partnerProducts);
-    if (calc.partners.empty())
-        return {};
-
-    std::vector<double> totals(calc.partners.size(), 0.0);
-    std::vector<bool> earned(calc.partners.size(), false);
-    std::vector<bool> lumpSum(calc.rules.size(), false);
-
+struct PartnerShareTally::State {
+    Calculator calc;
+    std::vector<double> totals;
+    std::vector<bool> earned;
+    std::vector<bool> lumpSum;
     std::unordered_map<qint64, ProductChoice> byProduct;
     QHash<QString, Applied> byCategory; // lines whose product has no rule or link of its own
     std::optional<Applied> bare;        // the same without a category
 
-    for (const ShareLine& line : saleLines) {
-        if (line.quantity < 1)
-            continue;
-        Applied* applied = nullptr;
-        Applied uncached;
-        if (line.productId && calc.specific.count(*line.productId)) {
-            auto [it, added] = byProduct.try_emplace(*line.productId);
-            if (added) {
-                it->second.category = line.category;
-                it->second.applied = calc.resolve(line.productId, line.category);
-            }
-            if (it->second.category == line.category) {
-                applied = &it->second.applied;
-            } else {
-                uncached = calc.resolve(line.productId, line.category);
-                applied = &uncached;
-            }
-        } else if (line.category) {
-            auto it = byCategory.find(*line.category);
-            if (it == byCategory.end())
-                it = byCategory.insert(*line.category, calc.resolve(std::nullopt, line.category));
-            applied = &it.value();
-        } else {
-            if (!bare)
-                bare = calc.resolve(std::nullopt, std::nullopt);
-            applied = &*bare;
-        }
+    State(const QList<ProfitSharingRule>& rules, const PartnerProductMap& partnerProducts)
+        : calc(rules, partnerProducts), totals(calc.partners.size(), 0.0), earned(calc.partners.size(), false),
+          lumpSum(calc.rules.size(), false)
+    {
+    }
+};
 
-        if (!applied->used) {
-            applied->used = true;
-            for (const int partner : applied->partners)
-                earned[size_t(partner)] = true;
+PartnerShareTally::PartnerShareTally(const QList<ProfitSharingRule>& rules, const PartnerProductMap& partnerProducts)
+    : m_state(std::make_unique<State>(rules, partnerProducts))
+{
+}
+
+PartnerShareTally::~PartnerShareTally() = default;
+
+bool PartnerShareTally::hasPartners() const
+{
+    return !m_state->calc.partners.empty();
+}
+
+void PartnerShareTally::add(const std::optional<qint64>& productId, const std::optional<QString>& category,
+                            qint64 quantity, double lineSubtotal, double lineProfit)
+{
+    State& s = *m_state;
+    if (quantity < 1 || s.calc.partners.empty())
+        return;
+    Applied* applied = nullptr;
+    Applied uncached;
+    if (productId && s.calc.specific.count(*productId)) {
+        auto [it, added] = s.byProduct.try_emplace(*productId);
+        if (added) {
+            it->second.category = category;
+            it->second.applied = s.calc.resolve(productId, category);
         }
-        const double quantity = double(line.quantity);
-        for (const Step& step : applied->steps) {
-            double& total = totals[size_t(step.partner)];
-            switch (step.kind) {
-            case Kind::Fixed:
-                total += step.value * quantity;
-                break;
-            case Kind::PercentageRevenue:
-                total += step.value / 100.0 * line.lineSubtotal;
-                break;
-            case Kind::FixedOverall:
-                lumpSum[size_t(step.rule)] = true;
-                break;
-            case Kind::PercentageProfit:
-                total += step.value / 100.0 * line.lineProfit;
-                break;
-            }
+        if (it->second.category == category) {
+            applied = &it->second.applied;
+        } else {
+            uncached = s.calc.resolve(productId, category);
+            applied = &uncached;
+        }
+    } else if (category) {
+        auto it = s.byCategory.find(*category);
+        if (it == s.byCategory.end())
+            it = s.byCategory.insert(*category, s.calc.resolve(std::nullopt, category));
+        applied = &it.value();
+    } else {
+        if (!s.bare)
+            s.bare = s.calc.resolve(std::nullopt, std::nullopt);
+        applied = &*s.bare;
+    }
+    if (!applied->used) {
+        applied->used = true;
+        for (const int partner : applied->partners)
+            s.earned[size_t(partner)] = true;
+    }
+    const double q = double(quantity);
+    for (const Step& step : applied->steps) {
+        double& total = s.totals[size_t(step.partner)];
+        switch (step.kind) {
+        case Kind::Fixed:
+            total += step.value * q;
+            break;
+        case Kind::PercentageRevenue:
+            total += step.value / 100.0 * lineSubtotal;
+            break;
+        case Kind::FixedOverall:
+            s.lumpSum[size_t(step.rule)] = true;
+            break;
+        case Kind::PercentageProfit:
+            total += step.value / 100.0 * lineProfit;
+            break;
         }
     }
+}
 
+QList<PartnerShare> PartnerShareTally::result() const
+{
+    const State& s = *m_state;
+    const Calculator& calc = s.calc;
+    std::vector<double> totals = s.totals;
     // A lump sum pays once per computation, only when it was chosen for a counted line.
     for (size_t r = 0; r < calc.rules.size(); ++r) {
-        if (!lumpSum[r])
+        if (!s.lumpSum[r])
             continue;
         for (size_t i = 0; i < calc.partners.size(); ++i)
             if (calc.partners[i].id == calc.rules[r]->partnerId)
@@ -242,7 +261,7 @@ QList<PartnerShare> computePartnerShares(const QList<ProfitSharingRule>& rules,
 
     std::vector<size_t> order;
     for (size_t i = 0; i < calc.partners.size(); ++i)
-        if (earned[i])
+        if (s.earned[i])
             order.push_back(i);
     // Equal totals keep ascending partner id order.
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
@@ -263,6 +282,16 @@ QList<PartnerShare> computePartnerShares(const QList<ProfitSharingRule>& rules,
         result.append(share);
     }
     return result;
+}
+
+QList<PartnerShare> computePartnerShares(const QList<ProfitSharingRule>& rules,
+                                         const std::vector<ShareLine>& saleLines,
+                                         const PartnerProductMap& partnerProducts)
+{
+    PartnerShareTally tally(rules, partnerProducts);
+    for (const ShareLine& line : saleLines)
+        tally.add(line.productId, line.category, line.quantity, line.lineSubtotal, line.lineProfit);
+    return tally.result();
 }
 
 } // namespace tavrin

@@ -4,6 +4,9 @@
 
 #include <QMap>
 
+#include <algorithm>
+#include <iterator>
+
 #include "core/format.h"
 
 namespace tavrin {
@@ -24,6 +27,19 @@ QList<CashierSales> CashierSales::fromTransactions(const QList<TransactionRow>& 
         c.corrections += correctionsByInvoice.value(row.invoiceNumber);
     }
     return byName.values();
+}
+
+qsizetype OverallReportData::completedCount() const
+{
+    return qsizetype(std::count_if(allTransactions.cbegin(), allTransactions.cend(), isCompleted));
+}
+
+QList<TransactionRow> OverallReportData::completedTransactions() const
+{
+    QList<TransactionRow> rows;
+    rows.reserve(completedCount());
+    std::copy_if(allTransactions.cbegin(), allTransactions.cend(), std::back_inserter(rows), isCompleted);
+    return rows;
 }
 
 } // namespace tavrin

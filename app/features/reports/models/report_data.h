@@ -47,10 +47,16 @@ struct OverallReportData {
     double grossProfit = 0.0;
     double totalPartnerShare = 0.0;
     QList<PartnerShare> partnerShares;
-    QList<TransactionRow> completedTransactions;
+    // Every listed sale of the range, highest id first; the completed ones are these with the
+    // completed status (not kept twice: a long history lists hundreds of thousands).
     QList<TransactionRow> allTransactions;
     // Filled only while staff and PINs are on.
     QList<CashierSales> byCashier;
+
+    static bool isCompleted(const TransactionRow& row) { return row.status == SaleStatus::kCompleted; }
+    qsizetype completedCount() const;
+    // A copy of the completed ones, in list order.
+    QList<TransactionRow> completedTransactions() const;
 };
 
 } // namespace tavrin

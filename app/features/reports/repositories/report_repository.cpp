@@ -44,14 +44,24 @@ const QString kLinesById = QStringLiteral(
 const QString kProductCategory = QStringLiteral("SELECT category FROM products WHERE id = ?");
 const QString kAllCategories = QStringLiteral("SELECT id, category FROM products");
 
-// The share lines of the given completed sales (ids in the order the period met them), in
-// that order and, within a sale, in line order. Sales recorded together have their lines
-// together, so the lines are read as one run of line ids, which costs far less than finding
-// each sale's lines through the index.
-std::vector<ShareLine> readShareLines(SqliteDatabase& d, const std::vector<qint64>& saleIds, const QString& from,
-                                      const QString& to)
+// One sale line as the shares need it, without its category: 32 bytes, as a long history
+// has millions of lines.
+struct LineValues {
+    static constexpr qint64 kNoProduct = std::numeric_limits<qint64>::min();
+    qint64 productId = kNoProduct;
+    qint64 quantity = 0;
+    double lineSubtotal = 0.0;
+    double lineProfit = 0.0;
+};
+
+// The lines of the given completed sales (ids in the order the period met them), in that order
+// and, within a sale, in line order. Sales recorded together have their lines together, so the
+// lines are read as one run of line ids, which costs far less than finding each sale's lines
+// through the index.
+std::vector<LineValues> readShareLines(SqliteDatabase& d, const std::vector<qint64>& saleIds, const QString& from,
+                                       const QString& to)
 {
-    std::vector<ShareLine> lines;
+    std::vector<LineValues> lines;
     if (saleIds.empty())
         return lines;
     const auto [minIt, maxIt] = std::minmax_element(saleIds.begin(), saleIds.end());
@@ -68,86 +78,92 @@ std::vector<ShareLine> readShareLines(SqliteDatabase& d, const std::vector<qint6
         dense = TransactionRows::denseEnough(lastLine - firstLine + 1, lineCount);
     }
 
-    std::vector<qint32> linePosition; // per line: its sale's place among saleIds
-    auto readLine = [&](Cursor& c, qint32 position) {
-        ShareLine& line = lines.emplace_back();
-        line.productId = c.optInteger(1);
+    auto readLine = [&](Cursor& c) {
+        LineValues& line = lines.emplace_back();
+        if (!c.isNull(1))
+            line.productId = c.integer(1);
         line.quantity = c.integer(2);
         line.lineSubtotal = c.real(3);
         line.lineProfit = c.real(4);
-        linePosition.push_back(position);
     };
-    if (dense) {
-        std::vector<qint32> position(size_t(lastSale - firstSale + 1), -1);
-        for (size_t i = 0; i < saleIds.size(); ++i)
-            position[size_t(saleIds[i] - firstSale)] = qint32(i);
-        lines.reserve(size_t(lineCount));
-        linePosition.reserve(size_t(lineCount));
-        d.read(kLinesById, {firstLine, lastLine}, [&](Cursor& c) {
-            while (c.next()) {
-                const qint64 sale = c.integer(0);
-                if (sale < firstSale || sale > lastSale)
-                    continue;
-                const qint32 p = position[size_t(sale - firstSale)];
-                if (p >= 0)
-                    readLine(c, p);
-            }
-        });
-        // Line ids follow the order of the sales, except after an import or a changed clock.
-        if (!std::is_sorted(linePosition.begin(), linePosition.end())) {
-            std::vector<size_t> order(lines.size());
-            for (size_t i = 0; i < order.size(); ++i)
-                order[i] = i;
-            std::stable_sort(order.begin(), order.end(),
-                             [&](size_t a, size_t b) { return linePosition[a] < linePosition[b]; });
-            std::vector<ShareLine> sorted;
-            sorted.reserve(lines.size());
-            for (const size_t i : order)
-                sorted.push_back(std::move(lines[i]));
-            lines = std::move(sorted);
-        }
-    } else {
+    if (!dense) {
         d.read(kRangeLines, {from, to}, [&](Cursor& c) {
             while (c.next())
-                readLine(c, 0);
+                readLine(c);
         });
+        return lines;
+    }
+
+    std::vector<qint32> position(size_t(lastSale - firstSale + 1), -1);
+    for (size_t i = 0; i < saleIds.size(); ++i)
+        position[size_t(saleIds[i] - firstSale)] = qint32(i);
+    std::vector<qint32> linePosition; // per line: its sale's place among saleIds
+    lines.reserve(size_t(lineCount));
+    linePosition.reserve(size_t(lineCount));
+    d.read(kLinesById, {firstLine, lastLine}, [&](Cursor& c) {
+        while (c.next()) {
+            const qint64 sale = c.integer(0);
+            if (sale < firstSale || sale > lastSale)
+                continue;
+            const qint32 p = position[size_t(sale - firstSale)];
+            if (p >= 0) {
+                readLine(c);
+                linePosition.push_back(p);
+            }
+        }
+    });
+    // Line ids follow the order of the sales, except after an import, a correction or a
+    // changed clock.
+    if (!std::is_sorted(linePosition.begin(), linePosition.end())) {
+        std::vector<size_t> order(lines.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return linePosition[a] < linePosition[b]; });
+        std::vector<LineValues> sorted;
+        sorted.reserve(lines.size());
+        for (const size_t i : order)
+            sorted.push_back(lines[i]);
+        lines = std::move(sorted);
     }
     return lines;
 }
 
-// Each line's product category (none when the product is gone), looked up once per product.
-void attachCategories(SqliteDatabase& d, std::vector<ShareLine>& lines)
+// The category of each product the lines name (none when the product is gone), looked up once
+// per product, then every line added to the tally in order.
+void tallyLines(SqliteDatabase& d, const std::vector<LineValues>& lines, PartnerShareTally& tally)
 {
     // The distinct product ids, lowest first: marked in a table over their span when it is
     // small (a year's lines name the same few thousand products hundreds of times), else sorted.
     std::vector<qint64> ids;
     qint64 low = std::numeric_limits<qint64>::max(), high = std::numeric_limits<qint64>::min();
-    for (const ShareLine& line : lines)
-        if (line.productId) {
-            low = std::min(low, *line.productId);
-            high = std::max(high, *line.productId);
+    for (const LineValues& line : lines)
+        if (line.productId != LineValues::kNoProduct) {
+            low = std::min(low, line.productId);
+            high = std::max(high, line.productId);
         }
-    if (low > high)
-        return;
-    if (high - low < 8 * qint64(lines.size()) + 65536) {
-        std::vector<bool> seen(size_t(high - low + 1));
-        for (const ShareLine& line : lines)
-            if (line.productId)
-                seen[size_t(*line.productId - low)] = true;
-        for (size_t i = 0; i < seen.size(); ++i)
-            if (seen[i])
-                ids.push_back(low + qint64(i));
-    } else {
-        ids.reserve(lines.size());
-        for (const ShareLine& line : lines)
-            if (line.productId)
-                ids.push_back(*line.productId);
-        std::sort(ids.begin(), ids.end());
-        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    if (low <= high) {
+        if (high - low < 8 * qint64(lines.size()) + 65536) {
+            std::vector<bool> seen(size_t(high - low + 1));
+            for (const LineValues& line : lines)
+                if (line.productId != LineValues::kNoProduct)
+                    seen[size_t(line.productId - low)] = true;
+            for (size_t i = 0; i < seen.size(); ++i)
+                if (seen[i])
+                    ids.push_back(low + qint64(i));
+        } else {
+            ids.reserve(lines.size());
+            for (const LineValues& line : lines)
+                if (line.productId != LineValues::kNoProduct)
+                    ids.push_back(line.productId);
+            std::sort(ids.begin(), ids.end());
+            ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        }
     }
 
     // Product id -> place in ids: a table over the ids' span when it is small, else a search.
-    const qint64 firstId = ids.front(), span = ids.back() - ids.front() + 1;
+    const qint64 firstId = ids.empty() ? 0 : ids.front();
+    const qint64 span = ids.empty() ? 0 : ids.back() - ids.front() + 1;
     std::vector<qint32> table;
     if (span <= 8 * qint64(ids.size()) + 65536) {
         table.assign(size_t(span), -1);
@@ -177,21 +193,27 @@ void attachCategories(SqliteDatabase& d, std::vector<ShareLine>& lines)
                     categories[i] = c.text(0);
             });
     }
-    for (ShareLine& line : lines)
-        if (line.productId)
-            line.category = categories[size_t(placeOf(*line.productId))];
+
+    const std::optional<QString> none;
+    for (const LineValues& line : lines) {
+        if (line.productId == LineValues::kNoProduct)
+            tally.add(std::nullopt, none, line.quantity, line.lineSubtotal, line.lineProfit);
+        else
+            tally.add(line.productId, categories[size_t(placeOf(line.productId))], line.quantity, line.lineSubtotal,
+                      line.lineProfit);
+    }
 }
 
 // Where the sales of a created_at range lie among the ids (the created_at index only).
 const QString kRangeSaleSpan = QStringLiteral(
     "SELECT COUNT(*), MIN(id), MAX(id) FROM sales WHERE created_at BETWEEN ? AND ?");
 
-// A run of sales by id, in the columns of kRangeSales: the cashier (10) is filled in from the
-// shift (13) afterwards.
+// A run of sales by id, highest first (the list's order), in the columns of kRangeSales: the
+// cashier (10) is filled in from the shift (13) afterwards.
 const QString kSalesById = QStringLiteral(
     "SELECT s.id, s.invoice_number, s.customer_name, s.priority_number, s.status, s.created_at, "
     "s.payment_method, s.total_amount, s.total_cost, s.net_profit, NULL, s.subtotal, s.discount_amount, "
-    "s.shift_id FROM sales s WHERE s.id BETWEEN ? AND ?");
+    "s.shift_id FROM sales s WHERE s.id BETWEEN ? AND ? ORDER BY s.id DESC");
 
 const QString kShiftCashier = QStringLiteral("SELECT cashier_name FROM shifts WHERE id = ?");
 
@@ -200,7 +222,8 @@ const QString kShiftCashier = QStringLiteral("SELECT cashier_name FROM shifts WH
 // order SQL would sum them in, and their ids in that order. Sales recorded on the same days
 // lie together, so they are read as one run of ids and checked against the range here, which
 // costs far less than finding each through the created_at index; scattered ones go through
-// the index.
+// the index. The rows are read straight into the list, as a long history holds hundreds of
+// thousands.
 void readRangeSales(SqliteDatabase& d, const QString& from, const QString& to, OverallReportData& r,
                     std::vector<qint64>& completedIds)
 {
@@ -209,7 +232,7 @@ void readRangeSales(SqliteDatabase& d, const QString& from, const QString& to, O
         double subtotal = 0, discount = 0;
         bool listed = true;
     };
-    QList<TransactionRow> rows;
+    QList<TransactionRow>& rows = r.allTransactions;
     std::vector<Sale> sales;
     auto keep = [&](Cursor& c, TransactionRow&& row) {
         rows.append(std::move(row));
@@ -257,17 +280,18 @@ void readRangeSales(SqliteDatabase& d, const QString& from, const QString& to, O
         });
     }
 
-    // Summing order: created_at, then id.
-    std::vector<qsizetype> order(size_t(rows.size()));
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = qsizetype(i);
+    // Summing order: created_at, then id. The run by id came highest first.
+    const size_t n = size_t(rows.size());
+    std::vector<qsizetype> order(n);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = qsizetype(byId ? n - 1 - i : i);
     auto before = [&](qsizetype a, qsizetype b) {
         const int at = rows[a].createdAt.compare(rows[b].createdAt);
         return at != 0 ? at < 0 : rows[a].id < rows[b].id;
     };
     if (!std::is_sorted(order.begin(), order.end(), before))
         std::sort(order.begin(), order.end(), before);
-    completedIds.reserve(order.size());
+    completedIds.reserve(n);
     for (const qsizetype i : order) {
         const TransactionRow& t = rows[i];
         if (t.status != SaleStatus::kCompleted)
@@ -282,15 +306,18 @@ void readRangeSales(SqliteDatabase& d, const QString& from, const QString& to, O
     }
 
     // The list: highest id first, without the sales whose shift row is gone.
-    r.allTransactions.reserve(rows.size());
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        if (sales[size_t(i)].listed)
-            r.allTransactions.append(std::move(rows[i]));
-    if (byId)
-        std::reverse(r.allTransactions.begin(), r.allTransactions.end());
-    else
-        std::sort(r.allTransactions.begin(), r.allTransactions.end(),
-                  [](const TransactionRow& a, const TransactionRow& b) { return a.id > b.id; });
+    if (std::any_of(sales.begin(), sales.end(), [](const Sale& sale) { return !sale.listed; })) {
+        qsizetype kept = 0;
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            if (sales[size_t(i)].listed) {
+                if (kept != i)
+                    rows[kept] = std::move(rows[i]);
+                ++kept;
+            }
+        rows.resize(kept);
+    }
+    if (!byId)
+        std::sort(rows.begin(), rows.end(), [](const TransactionRow& a, const TransactionRow& b) { return a.id > b.id; });
 }
 
 } // namespace
@@ -317,24 +344,16 @@ OverallReportData ReportRepository::getOverallSalesReport(const QDateTime& start
     readRangeSales(d, from, to, r, completedIds);
     r.totalCount = qint64(completedIds.size());
 
-    std::vector<ShareLine> lines = readShareLines(d, completedIds, from, to);
-    attachCategories(d, lines);
     ProfitSharingRepository sharing(d);
-    r.partnerShares = computePartnerShares(sharing.getRules(), lines, sharing.getAllPartnerProductMap());
+    const QList<ProfitSharingRule> rules = sharing.getRules();
+    const PartnerProductMap links = sharing.getAllPartnerProductMap();
+    PartnerShareTally tally(rules, links);
+    if (tally.hasPartners()) // without a partner no line can earn a share: the lines go unread
+        tallyLines(d, readShareLines(d, completedIds, from, to), tally);
+    r.partnerShares = tally.result();
     for (const PartnerShare& share : r.partnerShares)
         r.totalPartnerShare += share.value(QStringLiteral("total_share")).toDouble();
 
-    // Mostly every sale is completed: then both lists are one, shared rather than copied.
-    const bool allCompleted = std::all_of(r.allTransactions.cbegin(), r.allTransactions.cend(),
-                                          [](const TransactionRow& row) { return row.status == SaleStatus::kCompleted; });
-    if (allCompleted) {
-        r.completedTransactions = r.allTransactions;
-    } else {
-        r.completedTransactions.reserve(r.allTransactions.size());
-        for (const TransactionRow& row : std::as_const(r.allTransactions))
-            if (row.status == SaleStatus::kCompleted)
-                r.completedTransactions.append(row);
-    }
     if (StaffRepository(d).isEnabled()) {
         QHash<QString, qint64> corrections;
         d.read(QStringLiteral("SELECT target, count(*) FROM audit_log WHERE action = ? GROUP BY target"),

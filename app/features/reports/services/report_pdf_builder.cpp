@@ -149,8 +149,10 @@ QByteArray buildReportPdfDocument(const OverallReportData& r, const ReportProgre
                                  QStringLiteral("Date & Time"), QStringLiteral("Cashier"),
                                  QStringLiteral("Pay"), QStringLiteral("Total"), QStringLiteral("Profit")},
                                 {2.2, 1.8, 2.0, 1.6, 1.2, 1.6, 1.6});
-    log->reserveRows(r.completedTransactions.size());
-    for (const TransactionRow& t : r.completedTransactions) {
+    log->reserveRows(r.completedCount());
+    for (const TransactionRow& t : r.allTransactions) {
+        if (!OverallReportData::isCompleted(t))
+            continue;
         pdf::Table::TableRow row;
         row.cells = {{t.invoiceNumber},
                      {customerQueueText(t)},
