@@ -77,6 +77,20 @@ QString popplerText(const QByteArray& pdf)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// The same outline but for rounding far below a printer's dot (HarfBuzz and FreeType apply a
+// variable font's instance each in their own arithmetic).
+bool samePath(const QPainterPath& a, const QPainterPath& b)
+{
+    if (a.elementCount() != b.elementCount())
+        return false;
+    for (int i = 0; i < a.elementCount(); ++i) {
+        const QPainterPath::Element p = a.elementAt(i), q = b.elementAt(i);
+        if (p.type != q.type || std::abs(p.x - q.x) > 0.25 || std::abs(p.y - q.y) > 0.25)
+            return false;
+    }
+    return true;
+}
+
 bool hasPdftotext() { return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(); }
 
 } // namespace
@@ -155,5 +169,33 @@ TEST(OpenTypeFontTest, VariableFontEmbedsItsDefaultInstance)
     EXPECT_EQ(test::pdfText(pdf).simplified(), lines.join(u' '));
     if (hasPdftotext()) {
         EXPECT_EQ(popplerText(pdf).simplified(), lines.join(u' '));
+    }
+    // The default instance holds the glyphs Qt draws.
+    QList<quint32> glyphs{0};
+    for (quint32 g : font.glyphIndexesForString(lines.join(u' ')))
+        if (!glyphs.contains(g))
+            glyphs.append(g);
+    const QRawFont subset(file->subset(glyphs), 240, QFont::PreferNoHinting);
+    ASSERT_TRUE(subset.isValid());
+    for (int i = 1; i < glyphs.size(); ++i)
+        EXPECT_TRUE(samePath(subset.pathForGlyph(quint32(i)), font.pathForGlyph(glyphs[i]))) << "glyph " << glyphs[i];
+
+    // Another instance (the bold one) is either embedded with the advances Qt lays out, or
+    // drawn as shapes: never the default instance in its place.
+    QFont boldFont(QStringLiteral("Inter"));
+    boldFont.setPixelSize(240);
+    boldFont.setWeight(QFont::Bold);
+    const QRawFont bold = QRawFont::fromFont(boldFont);
+    if (bold.isValid() && bold.familyName() == QLatin1String("Inter") && !bold.fontTable("fvar").isEmpty()) {
+        const QByteArray boldPdf = documentWith(bold, lines);
+        if (const auto boldFile = TrueTypeFont::forFont(bold)) {
+            EXPECT_EQ(test::pdfText(boldPdf).simplified(), lines.join(u' '));
+            for (quint32 g : glyphs)
+                EXPECT_NEAR(bold.advancesForGlyphIndexes({g}, QRawFont::UseDesignMetrics).value(0).x()
+                                * boldFile->unitsPerEm() / 240,
+                            boldFile->advance(g), 1.5);
+        } else {
+            EXPECT_FALSE(boldPdf.contains("/FontFile2"));
+        }
     }
 }
