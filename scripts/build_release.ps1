@@ -3,7 +3,7 @@
 # the installer tab can share it.
 #
 # Needs: Visual Studio 2022 (a Developer PowerShell), Qt 6 for MSVC, vcpkg with sqlite3,
-# libqrencode, zxing-cpp, libzip, libdeflate, libsodium and nlohmann-json, and Inno Setup 6 (iscc.exe).
+# libqrencode, zxing-cpp, libzip, libdeflate, harfbuzz, libsodium and nlohmann-json, and Inno Setup 6 (iscc.exe).
 #   scripts\build_release.ps1 -QtDir C:\Qt\6.5.3\msvc2019_64 -Vcpkg C:\vcpkg `
 #       -BuildNumber 7 -BaseUrl https://updates.example.com/downloads/tavrin
 param(

@@ -192,13 +192,17 @@ TEST(TrueTypeFontTest, DescriptorValuesAndCache)
     }
 }
 
-TEST(TrueTypeFontTest, OutlinesOutsideGlyfAreNotEmbeddedThisWay)
+TEST(TrueTypeFontTest, FontsWithoutOutlinesWeCanSubsetAreNotEmbedded)
 {
-    const QRawFont cff = rawFont(QStringLiteral("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf"));
-    if (!cff.isValid())
-        GTEST_SKIP() << "Nimbus Sans (CFF) is not installed";
-    EXPECT_FALSE(TrueTypeFont::forFont(cff));
     EXPECT_FALSE(TrueTypeFont::forFont(QRawFont()));
+    // Neither glyf nor CFF (bitmap or CFF2 outlines): nothing to embed.
+    const QRawFont sans = rawFont(kSans);
+    if (!sans.isValid())
+        GTEST_SKIP() << "Liberation Sans is not installed";
+    EXPECT_FALSE(TrueTypeFont::fromTables([&sans](const char* tag) {
+        const QByteArray t(tag, 4);
+        return t == "glyf" || t == "loca" ? QByteArray() : sans.fontTable(tag);
+    }));
 }
 
 namespace {

@@ -25,6 +25,8 @@ namespace tavrin::pdf {
 // font sizes keep their exact size (a 72 dpi device rounds them to whole pixels).
 constexpr double kDeviceDpi = 1200.0;
 constexpr double kDeviceScale = kDeviceDpi / 72.0; // device units per point
+// Slack when comparing lengths in points: measured text is not exact to the last digit.
+constexpr qreal kLengthEpsilon = 0.01;
 
 class Element;
 using ElementPtr = std::shared_ptr<Element>;

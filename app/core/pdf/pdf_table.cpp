@@ -9,12 +9,6 @@
 
 namespace tavrin::pdf {
 
-namespace {
-
-constexpr qreal kEpsilon = 0.01;
-
-} // namespace
-
 // --- Table -----------------------------------------------------------------------------------
 
 Table::Table(QList<qreal> shares, QStringList headers, QList<Qt::Alignment> alignments, Style style)
@@ -225,7 +219,7 @@ std::pair<ElementPtr, ElementPtr> Table::split(qreal width, qreal available)
     const size_t count = m_end - m_begin;
     while (fit < count) {
         layThrough(width, fit + 1);
-        if (used + m_laid[fit].height > available + kEpsilon)
+        if (used + m_laid[fit].height > available + kLengthEpsilon)
             break;
         used += m_laid[fit].height;
         ++fit;

@@ -1,10 +1,13 @@
 #include "core/pdf/truetype_font.h"
 
+#include "core/pdf/font_subsetter.h"
+
 #include <QHash>
 #include <QMutex>
 #include <QRawFont>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -33,7 +36,7 @@ void put32(char* p, quint32 v)
     put16(p + 2, v);
 }
 
-constexpr quint32 tagOf(const char (&tag)[5])
+constexpr quint32 tagOf(const char* tag)
 {
     return (quint32(uchar(tag[0])) << 24) | (quint32(uchar(tag[1])) << 16)
         | (quint32(uchar(tag[2])) << 8) | quint32(uchar(tag[3]));
@@ -168,6 +171,45 @@ bool embeddingAllowed(const QByteArray& os2)
     return !(fsType & kRestrictedLicense) || (fsType & (kPreviewPrintEmbedding | kEditableEmbedding));
 }
 
+// Every table the subsetter may read of a variable TrueType font (QRawFont gives tables one by
+// one, not the file); layout tables are left out since they are dropped anyway.
+QByteArray variableFontFile(const QRawFont& raw)
+{
+    QList<std::pair<quint32, QByteArray>> tables;
+    for (const char* tag : {"head", "hhea", "hmtx", "maxp", "OS/2", "post", "name", "cmap", "glyf", "loca", "cvt ",
+                            "fpgm", "prep", "gasp", "fvar", "gvar", "avar", "cvar", "HVAR", "MVAR", "STAT"})
+        tables.append({tagOf(tag), raw.fontTable(tag)});
+    return font_subsetter::assemble(tables);
+}
+
+// Qt may draw a named instance of a variable font (its Bold, say): the default instance would
+// then print another weight, so the advances Qt lays out must be the instance's.
+bool drawnAsDefaultInstance(const QRawFont& raw, const TrueTypeFont& font)
+{
+    if (raw.pixelSize() <= 0)
+        return false;
+    const QList<quint32> glyphs = raw.glyphIndexesForString(QStringLiteral("HAMBURGEFONTSIV hamburgefontsiv 0123456789"));
+    const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+    const double unitsPerPixel = font.unitsPerEm() / raw.pixelSize();
+    for (qsizetype i = 0; i < glyphs.size() && i < advances.size(); ++i) {
+        if (glyphs[i] != 0 && std::abs(advances[i].x() * unitsPerPixel - font.advance(glyphs[i])) > 1.5)
+            return false;
+    }
+    return true;
+}
+
+std::shared_ptr<const TrueTypeFont> readFont(const QRawFont& raw, const QByteArray& fallbackName)
+{
+    if (raw.fontTable("fvar").isEmpty())
+        return TrueTypeFont::fromTables([&raw](const char* tag) { return raw.fontTable(tag); }, fallbackName);
+    const QByteArray instance = font_subsetter::defaultInstance(variableFontFile(raw));
+    if (instance.isEmpty())
+        return {};
+    auto font = TrueTypeFont::fromTables(
+        [&instance](const char* tag) { return font_subsetter::table(instance, tagOf(tag)); }, fallbackName);
+    return font && drawnAsDefaultInstance(raw, *font) ? font : nullptr;
+}
+
 } // namespace
 
 std::shared_ptr<const TrueTypeFont> TrueTypeFont::forFont(const QRawFont& raw)
@@ -188,8 +230,7 @@ std::shared_ptr<const TrueTypeFont> TrueTypeFont::forFont(const QRawFont& raw)
         if (it != cache.constEnd())
             return *it;
     }
-    auto font = fromTables([&raw](const char* tag) { return raw.fontTable(tag); },
-                           (family + raw.styleName()).toLatin1());
+    auto font = readFont(raw, (family + raw.styleName()).toLatin1());
     if (cacheable) {
         QMutexLocker lock(&mutex);
         // Another thread may have read the same font meanwhile: everyone keeps the first.
@@ -212,8 +253,10 @@ std::shared_ptr<const TrueTypeFont> TrueTypeFont::fromTables(const TableReader& 
     f.hmtx_ = table("hmtx");
     f.loca_ = table("loca");
     f.glyf_ = table("glyf");
+    // CFF outlines stand in for glyf and loca (a font with both is read as TrueType).
+    const QByteArray cff = f.glyf_.isEmpty() && f.loca_.isEmpty() ? table("CFF ") : QByteArray();
     if (f.head_.size() < kHeadSize || f.hhea_.size() < kHheaSize || f.maxp_.size() < 6
-        || f.hmtx_.isEmpty() || f.loca_.isEmpty() || f.glyf_.isEmpty())
+        || f.hmtx_.isEmpty() || (cff.isEmpty() && (f.loca_.isEmpty() || f.glyf_.isEmpty())))
         return {};
     const QByteArray os2 = table("OS/2");
     if (!embeddingAllowed(os2) || !table("fvar").isEmpty())
@@ -229,7 +272,7 @@ std::shared_ptr<const TrueTypeFont> TrueTypeFont::fromTables(const TableReader& 
     f.glyphCount_ = u16(f.maxp_.constData() + 4);
     f.metricsCount_ = u16(f.hhea_.constData() + 34);
     if (f.glyphCount_ < 1 || f.metricsCount_ < 1
-        || f.loca_.size() < qsizetype(f.glyphCount_ + 1) * (f.longLoca_ ? 4 : 2)
+        || (cff.isEmpty() && f.loca_.size() < qsizetype(f.glyphCount_ + 1) * (f.longLoca_ ? 4 : 2))
         || f.hmtx_.size() < qsizetype(f.metricsCount_) * 4)
         return {};
 
@@ -250,6 +293,13 @@ std::shared_ptr<const TrueTypeFont> TrueTypeFont::fromTables(const TableReader& 
             f.staticTables_.append({tag, data, checksum(data.constData(), data.size())});
     };
     QByteArray post = table("post");
+    if (!cff.isEmpty()) {
+        f.cffFont_ = font_subsetter::assemble({{tagOf("head"), f.head_},  {tagOf("hhea"), f.hhea_},
+                                               {tagOf("hmtx"), f.hmtx_},  {tagOf("maxp"), f.maxp_},
+                                               {tagOf("OS/2"), os2},      {tagOf("post"), post},
+                                               {tagOf("name"), table("name")}, {tagOf("cmap"), table("cmap")},
+                                               {tagOf("CFF "), cff}});
+    }
     if (post.size() >= kPostHeaderSize) {
         f.italicAngle_ = qint32(u32(post.constData() + 4)) / 65536.0;
         if (u32(post.constData() + 12) != 0)
@@ -315,6 +365,8 @@ QByteArray TrueTypeFont::subset(const QList<quint32>& requested) const
 {
     static const QList<quint32> notdefOnly{0};
     const QList<quint32>& glyphs = requested.isEmpty() ? notdefOnly : requested;
+    if (isCff())
+        return font_subsetter::keepGlyphs(cffFont_, glyphs);
 
     struct Glyph {
         quint32 old;

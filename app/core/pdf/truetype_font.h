@@ -32,11 +32,12 @@ public:
     static constexpr int kNonsymbolic = 32;
     static constexpr int kItalic = 64;
 
-    // The tables of the font behind `raw`, or null when the font cannot be embedded as a
-    // TrueType subset: outlines not in 'glyf' (CFF, bitmap), damaged tables, a variable font
-    // (its 'glyf' holds only the default instance), or embedding forbidden by OS/2 fsType
-    // (restricted, no subsetting, bitmap only). Cached process-wide by family, style name,
-    // weight and style, the null answers too, so a later document pays nothing.
+    // The tables of the font behind `raw`, or null when the font cannot be embedded: outlines
+    // neither in 'glyf' nor in 'CFF ' (CFF2, bitmap), damaged tables, a variable font that
+    // cannot be pinned to its default instance or that Qt draws at another instance, or
+    // embedding forbidden by OS/2 fsType (restricted, no subsetting, bitmap only). A variable
+    // TrueType font is read as its default instance. Cached process-wide by family, style
+    // name, weight and style, the null answers too, so a later document pays nothing.
     static std::shared_ptr<const TrueTypeFont> forFont(const QRawFont& raw);
 
     // The same from tables given one by one (forFont reads them with QRawFont::fontTable).
@@ -63,11 +64,17 @@ public:
     // the same way.
     QByteArray postScriptName() const { return postScriptName_; }
 
-    // A font program holding glyphs[i] as new glyph i. glyphs[0] should be 0 (.notdef) and each
+    // CFF outlines (an OpenType font with a 'CFF ' table): subset() keeps every glyph at its
+    // own id, so a document's codes for this font are its glyph ids, and gives an OpenType
+    // font program (/FontFile3 /Subtype /OpenType under a CIDFontType0).
+    bool isCff() const { return !cffFont_.isEmpty(); }
+
+    // TrueType outlines: a font program holding glyphs[i] as new glyph i. glyphs[0] should be 0 (.notdef) and each
     // glyph given once. Components of composite glyphs that are not in the list follow the
     // list's glyphs with new ids, and the composites point at those ids. A glyph the font does
     // not have, a damaged one, or a composite that reaches itself is written empty. Empty when
     // the glyphs with their components would be more than a font holds (65,535).
+    // CFF outlines: the listed glyphs at their own ids; empty when the subsetter fails.
     QByteArray subset(const QList<quint32>& glyphs) const;
 
 private:
@@ -88,6 +95,7 @@ private:
         quint32 checksum = 0;
     };
     QList<StaticTable> staticTables_;
+    QByteArray cffFont_; // CFF outlines: the font's tables as one file, for the subsetter
 
     bool longLoca_ = false;
     int glyphCount_ = 0;
