@@ -143,8 +143,14 @@ void writeSeed(const QString& dir, const QString& name, const QByteArray& bytes)
 void writeSeeds(const QString& dir)
 {
     QDir().mkpath(dir);
-    StoreSettingsService::saveSettings(QStringLiteral("Rizal Ave"), g_sandbox + QStringLiteral("/pics/p1.png"),
-                                       QStringLiteral("0917"), 30, QStringLiteral("Fuzz Shop"), QStringLiteral("t"));
+    StoreSettings store = StoreSettingsService::load();
+    store.address = QStringLiteral("Rizal Ave");
+    store.logoPath = g_sandbox + QStringLiteral("/pics/p1.png");
+    store.phone = QStringLiteral("0917");
+    store.priorityResetLimit = 30;
+    store.storeName = QStringLiteral("Fuzz Shop");
+    store.tagline = QStringLiteral("t");
+    StoreSettingsService::save(store);
     DataBundleService svc(*g_db, g_media);
     writeSeed(dir, QStringLiteral("full.tvrn"), svc.exportBundle(TransferScope::full, false).bytes);
     writeSeed(dir, QStringLiteral("full-settings.tvrn"), svc.exportBundle(TransferScope::full, true).bytes);
