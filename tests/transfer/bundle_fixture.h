@@ -42,6 +42,10 @@ inline QByteArray makeZip(const std::vector<std::pair<std::string, QByteArray>>&
         memcpy(copy, bytes.constData(), size_t(bytes.size()));
         zip_source_t* src = zip_source_buffer(za, copy, zip_uint64_t(bytes.size()), 1);
         const zip_int64_t i = zip_file_add(za, name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        if (i < 0) { // a name libzip refuses: the source is still ours to free
+            zip_source_free(src);
+            continue;
+        }
         zip_set_file_compression(za, zip_uint64_t(i), method, 0);
     }
     zip_close(za);
