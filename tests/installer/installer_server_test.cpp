@@ -169,8 +169,11 @@ TEST(InstallerServer, ClientDownloadsVerifiedAndTenAtOnceStayBounded)
     for (qint64 r : received)
         EXPECT_EQ(r, size);
     EXPECT_EQ(server.downloadCount(), 10);
-    // Ten streams of a 300 MB file: far below one copy of it.
+    // Ten streams of a 300 MB file: far below one copy of it. Not under AddressSanitizer, which
+    // keeps freed memory in quarantine on purpose, so resident size grows with what was freed.
+#if !defined(__SANITIZE_ADDRESS__)
     EXPECT_LT(peak - before, 100 * 1024) << "grew by " << (peak - before) << " KB";
+#endif
 
     // The real client with the real checksum, then a tampered announcement.
     InstallerTransferClient client;
