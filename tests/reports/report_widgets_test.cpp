@@ -37,7 +37,7 @@ TransactionRow txn(const QString& createdAt, double total, double profit, const 
 
 TEST(SalesChartData, DailyBucketsSkipVoidedAndOutOfRangeSales)
 {
-    const QList<TransactionRow> rows = {
+    const TransactionList rows = {
         txn("2026-03-10T09:00:00.000", 100, 30), txn("2026-03-10T18:00:00.000", 50, 10),
         txn("2026-03-11T09:00:00.000", 999, 999, SaleStatus::kVoided), txn("2026-03-12T23:59:59.999", 20, 5),
         txn("2026-03-13T00:00:00.000", 7, 7), // after the range

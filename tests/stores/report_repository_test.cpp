@@ -16,7 +16,9 @@ QDateTime day(int d, int h = 12)
     return QDateTime(QDate(2026, 3, d), QTime(h, 0));
 }
 
-QList<qint64> ids(const QList<TransactionRow>& rows)
+// The ids of a list of rows, in order (a QList or a report's TransactionList).
+template <class Rows>
+QList<qint64> ids(const Rows& rows)
 {
     QList<qint64> out;
     for (const auto& r : rows)
@@ -297,6 +299,10 @@ TEST_F(ReportRepositoryTest, ScatteredAndReorderedSalesReadAsThePlainQueriesDo)
         SCOPED_TRACE((fromDay.toString() + " - " + toDay.toString()).toStdString());
         const QVariantList range{TransactionRows::startBound(fromDay), TransactionRows::endBound(toDay)};
         const OverallReportData r = reports.getOverallSalesReport(fromDay, toDay);
+        // The same with every dense run of lines taken as it is read (or, out of order, again held).
+        ReportRepository streaming;
+        streaming.setStreamedLinesFrom(1);
+        const OverallReportData streamed = streaming.getOverallSalesReport(fromDay, toDay);
         const Row totals = *db().queryOne(
             "SELECT COUNT(id) AS n, COALESCE(SUM(subtotal), 0.0) AS gross, COALESCE(SUM(discount_amount), 0.0) AS disc, "
             "COALESCE(SUM(total_amount), 0.0) AS net, COALESCE(SUM(total_cost), 0.0) AS cost, "
@@ -327,9 +333,11 @@ TEST_F(ReportRepositoryTest, ScatteredAndReorderedSalesReadAsThePlainQueriesDo)
             range);
         const QList<PartnerShare> shares =
             computePartnerShares(sharing.getRules(), lines, sharing.getAllPartnerProductMap());
-        ASSERT_EQ(r.partnerShares.size(), shares.size());
-        for (qsizetype i = 0; i < shares.size(); ++i)
-            EXPECT_EQ(r.partnerShares[i].value("total_share").toDouble(), shares[i].value("total_share").toDouble());
+        for (const OverallReportData* x : {&r, &streamed}) {
+            ASSERT_EQ(x->partnerShares.size(), shares.size());
+            for (qsizetype i = 0; i < shares.size(); ++i)
+                EXPECT_EQ(x->partnerShares[i].value("total_share").toDouble(), shares[i].value("total_share").toDouble());
+        }
 
         for (const ShiftReportData& s : shiftReports.getShiftReportsList(fromDay, toDay)) {
             const ShiftReportData one = shiftReports.getShiftReport(s.id);

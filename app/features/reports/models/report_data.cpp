@@ -11,34 +11,40 @@
 
 namespace tavrin {
 
-QList<CashierSales> CashierSales::fromTransactions(const QList<TransactionRow>& rows,
+QList<CashierSales> CashierSales::fromTransactions(const TransactionList& rows,
                                                   const QHash<QString, qint64>& correctionsByInvoice)
 {
     QMap<QString, CashierSales> byName;
-    for (const TransactionRow& row : rows) {
-        CashierSales& c = byName[row.cashierName];
-        c.cashierName = row.cashierName;
-        if (row.status == SaleStatus::kVoided)
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        CashierSales& c = byName[rows.cashierName(i)];
+        c.cashierName = rows.cashierName(i);
+        if (rows.status(i) == SaleStatus::kVoided)
             ++c.voids;
         else {
             ++c.count;
-            c.netSales += row.totalAmount;
+            c.netSales += rows.totalAmount(i);
         }
-        c.corrections += correctionsByInvoice.value(row.invoiceNumber);
+        if (!correctionsByInvoice.isEmpty())
+            c.corrections += correctionsByInvoice.value(rows.invoiceNumber(i));
     }
     return byName.values();
 }
 
 qsizetype OverallReportData::completedCount() const
 {
-    return qsizetype(std::count_if(allTransactions.cbegin(), allTransactions.cend(), isCompleted));
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < allTransactions.size(); ++i)
+        count += allTransactions.isCompleted(i) ? 1 : 0;
+    return count;
 }
 
 QList<TransactionRow> OverallReportData::completedTransactions() const
 {
     QList<TransactionRow> rows;
     rows.reserve(completedCount());
-    std::copy_if(allTransactions.cbegin(), allTransactions.cend(), std::back_inserter(rows), isCompleted);
+    for (qsizetype i = 0; i < allTransactions.size(); ++i)
+        if (allTransactions.isCompleted(i))
+            rows.append(allTransactions.at(i));
     return rows;
 }
 

@@ -3,6 +3,7 @@
 #include "core/database/row.h"
 #include "features/profit_sharing/models/partner_share.h"
 #include "features/shifts/models/shift_report.h"
+#include "features/shifts/models/transaction_list.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -31,7 +32,7 @@ struct CashierSales {
     bool operator==(const CashierSales&) const = default;
 
     // Per cashier, by name; `correctionsByInvoice` counts the corrections of each invoice.
-    static QList<CashierSales> fromTransactions(const QList<TransactionRow>& rows,
+    static QList<CashierSales> fromTransactions(const TransactionList& rows,
                                                 const QHash<QString, qint64>& correctionsByInvoice);
 };
 
@@ -49,11 +50,10 @@ struct OverallReportData {
     QList<PartnerShare> partnerShares;
     // Every listed sale of the range, highest id first; the completed ones are these with the
     // completed status (not kept twice: a long history lists hundreds of thousands).
-    QList<TransactionRow> allTransactions;
+    TransactionList allTransactions;
     // Filled only while staff and PINs are on.
     QList<CashierSales> byCashier;
 
-    static bool isCompleted(const TransactionRow& row) { return row.status == SaleStatus::kCompleted; }
     qsizetype completedCount() const;
     // A copy of the completed ones, in list order.
     QList<TransactionRow> completedTransactions() const;

@@ -5,8 +5,10 @@
 #include "features/staff/repositories/staff_repository.h"
 #include "core/errors.h"
 #include "core/format.h"
+#include "core/platform/prefault.h"
 #include "features/profit_sharing/repositories/profit_sharing_repository.h"
 #include "features/sales/models/sale.h"
+#include "features/shifts/models/transaction_list.h"
 #include "features/shifts/repositories/transaction_rows.h"
 
 #include <QHash>
@@ -52,68 +54,161 @@ struct LineValues {
     qint64 quantity = 0;
     double lineSubtotal = 0.0;
     double lineProfit = 0.0;
-};
 
-// The lines of the given completed sales (ids in the order the period met them), in that order
-// and, within a sale, in line order. Sales recorded together have their lines together, so the
-// lines are read as one run of line ids, which costs far less than finding each sale's lines
-// through the index.
-std::vector<LineValues> readShareLines(SqliteDatabase& d, const std::vector<qint64>& saleIds, const QString& from,
-                                       const QString& to)
-{
-    std::vector<LineValues> lines;
-    if (saleIds.empty())
-        return lines;
-    const auto [minIt, maxIt] = std::minmax_element(saleIds.begin(), saleIds.end());
-    const qint64 firstSale = *minIt, lastSale = *maxIt;
-    qint64 lineCount = 0, firstLine = 0, lastLine = -1;
-    bool dense = TransactionRows::denseEnough(lastSale - firstSale + 1, qint64(saleIds.size()));
-    if (dense) {
-        const TransactionRows::IdSpan span = TransactionRows::readIdSpan(d, kLineSpan, {firstSale, lastSale});
-        lineCount = span.count;
-        firstLine = span.first;
-        lastLine = span.last;
-        if (lineCount == 0)
-            return lines;
-        dense = TransactionRows::denseEnough(lastLine - firstLine + 1, lineCount);
-    }
-
-    auto readLine = [&](Cursor& c) {
-        LineValues& line = lines.emplace_back();
+    static LineValues read(Cursor& c)
+    {
+        LineValues line;
         if (!c.isNull(1))
             line.productId = c.integer(1);
         line.quantity = c.integer(2);
         line.lineSubtotal = c.real(3);
         line.lineProfit = c.real(4);
-    };
-    if (!dense) {
+        return line;
+    }
+};
+
+// The category of every product, by id: one pass over the products, cheaper than a lookup per
+// product once a period's lines name thousands of them.
+class CategoryTable {
+public:
+    explicit CategoryTable(SqliteDatabase& d)
+    {
+        d.read(kAllCategories, {}, [&](Cursor& c) {
+            while (c.next())
+                m_byId.emplace_back(c.integer(0), c.isNull(1) ? std::nullopt : std::optional<QString>(c.sharedText(1)));
+        });
+        std::sort(m_byId.begin(), m_byId.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        // Product ids are dense in practice: then a table over their span finds each at once.
+        if (!m_byId.empty() && m_byId.back().first - m_byId.front().first < 2 * qint64(m_byId.size()) + 65536) {
+            m_first = m_byId.front().first;
+            m_place.assign(size_t(m_byId.back().first - m_first + 1), -1);
+            for (size_t i = 0; i < m_byId.size(); ++i)
+                m_place[size_t(m_byId[i].first - m_first)] = qint32(i);
+        }
+    }
+
+    // None for a line without a product, a product that is gone, or one without a category.
+    const std::optional<QString>& of(qint64 productId) const
+    {
+        if (productId == LineValues::kNoProduct)
+            return m_none;
+        if (!m_place.empty()) {
+            if (productId < m_first || productId - m_first >= qint64(m_place.size()))
+                return m_none;
+            const qint32 place = m_place[size_t(productId - m_first)];
+            return place < 0 ? m_none : m_byId[size_t(place)].second;
+        }
+        const auto it = std::lower_bound(m_byId.begin(), m_byId.end(), productId,
+                                         [](const auto& entry, qint64 id) { return entry.first < id; });
+        return it != m_byId.end() && it->first == productId ? it->second : m_none;
+    }
+
+private:
+    std::vector<std::pair<qint64, std::optional<QString>>> m_byId;
+    std::vector<qint32> m_place;
+    qint64 m_first = 0;
+    std::optional<QString> m_none;
+};
+
+void addLine(PartnerShareTally& tally, const LineValues& line, const std::optional<QString>& category)
+{
+    const std::optional<qint64> product =
+        line.productId == LineValues::kNoProduct ? std::nullopt : std::optional<qint64>(line.productId);
+    tally.add(product, category, line.quantity, line.lineSubtotal, line.lineProfit);
+}
+
+// Where the lines of the given completed sales (ids in the order the period met them) lie.
+// Sales recorded together have their lines together, so the lines are read as one run of line
+// ids, which costs far less than finding each sale's lines through the index.
+struct LineRun {
+    bool dense = false; // the run holds few lines of other sales
+    qint64 firstSale = 0, lastSale = -1;
+    qint64 count = 0, firstLine = 0, lastLine = -1;
+    std::vector<qint32> position; // sale id - firstSale -> its place among the sale ids, or -1
+
+    LineRun(SqliteDatabase& d, const std::vector<qint64>& saleIds)
+    {
+        if (saleIds.empty())
+            return;
+        const auto [minIt, maxIt] = std::minmax_element(saleIds.begin(), saleIds.end());
+        firstSale = *minIt;
+        lastSale = *maxIt;
+        dense = TransactionRows::denseEnough(lastSale - firstSale + 1, qint64(saleIds.size()));
+        if (!dense)
+            return;
+        const TransactionRows::IdSpan span = TransactionRows::readIdSpan(d, kLineSpan, {firstSale, lastSale});
+        count = span.count;
+        firstLine = span.first;
+        lastLine = span.last;
+        if (count == 0) // dense and empty: nothing to read
+            return;
+        dense = TransactionRows::denseEnough(lastLine - firstLine + 1, count);
+        if (!dense)
+            return;
+        position.assign(size_t(lastSale - firstSale + 1), -1);
+        for (size_t i = 0; i < saleIds.size(); ++i)
+            position[size_t(saleIds[i] - firstSale)] = qint32(i);
+    }
+
+    // Each line of a listed sale with its sale's place, in line id order; `fn` returns false to stop.
+    template <class Fn>
+    void read(SqliteDatabase& d, Fn&& fn) const
+    {
+        d.read(kLinesById, {firstLine, lastLine}, [&](Cursor& c) {
+            while (c.next()) {
+                const qint64 sale = c.integer(0);
+                if (sale < firstSale || sale > lastSale)
+                    continue;
+                const qint32 p = position[size_t(sale - firstSale)];
+                if (p >= 0 && !fn(c, p))
+                    return;
+            }
+        });
+    }
+};
+
+// The lines added to the tally as they are read, when they come in the sales' order (line ids
+// follow it, except after an import, a correction or a changed clock). False, with the tally
+// part-filled, when they do not: the caller starts again on the held path.
+bool streamShareLines(SqliteDatabase& d, const LineRun& run, PartnerShareTally& tally)
+{
+    const CategoryTable categories(d);
+    bool inOrder = true;
+    qint32 last = -1;
+    run.read(d, [&](Cursor& c, qint32 place) {
+        if (place < last)
+            return inOrder = false;
+        last = place;
+        const LineValues line = LineValues::read(c);
+        addLine(tally, line, categories.of(line.productId));
+        return true;
+    });
+    return inOrder;
+}
+
+// The lines of the given completed sales in that order and, within a sale, in line order.
+std::vector<LineValues> readShareLines(SqliteDatabase& d, const LineRun& run, const QString& from, const QString& to)
+{
+    std::vector<LineValues> lines;
+    if (run.lastSale < run.firstSale || (run.dense && run.count == 0))
+        return lines;
+    if (!run.dense) {
         d.read(kRangeLines, {from, to}, [&](Cursor& c) {
             while (c.next())
-                readLine(c);
+                lines.push_back(LineValues::read(c));
         });
         return lines;
     }
 
-    std::vector<qint32> position(size_t(lastSale - firstSale + 1), -1);
-    for (size_t i = 0; i < saleIds.size(); ++i)
-        position[size_t(saleIds[i] - firstSale)] = qint32(i);
-    std::vector<qint32> linePosition; // per line: its sale's place among saleIds
-    lines.reserve(size_t(lineCount));
-    linePosition.reserve(size_t(lineCount));
-    d.read(kLinesById, {firstLine, lastLine}, [&](Cursor& c) {
-        while (c.next()) {
-            const qint64 sale = c.integer(0);
-            if (sale < firstSale || sale > lastSale)
-                continue;
-            const qint32 p = position[size_t(sale - firstSale)];
-            if (p >= 0) {
-                readLine(c);
-                linePosition.push_back(p);
-            }
-        }
+    std::vector<qint32> linePosition; // per line: its sale's place among the sale ids
+    lines.reserve(size_t(run.count));
+    linePosition.reserve(size_t(run.count));
+    prefaultForWrite(lines.data(), lines.capacity() * sizeof(LineValues));
+    run.read(d, [&](Cursor& c, qint32 place) {
+        lines.push_back(LineValues::read(c));
+        linePosition.push_back(place);
+        return true;
     });
-    // Line ids follow the order of the sales, except after an import, a correction or a
-    // changed clock.
     if (!std::is_sorted(linePosition.begin(), linePosition.end())) {
         std::vector<size_t> order(lines.size());
         for (size_t i = 0; i < order.size(); ++i)
@@ -129,79 +224,62 @@ std::vector<LineValues> readShareLines(SqliteDatabase& d, const std::vector<qint
     return lines;
 }
 
-// The category of each product the lines name (none when the product is gone), looked up once
-// per product, then every line added to the tally in order.
+// Every held line added to the tally in order, with its product's category looked up once per
+// product (every category read at once when the lines name thousands of products).
 void tallyLines(SqliteDatabase& d, const std::vector<LineValues>& lines, PartnerShareTally& tally)
 {
-    // The distinct product ids, lowest first: marked in a table over their span when it is
-    // small (a year's lines name the same few thousand products hundreds of times), else sorted.
     std::vector<qint64> ids;
-    qint64 low = std::numeric_limits<qint64>::max(), high = std::numeric_limits<qint64>::min();
+    ids.reserve(lines.size());
     for (const LineValues& line : lines)
-        if (line.productId != LineValues::kNoProduct) {
-            low = std::min(low, line.productId);
-            high = std::max(high, line.productId);
-        }
-    if (low <= high) {
-        if (high - low < 8 * qint64(lines.size()) + 65536) {
-            std::vector<bool> seen(size_t(high - low + 1));
-            for (const LineValues& line : lines)
-                if (line.productId != LineValues::kNoProduct)
-                    seen[size_t(line.productId - low)] = true;
-            for (size_t i = 0; i < seen.size(); ++i)
-                if (seen[i])
-                    ids.push_back(low + qint64(i));
-        } else {
-            ids.reserve(lines.size());
-            for (const LineValues& line : lines)
-                if (line.productId != LineValues::kNoProduct)
-                    ids.push_back(line.productId);
-            std::sort(ids.begin(), ids.end());
-            ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-        }
-    }
+        if (line.productId != LineValues::kNoProduct)
+            ids.push_back(line.productId);
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
 
-    // Product id -> place in ids: a table over the ids' span when it is small, else a search.
-    const qint64 firstId = ids.empty() ? 0 : ids.front();
-    const qint64 span = ids.empty() ? 0 : ids.back() - ids.front() + 1;
-    std::vector<qint32> table;
-    if (span <= 8 * qint64(ids.size()) + 65536) {
-        table.assign(size_t(span), -1);
-        for (size_t i = 0; i < ids.size(); ++i)
-            table[size_t(ids[i] - firstId)] = qint32(i);
+    if (ids.size() > 2048) {
+        const CategoryTable categories(d);
+        for (const LineValues& line : lines)
+            addLine(tally, line, categories.of(line.productId));
+        return;
     }
-    auto placeOf = [&](qint64 id) -> qint32 {
-        if (!table.empty())
-            return id < firstId || id - firstId >= span ? -1 : table[size_t(id - firstId)];
-        const auto it = std::lower_bound(ids.begin(), ids.end(), id);
-        return it != ids.end() && *it == id ? qint32(it - ids.begin()) : -1;
-    };
-
     std::vector<std::optional<QString>> categories(ids.size());
-    if (ids.size() > 2048) { // many products: one pass over the category index
-        d.read(kAllCategories, {}, [&](Cursor& c) {
-            while (c.next()) {
-                const qint32 place = placeOf(c.integer(0));
-                if (place >= 0 && !c.isNull(1))
-                    categories[size_t(place)] = c.sharedText(1);
-            }
+    for (size_t i = 0; i < ids.size(); ++i)
+        d.read(kProductCategory, {ids[i]}, [&](Cursor& c) {
+            if (c.next() && !c.isNull(0))
+                categories[i] = c.text(0);
         });
-    } else {
-        for (size_t i = 0; i < ids.size(); ++i)
-            d.read(kProductCategory, {ids[i]}, [&](Cursor& c) {
-                if (c.next() && !c.isNull(0))
-                    categories[i] = c.text(0);
-            });
-    }
-
     const std::optional<QString> none;
     for (const LineValues& line : lines) {
-        if (line.productId == LineValues::kNoProduct)
-            tally.add(std::nullopt, none, line.quantity, line.lineSubtotal, line.lineProfit);
-        else
-            tally.add(line.productId, categories[size_t(placeOf(line.productId))], line.quantity, line.lineSubtotal,
-                      line.lineProfit);
+        if (line.productId == LineValues::kNoProduct) {
+            addLine(tally, line, none);
+            continue;
+        }
+        const size_t place = size_t(std::lower_bound(ids.begin(), ids.end(), line.productId) - ids.begin());
+        addLine(tally, line, categories[place]);
     }
+}
+
+// What each partner is owed for the lines of the completed sales, summed in the sales' order.
+// Below `streamedFrom` lines they are held and each product's category looked up once; from it
+// on, every category is read first and the lines go straight into the tally.
+QList<PartnerShare> partnerSharesOf(SqliteDatabase& d, const std::vector<qint64>& completedIds, const QString& from,
+                                    const QString& to, qint64 streamedFrom)
+{
+    ProfitSharingRepository sharing(d);
+    const QList<ProfitSharingRule> rules = sharing.getRules();
+    const PartnerProductMap links = sharing.getAllPartnerProductMap();
+    std::optional<PartnerShareTally> tally;
+    tally.emplace(rules, links);
+    if (!tally->hasPartners()) // without a partner no line can earn a share: the lines go unread
+        return tally->result();
+    const LineRun run(d, completedIds);
+    if (run.dense && run.count >= streamedFrom) {
+        if (streamShareLines(d, run, *tally))
+            return tally->result();
+        tally.emplace(rules, links); // out of order: start again on the held lines
+    }
+    tallyLines(d, readShareLines(d, run, from, to), *tally);
+    return tally->result();
 }
 
 // Where the sales of a created_at range lie among the ids (the created_at index only).
@@ -232,10 +310,10 @@ void readRangeSales(SqliteDatabase& d, const QString& from, const QString& to, O
         double subtotal = 0, discount = 0;
         bool listed = true;
     };
-    QList<TransactionRow>& rows = r.allTransactions;
+    TransactionList& rows = r.allTransactions;
     std::vector<Sale> sales;
-    auto keep = [&](Cursor& c, TransactionRow&& row) {
-        rows.append(std::move(row));
+    auto keep = [&](Cursor& c) {
+        rows.appendFrom(c);
         sales.push_back(Sale{c.isNull(13) ? 0 : c.integer(13), c.real(11), c.real(12), !c.isNull(13)});
     };
 
@@ -245,38 +323,40 @@ void readRangeSales(SqliteDatabase& d, const QString& from, const QString& to, O
     const bool byId = TransactionRows::denseEnough(last - first + 1, count);
     rows.reserve(qsizetype(count));
     sales.reserve(size_t(count));
+    prefaultForWrite(sales.data(), sales.capacity() * sizeof(Sale));
     if (byId) {
+        // created_at compares as SQL compares text: byte by byte.
+        const QByteArray fromBytes = from.toUtf8(), toBytes = to.toUtf8();
+        const std::string_view low(fromBytes.constData(), size_t(fromBytes.size()));
+        const std::string_view high(toBytes.constData(), size_t(toBytes.size()));
         d.read(kSalesById, {first, last}, [&](Cursor& c) {
             while (c.next()) {
-                TransactionRow row = TransactionRows::read(c);
-                if (row.createdAt.compare(from) >= 0 && row.createdAt.compare(to) <= 0)
-                    keep(c, std::move(row));
+                const std::string_view at = c.bytes(5);
+                if (c.type(5) == Cursor::Type::Text && at >= low && at <= high)
+                    keep(c);
             }
         });
-        // The cashiers of the shifts met (a few hundred at most in a year).
-        QHash<qint64, std::optional<QString>> cashiers;
-        for (Sale& sale : sales) {
+        // The cashier of each shift met (a few hundred at most in a year), kept once in the list.
+        QHash<qint64, std::optional<quint32>> cashiers;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            Sale& sale = sales[size_t(i)];
             auto it = cashiers.find(sale.shiftId);
             if (it == cashiers.end()) {
-                std::optional<QString> name;
-                bool found = false;
+                std::optional<quint32> name;
                 d.read(kShiftCashier, {sale.shiftId}, [&](Cursor& c) {
-                    if (c.next()) {
-                        found = true;
-                        name = c.isNull(0) ? QString() : c.text(0);
-                    }
+                    if (c.next())
+                        name = rows.intern(c.isNull(0) ? QString() : c.text(0));
                 });
-                it = cashiers.insert(sale.shiftId, found ? name : std::nullopt);
+                it = cashiers.insert(sale.shiftId, name);
             }
             sale.listed = it->has_value();
+            if (sale.listed)
+                rows.setCashier(i, **it);
         }
-        for (qsizetype i = 0; i < rows.size(); ++i)
-            if (sales[size_t(i)].listed)
-                rows[i].cashierName = *cashiers.value(sales[size_t(i)].shiftId);
     } else {
         d.read(kRangeSales, {from, to}, [&](Cursor& c) {
             while (c.next())
-                keep(c, TransactionRows::read(c));
+                keep(c);
         });
     }
 
@@ -286,38 +366,33 @@ void readRangeSales(SqliteDatabase& d, const QString& from, const QString& to, O
     for (size_t i = 0; i < n; ++i)
         order[i] = qsizetype(byId ? n - 1 - i : i);
     auto before = [&](qsizetype a, qsizetype b) {
-        const int at = rows[a].createdAt.compare(rows[b].createdAt);
-        return at != 0 ? at < 0 : rows[a].id < rows[b].id;
+        const int at = rows.createdAtBytes(a).compare(rows.createdAtBytes(b));
+        return at != 0 ? at < 0 : rows.id(a) < rows.id(b);
     };
     if (!std::is_sorted(order.begin(), order.end(), before))
         std::sort(order.begin(), order.end(), before);
     completedIds.reserve(n);
     for (const qsizetype i : order) {
-        const TransactionRow& t = rows[i];
-        if (t.status != SaleStatus::kCompleted)
+        if (!rows.isCompleted(i))
             continue;
         const Sale& sale = sales[size_t(i)];
-        completedIds.push_back(t.id);
+        completedIds.push_back(rows.id(i));
         r.grossSales += sale.subtotal;
         r.totalDiscounts += sale.discount;
-        r.netSales += t.totalAmount;
-        r.totalCost += t.totalCost;
-        r.grossProfit += t.netProfit;
+        r.netSales += rows.totalAmount(i);
+        r.totalCost += rows.totalCost(i);
+        r.grossProfit += rows.netProfit(i);
     }
 
     // The list: highest id first, without the sales whose shift row is gone.
     if (std::any_of(sales.begin(), sales.end(), [](const Sale& sale) { return !sale.listed; })) {
-        qsizetype kept = 0;
-        for (qsizetype i = 0; i < rows.size(); ++i)
-            if (sales[size_t(i)].listed) {
-                if (kept != i)
-                    rows[kept] = std::move(rows[i]);
-                ++kept;
-            }
-        rows.resize(kept);
+        std::vector<bool> listed(n);
+        for (size_t i = 0; i < n; ++i)
+            listed[i] = sales[i].listed;
+        rows.keepOnly(listed);
     }
     if (!byId)
-        std::sort(rows.begin(), rows.end(), [](const TransactionRow& a, const TransactionRow& b) { return a.id > b.id; });
+        rows.sortByIdDescending();
 }
 
 } // namespace
@@ -344,13 +419,7 @@ OverallReportData ReportRepository::getOverallSalesReport(const QDateTime& start
     readRangeSales(d, from, to, r, completedIds);
     r.totalCount = qint64(completedIds.size());
 
-    ProfitSharingRepository sharing(d);
-    const QList<ProfitSharingRule> rules = sharing.getRules();
-    const PartnerProductMap links = sharing.getAllPartnerProductMap();
-    PartnerShareTally tally(rules, links);
-    if (tally.hasPartners()) // without a partner no line can earn a share: the lines go unread
-        tallyLines(d, readShareLines(d, completedIds, from, to), tally);
-    r.partnerShares = tally.result();
+    r.partnerShares = partnerSharesOf(d, completedIds, from, to, m_streamedLinesFrom);
     for (const PartnerShare& share : r.partnerShares)
         r.totalPartnerShare += share.value(QStringLiteral("total_share")).toDouble();
 

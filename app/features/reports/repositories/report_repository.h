@@ -19,9 +19,15 @@ public:
 
     OverallReportData getOverallSalesReport(const QDateTime& startDate, const QDateTime& endDate);
 
+    // From this many sale lines on, the partner shares take each line as it is read instead of
+    // holding them all (tests lower it to reach that path with a small shop).
+    static constexpr qint64 kStreamedLinesFrom = 100000;
+    void setStreamedLinesFrom(qint64 lines) { m_streamedLinesFrom = lines; }
+
 private:
     SqliteDatabase& db();
     SqliteDatabase* m_db = nullptr;
+    qint64 m_streamedLinesFrom = kStreamedLinesFrom;
 };
 
 } // namespace tavrin

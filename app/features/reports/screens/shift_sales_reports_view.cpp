@@ -489,7 +489,7 @@ void ShiftSalesReportsView::showSelected()
     m_transactionsTitle->setText(kTransactionsPrefix + QString::number(s->transactions.size()) + QStringLiteral(")"));
     m_transactionsEmpty->setVisible(s->transactions.isEmpty());
     m_transactions->setVisible(!s->transactions.isEmpty());
-    m_transactions->setRows(s->transactions);
+    m_transactions->setRows(TransactionList(s->transactions));
     applyWidth(width());
 }
 

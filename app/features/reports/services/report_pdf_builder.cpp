@@ -150,9 +150,10 @@ QByteArray buildReportPdfDocument(const OverallReportData& r, const ReportProgre
                                  QStringLiteral("Pay"), QStringLiteral("Total"), QStringLiteral("Profit")},
                                 {2.2, 1.8, 2.0, 1.6, 1.2, 1.6, 1.6});
     log->reserveRows(r.completedCount());
-    for (const TransactionRow& t : r.allTransactions) {
-        if (!OverallReportData::isCompleted(t))
+    for (qsizetype i = 0; i < r.allTransactions.size(); ++i) {
+        if (!r.allTransactions.isCompleted(i))
             continue;
+        const TransactionRow t = r.allTransactions.at(i);
         pdf::Table::TableRow row;
         row.cells = {{t.invoiceNumber},
                      {customerQueueText(t)},

@@ -7,22 +7,22 @@ namespace tavrin {
 namespace {
 
 // "yyyy-MM-dd" at the start of a stored ISO time, read without building a QDateTime.
-QDate leadingDate(const QString& text)
+QDate leadingDate(std::string_view text)
 {
     if (text.size() < 10)
         return {};
-    auto digits = [&](int from, int count) {
+    auto digits = [&](size_t from, size_t count) {
         int v = 0;
-        for (int i = from; i < from + count; ++i) {
-            const QChar c = text.at(i);
-            if (!c.isDigit())
+        for (size_t i = from; i < from + count; ++i) {
+            const char c = text[i];
+            if (c < '0' || c > '9')
                 return -1;
-            v = v * 10 + c.digitValue();
+            v = v * 10 + (c - '0');
         }
         return v;
     };
     const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
-    if (y < 0 || m < 0 || d < 0 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-'))
+    if (y < 0 || m < 0 || d < 0 || text[4] != '-' || text[7] != '-')
         return {};
     return QDate(y, m, d);
 }
@@ -31,7 +31,7 @@ int monthIndex(const QDate& d) { return d.year() * 12 + d.month() - 1; }
 
 } // namespace
 
-SalesChartData buildSalesChartData(const QList<TransactionRow>& transactions, const QDate& first,
+SalesChartData buildSalesChartData(const TransactionList& transactions, const QDate& first,
                                    const QDate& last)
 {
     SalesChartData data;
@@ -50,16 +50,16 @@ SalesChartData buildSalesChartData(const QList<TransactionRow>& transactions, co
         for (qint64 i = 0; i < days; ++i)
             data.points.append({first.addDays(i), 0.0, 0.0});
     }
-    for (const TransactionRow& row : transactions) {
-        if (row.status != SaleStatus::kCompleted)
+    for (qsizetype i = 0; i < transactions.size(); ++i) {
+        if (!transactions.isCompleted(i))
             continue;
-        const QDate day = leadingDate(row.createdAt);
+        const QDate day = leadingDate(transactions.createdAtBytes(i));
         if (!day.isValid() || day < first || day > last)
             continue;
         const qsizetype index = data.monthly ? monthIndex(day) - monthIndex(first) : first.daysTo(day);
         SalesChartPoint& p = data.points[index];
-        p.netSales += row.totalAmount;
-        p.grossProfit += row.netProfit;
+        p.netSales += transactions.totalAmount(i);
+        p.grossProfit += transactions.netProfit(i);
     }
     return data;
 }

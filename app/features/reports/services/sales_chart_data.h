@@ -24,7 +24,7 @@ inline constexpr int kChartMaxDailyDays = 62;
 
 // Buckets the completed sales of `transactions` over the calendar days first..last. Voided sales
 // and sales outside the range count nowhere; a range that ends before it starts gives no points.
-SalesChartData buildSalesChartData(const QList<TransactionRow>& transactions, const QDate& first,
+SalesChartData buildSalesChartData(const TransactionList& transactions, const QDate& first,
                                    const QDate& last);
 
 } // namespace tavrin

@@ -95,7 +95,7 @@ void drawAmount(QPainter* p, const QRect& r, const QString& text)
 
 TransactionListModel::TransactionListModel(QObject* parent) : QAbstractListModel(parent) {}
 
-void TransactionListModel::setRows(QList<TransactionRow> rows)
+void TransactionListModel::setRows(TransactionList rows)
 {
     beginResetModel();
     m_rows = std::move(rows);
@@ -111,15 +111,15 @@ QVariant TransactionListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows.size())
         return {};
-    const TransactionRow& row = m_rows.at(index.row());
+    const qsizetype i = index.row();
     switch (role) {
     case SaleIdRole:
-        return row.id;
+        return m_rows.id(i);
     case CompletedRole:
-        return row.status == SaleStatus::kCompleted;
+        return m_rows.isCompleted(i);
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return row.invoiceNumber;
+        return m_rows.invoiceNumber(i);
     default:
         return {};
     }
@@ -272,7 +272,7 @@ void TransactionListView::keyPressEvent(QKeyEvent* event)
     QListView::keyPressEvent(event);
 }
 
-void TransactionListView::setRows(QList<TransactionRow> rows) { m_model->setRows(std::move(rows)); }
+void TransactionListView::setRows(TransactionList rows) { m_model->setRows(std::move(rows)); }
 
 void TransactionListView::setCompact(bool compact)
 {

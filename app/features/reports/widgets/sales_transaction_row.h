@@ -18,14 +18,14 @@ public:
 
     explicit TransactionListModel(QObject* parent = nullptr);
 
-    void setRows(QList<TransactionRow> rows);
-    const QList<TransactionRow>& rows() const { return m_rows; }
+    void setRows(TransactionList rows);
+    const TransactionList& rows() const { return m_rows; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-    QList<TransactionRow> m_rows;
+    TransactionList m_rows;
 };
 
 // The one-line summary of a sale in the report lists, painted (never a widget per row): wide
@@ -69,7 +69,7 @@ public:
 
     TransactionListModel* transactionModel() const { return m_model; }
     SalesTransactionRow* rowDelegate() const { return m_delegate; }
-    void setRows(QList<TransactionRow> rows);
+    void setRows(TransactionList rows);
     void setCompact(bool compact);
     bool isCompact() const { return m_delegate->isCompact(); }
     // Height that shows every row, capped at `maxHeight`.
