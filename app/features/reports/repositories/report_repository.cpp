@@ -45,6 +45,7 @@ const QString kLinesById = QStringLiteral(
 
 const QString kProductCategory = QStringLiteral("SELECT category FROM products WHERE id = ?");
 const QString kAllCategories = QStringLiteral("SELECT id, category FROM products");
+const QString kProductSpan = QStringLiteral("SELECT COUNT(*), MIN(id), MAX(id) FROM products");
 
 // One sale line as the shares need it, without its category: 32 bytes, as a long history
 // has millions of lines.
@@ -67,23 +68,39 @@ struct LineValues {
     }
 };
 
-// The category of every product, by id: one pass over the products, cheaper than a lookup per
-// product once a period's lines name thousands of them.
+// The category of every product, by id: one pass over the category index, cheaper than a
+// lookup per product once a period's lines name thousands of them.
 class CategoryTable {
 public:
     explicit CategoryTable(SqliteDatabase& d)
     {
+        const TransactionRows::IdSpan span = TransactionRows::readIdSpan(d, kProductSpan, {});
+        // Product ids are dense in practice: then a slot per id finds each at once.
+        m_dense = span.count > 0 && span.last - span.first < 2 * span.count + 65536;
+        m_first = span.first;
+        std::vector<std::pair<qint64, std::optional<QString>>> sparse;
+        if (m_dense)
+            m_categories.resize(size_t(span.last - span.first + 1));
+        else
+            sparse.reserve(size_t(span.count));
         d.read(kAllCategories, {}, [&](Cursor& c) {
-            while (c.next())
-                m_byId.emplace_back(c.integer(0), c.isNull(1) ? std::nullopt : std::optional<QString>(c.sharedText(1)));
+            while (c.next()) {
+                const qint64 id = c.integer(0);
+                std::optional<QString> category = c.isNull(1) ? std::nullopt : std::optional<QString>(c.sharedText(1));
+                if (!m_dense)
+                    sparse.emplace_back(id, std::move(category));
+                else if (id >= m_first && id - m_first < qint64(m_categories.size()))
+                    m_categories[size_t(id - m_first)] = std::move(category);
+            }
         });
-        std::sort(m_byId.begin(), m_byId.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        // Product ids are dense in practice: then a table over their span finds each at once.
-        if (!m_byId.empty() && m_byId.back().first - m_byId.front().first < 2 * qint64(m_byId.size()) + 65536) {
-            m_first = m_byId.front().first;
-            m_place.assign(size_t(m_byId.back().first - m_first + 1), -1);
-            for (size_t i = 0; i < m_byId.size(); ++i)
-                m_place[size_t(m_byId[i].first - m_first)] = qint32(i);
+        if (m_dense)
+            return;
+        std::sort(sparse.begin(), sparse.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        m_ids.reserve(sparse.size());
+        m_categories.reserve(sparse.size());
+        for (auto& [id, category] : sparse) {
+            m_ids.push_back(id);
+            m_categories.push_back(std::move(category));
         }
     }
 
@@ -92,21 +109,19 @@ public:
     {
         if (productId == LineValues::kNoProduct)
             return m_none;
-        if (!m_place.empty()) {
-            if (productId < m_first || productId - m_first >= qint64(m_place.size()))
-                return m_none;
-            const qint32 place = m_place[size_t(productId - m_first)];
-            return place < 0 ? m_none : m_byId[size_t(place)].second;
-        }
-        const auto it = std::lower_bound(m_byId.begin(), m_byId.end(), productId,
-                                         [](const auto& entry, qint64 id) { return entry.first < id; });
-        return it != m_byId.end() && it->first == productId ? it->second : m_none;
+        if (m_dense)
+            return productId < m_first || productId - m_first >= qint64(m_categories.size())
+                ? m_none
+                : m_categories[size_t(productId - m_first)];
+        const auto it = std::lower_bound(m_ids.begin(), m_ids.end(), productId);
+        return it != m_ids.end() && *it == productId ? m_categories[size_t(it - m_ids.begin())] : m_none;
     }
 
 private:
-    std::vector<std::pair<qint64, std::optional<QString>>> m_byId;
-    std::vector<qint32> m_place;
+    bool m_dense = false;
     qint64 m_first = 0;
+    std::vector<qint64> m_ids; // ascending, when not dense
+    std::vector<std::optional<QString>> m_categories;
     std::optional<QString> m_none;
 };
 
