@@ -275,6 +275,10 @@ TEST_F(ReportRepositoryTest, ScatteredAndReorderedSalesReadAsThePlainQueriesDo)
     rule.shareValue = 7;
     sharing.insertRule(rule);
 
+    // A product far from the others' ids: the category table cannot be a slot per id.
+    const qint64 far = 5000000;
+    db().execute("UPDATE products SET id = ? WHERE id = ?", {far, addProduct("PRD-FAR", "Far", "Ice", 1, 2, 50)});
+
     const qint64 early = shiftAt(day(3, 7));
     const qint64 late = shiftAt(day(4, 7));
     const qint64 outside = shiftAt(day(20, 7));
@@ -283,7 +287,7 @@ TEST_F(ReportRepositoryTest, ScatteredAndReorderedSalesReadAsThePlainQueriesDo)
         // Scattered: three sales of the range among 5,000 of a later day.
         for (int i = 0; i < 5000; ++i) {
             const bool inRange = i == 0 || i == 2500 || i == 4999;
-            rawSaleWithLine(inRange ? early : outside, i % 2 ? ice : water, i % 2 ? "Ice" : "Water", n++,
+            rawSaleWithLine(inRange ? early : outside, i % 7 == 0 ? far : i % 2 ? ice : water, i % 2 ? "Ice" : "Water", n++,
                             inRange ? "2026-03-03T10:00:00.000" : "2026-03-20T10:00:00.000");
         }
         // Together but out of time order, two shifts taking turns, one voided, one shift gone.

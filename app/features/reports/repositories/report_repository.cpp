@@ -45,6 +45,7 @@ const QString kLinesById = QStringLiteral(
 
 const QString kProductCategory = QStringLiteral("SELECT category FROM products WHERE id = ?");
 const QString kAllCategories = QStringLiteral("SELECT id, category FROM products");
+const QString kProductIdRange = QStringLiteral("SELECT MIN(id), MAX(id) FROM products");
 
 // One sale line as the shares need it, without its category: 32 bytes, as a long history
 // has millions of lines.
@@ -67,23 +68,49 @@ struct LineValues {
     }
 };
 
-// The category of every product, by id: one pass over the products, cheaper than a lookup per
-// product once a period's lines name thousands of them.
+// The category of every product, by id: one pass over the category index, cheaper than a
+// lookup per product once a period's lines name thousands of them.
 class CategoryTable {
 public:
-    explicit CategoryTable(SqliteDatabase& d)
+    // A slot per id over the products' span when it is at most `maxSlots` (ids are dense in
+    // practice), else a sorted search.
+    CategoryTable(SqliteDatabase& d, qint64 maxSlots)
     {
-        d.read(kAllCategories, {}, [&](Cursor& c) {
-            while (c.next())
-                m_byId.emplace_back(c.integer(0), c.isNull(1) ? std::nullopt : std::optional<QString>(c.sharedText(1)));
+        qint64 low = 0, high = -1;
+        d.read(kProductIdRange, {}, [&](Cursor& c) {
+            if (c.next() && !c.isNull(0)) {
+                low = c.integer(0);
+                high = c.integer(1);
+            }
         });
-        std::sort(m_byId.begin(), m_byId.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        // Product ids are dense in practice: then a table over their span finds each at once.
-        if (!m_byId.empty() && m_byId.back().first - m_byId.front().first < 2 * qint64(m_byId.size()) + 65536) {
-            m_first = m_byId.front().first;
-            m_place.assign(size_t(m_byId.back().first - m_first + 1), -1);
-            for (size_t i = 0; i < m_byId.size(); ++i)
-                m_place[size_t(m_byId[i].first - m_first)] = qint32(i);
+        if (high < low)
+            return;
+        const bool dense = high - low < maxSlots;
+        if (dense) {
+            m_first = low;
+            m_slot.assign(size_t(high - low + 1), -1);
+        }
+        std::vector<std::pair<qint64, std::optional<QString>>> sparse;
+        d.read(kAllCategories, {}, [&](Cursor& c) {
+            while (c.next()) {
+                const qint64 id = c.integer(0);
+                std::optional<QString> category = c.isNull(1) ? std::nullopt : std::optional<QString>(c.sharedText(1));
+                if (!dense) {
+                    sparse.emplace_back(id, std::move(category));
+                } else if (id >= m_first && id - m_first < qint64(m_slot.size())) {
+                    m_slot[size_t(id - m_first)] = qint32(m_categories.size());
+                    m_categories.push_back(std::move(category));
+                }
+            }
+        });
+        if (dense)
+            return;
+        std::sort(sparse.begin(), sparse.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        m_ids.reserve(sparse.size());
+        m_categories.reserve(sparse.size());
+        for (auto& [id, category] : sparse) {
+            m_ids.push_back(id);
+            m_categories.push_back(std::move(category));
         }
     }
 
@@ -92,21 +119,21 @@ public:
     {
         if (productId == LineValues::kNoProduct)
             return m_none;
-        if (!m_place.empty()) {
-            if (productId < m_first || productId - m_first >= qint64(m_place.size()))
+        if (!m_slot.empty()) {
+            if (productId < m_first || productId - m_first >= qint64(m_slot.size()))
                 return m_none;
-            const qint32 place = m_place[size_t(productId - m_first)];
-            return place < 0 ? m_none : m_byId[size_t(place)].second;
+            const qint32 slot = m_slot[size_t(productId - m_first)];
+            return slot < 0 ? m_none : m_categories[size_t(slot)];
         }
-        const auto it = std::lower_bound(m_byId.begin(), m_byId.end(), productId,
-                                         [](const auto& entry, qint64 id) { return entry.first < id; });
-        return it != m_byId.end() && it->first == productId ? it->second : m_none;
+        const auto it = std::lower_bound(m_ids.begin(), m_ids.end(), productId);
+        return it != m_ids.end() && *it == productId ? m_categories[size_t(it - m_ids.begin())] : m_none;
     }
 
 private:
-    std::vector<std::pair<qint64, std::optional<QString>>> m_byId;
-    std::vector<qint32> m_place;
     qint64 m_first = 0;
+    std::vector<qint32> m_slot;  // id - m_first -> place in m_categories, when dense
+    std::vector<qint64> m_ids;   // ascending, when not dense
+    std::vector<std::optional<QString>> m_categories;
     std::optional<QString> m_none;
 };
 
@@ -172,7 +199,7 @@ struct LineRun {
 // part-filled, when they do not: the caller starts again on the held path.
 bool streamShareLines(SqliteDatabase& d, const LineRun& run, PartnerShareTally& tally)
 {
-    const CategoryTable categories(d);
+    const CategoryTable categories(d, 8 * run.count + 65536);
     bool inOrder = true;
     qint32 last = -1;
     run.read(d, [&](Cursor& c, qint32 place) {
@@ -224,38 +251,78 @@ std::vector<LineValues> readShareLines(SqliteDatabase& d, const LineRun& run, co
     return lines;
 }
 
-// Every held line added to the tally in order, with its product's category looked up once per
-// product (every category read at once when the lines name thousands of products).
+// The category of each product the lines name (none when the product is gone), looked up once
+// per product, then every line added to the tally in order.
 void tallyLines(SqliteDatabase& d, const std::vector<LineValues>& lines, PartnerShareTally& tally)
 {
+    // The distinct product ids, lowest first: marked in a table over their span when it is
+    // small (a year's lines name the same few thousand products hundreds of times), else sorted.
     std::vector<qint64> ids;
-    ids.reserve(lines.size());
+    qint64 low = std::numeric_limits<qint64>::max(), high = std::numeric_limits<qint64>::min();
     for (const LineValues& line : lines)
-        if (line.productId != LineValues::kNoProduct)
-            ids.push_back(line.productId);
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-
-    if (ids.size() > 2048) {
-        const CategoryTable categories(d);
-        for (const LineValues& line : lines)
-            addLine(tally, line, categories.of(line.productId));
-        return;
+        if (line.productId != LineValues::kNoProduct) {
+            low = std::min(low, line.productId);
+            high = std::max(high, line.productId);
+        }
+    if (low <= high) {
+        if (high - low < 8 * qint64(lines.size()) + 65536) {
+            std::vector<bool> seen(size_t(high - low + 1));
+            for (const LineValues& line : lines)
+                if (line.productId != LineValues::kNoProduct)
+                    seen[size_t(line.productId - low)] = true;
+            for (size_t i = 0; i < seen.size(); ++i)
+                if (seen[i])
+                    ids.push_back(low + qint64(i));
+        } else {
+            ids.reserve(lines.size());
+            for (const LineValues& line : lines)
+                if (line.productId != LineValues::kNoProduct)
+                    ids.push_back(line.productId);
+            std::sort(ids.begin(), ids.end());
+            ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        }
     }
+
+    // Product id -> place in ids: a table over the ids' span when it is small, else a search.
+    const qint64 firstId = ids.empty() ? 0 : ids.front();
+    const qint64 span = ids.empty() ? 0 : ids.back() - ids.front() + 1;
+    std::vector<qint32> table;
+    if (span <= 8 * qint64(ids.size()) + 65536) {
+        table.assign(size_t(span), -1);
+        for (size_t i = 0; i < ids.size(); ++i)
+            table[size_t(ids[i] - firstId)] = qint32(i);
+    }
+    auto placeOf = [&](qint64 id) -> qint32 {
+        if (!table.empty())
+            return id < firstId || id - firstId >= span ? -1 : table[size_t(id - firstId)];
+        const auto it = std::lower_bound(ids.begin(), ids.end(), id);
+        return it != ids.end() && *it == id ? qint32(it - ids.begin()) : -1;
+    };
+
     std::vector<std::optional<QString>> categories(ids.size());
-    for (size_t i = 0; i < ids.size(); ++i)
-        d.read(kProductCategory, {ids[i]}, [&](Cursor& c) {
-            if (c.next() && !c.isNull(0))
-                categories[i] = c.text(0);
+    if (ids.size() > 2048) { // many products: one pass over the category index
+        d.read(kAllCategories, {}, [&](Cursor& c) {
+            while (c.next()) {
+                const qint32 place = placeOf(c.integer(0));
+                if (place >= 0 && !c.isNull(1))
+                    categories[size_t(place)] = c.sharedText(1);
+            }
         });
+    } else {
+        for (size_t i = 0; i < ids.size(); ++i)
+            d.read(kProductCategory, {ids[i]}, [&](Cursor& c) {
+                if (c.next() && !c.isNull(0))
+                    categories[i] = c.text(0);
+            });
+    }
+
     const std::optional<QString> none;
     for (const LineValues& line : lines) {
-        if (line.productId == LineValues::kNoProduct) {
-            addLine(tally, line, none);
-            continue;
-        }
-        const size_t place = size_t(std::lower_bound(ids.begin(), ids.end(), line.productId) - ids.begin());
-        addLine(tally, line, categories[place]);
+        if (line.productId == LineValues::kNoProduct)
+            tally.add(std::nullopt, none, line.quantity, line.lineSubtotal, line.lineProfit);
+        else
+            tally.add(line.productId, categories[size_t(placeOf(line.productId))], line.quantity, line.lineSubtotal,
+                      line.lineProfit);
     }
 }
 
@@ -312,9 +379,10 @@ void readRangeSales(SqliteDatabase& d, const QString& from, const QString& to, O
     };
     TransactionList& rows = r.allTransactions;
     std::vector<Sale> sales;
-    auto keep = [&](Cursor& c) {
-        rows.appendFrom(c);
-        sales.push_back(Sale{c.isNull(13) ? 0 : c.integer(13), c.real(11), c.real(12), !c.isNull(13)});
+    auto keep = [&](Cursor& c, std::optional<std::string_view> createdAt, bool readCashier) {
+        rows.appendFrom(c, createdAt, readCashier);
+        const bool hasShift = !c.isNull(13);
+        sales.push_back(Sale{hasShift ? c.integer(13) : 0, c.real(11), c.real(12), hasShift});
     };
 
     const auto [count, first, last] = TransactionRows::readIdSpan(d, kRangeSaleSpan, {from, to});
@@ -325,15 +393,15 @@ void readRangeSales(SqliteDatabase& d, const QString& from, const QString& to, O
     sales.reserve(size_t(count));
     prefaultForWrite(sales.data(), sales.capacity() * sizeof(Sale));
     if (byId) {
-        // created_at compares as SQL compares text: byte by byte.
+        // created_at compares as SQL compares text, byte by byte; the cashier comes from the shift.
         const QByteArray fromBytes = from.toUtf8(), toBytes = to.toUtf8();
         const std::string_view low(fromBytes.constData(), size_t(fromBytes.size()));
         const std::string_view high(toBytes.constData(), size_t(toBytes.size()));
         d.read(kSalesById, {first, last}, [&](Cursor& c) {
             while (c.next()) {
                 const std::string_view at = c.bytes(5);
-                if (c.type(5) == Cursor::Type::Text && at >= low && at <= high)
-                    keep(c);
+                if (at >= low && at <= high)
+                    keep(c, at, false);
             }
         });
         // The cashier of each shift met (a few hundred at most in a year), kept once in the list.
@@ -356,7 +424,7 @@ void readRangeSales(SqliteDatabase& d, const QString& from, const QString& to, O
     } else {
         d.read(kRangeSales, {from, to}, [&](Cursor& c) {
             while (c.next())
-                keep(c);
+                keep(c, std::nullopt, true);
         });
     }
 

@@ -20,8 +20,10 @@ public:
     OverallReportData getOverallSalesReport(const QDateTime& startDate, const QDateTime& endDate);
 
     // From this many sale lines on, the partner shares take each line as it is read instead of
-    // holding them all (tests lower it to reach that path with a small shop).
-    static constexpr qint64 kStreamedLinesFrom = 100000;
+    // holding them all, so memory stays bounded over a very long history. Below it they are
+    // held: the tally then runs over lines already in memory, without SQLite in between, which
+    // is faster. Tests lower it to reach that path with a small shop.
+    static constexpr qint64 kStreamedLinesFrom = 2000000;
     void setStreamedLinesFrom(qint64 lines) { m_streamedLinesFrom = lines; }
 
 private:

@@ -5,11 +5,14 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSharedData>
+#include <QSharedDataPointer>
 #include <QString>
 
 #include <initializer_list>
 #include <iterator>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,29 +38,32 @@ public:
         return *this;
     }
     // A row from a cursor over TransactionRows::kColumns, without making strings of its texts.
-    void appendFrom(Cursor& c);
+    // `createdAt` is column 5 when the caller has read it already; with `readCashier` false,
+    // column 10 is left unread (the caller sets it with setCashier). Every column read is a
+    // call into SQLite, and a long history has hundreds of thousands of rows.
+    void appendFrom(Cursor& c, std::optional<std::string_view> createdAt = std::nullopt, bool readCashier = true);
 
-    qsizetype size() const { return m_rows.size(); }
-    bool isEmpty() const { return m_rows.isEmpty(); }
+    qsizetype size() const { return qsizetype(m_d->rows.size()); }
+    bool isEmpty() const { return m_d->rows.empty(); }
     TransactionRow at(qsizetype i) const;
     TransactionRow operator[](qsizetype i) const { return at(i); }
     QList<TransactionRow> toList() const;
 
-    qint64 id(qsizetype i) const { return m_rows.at(i).id; }
-    const QString& status(qsizetype i) const { return m_shared.at(m_rows.at(i).status); }
+    qint64 id(qsizetype i) const { return row(i).id; }
+    const QString& status(qsizetype i) const { return m_d->shared.at(row(i).status); }
     bool isCompleted(qsizetype i) const { return status(i) == SaleStatus::kCompleted; }
     QString invoiceNumber(qsizetype i) const;
     QString createdAt(qsizetype i) const;
     // The stored time's bytes (UTF-8), valid while the list is unchanged.
     std::string_view createdAtBytes(qsizetype i) const;
-    const QString& cashierName(qsizetype i) const { return m_shared.at(m_rows.at(i).cashier); }
-    double totalAmount(qsizetype i) const { return m_rows.at(i).totalAmount; }
-    double totalCost(qsizetype i) const { return m_rows.at(i).totalCost; }
-    double netProfit(qsizetype i) const { return m_rows.at(i).netProfit; }
+    const QString& cashierName(qsizetype i) const { return m_d->shared.at(row(i).cashier); }
+    double totalAmount(qsizetype i) const { return row(i).totalAmount; }
+    double totalCost(qsizetype i) const { return row(i).totalCost; }
+    double netProfit(qsizetype i) const { return row(i).netProfit; }
 
     // A text the list keeps once, by its place (for setCashier, when many rows share a name).
-    quint32 intern(const QString& text) { return shared(text); }
-    void setCashier(qsizetype i, quint32 interned) { m_rows[i].cashier = interned; }
+    quint32 intern(const QString& text) { return shared(*m_d, text); }
+    void setCashier(qsizetype i, quint32 interned) { m_d->rows[size_t(i)].cashier = interned; }
     // Keeps the rows whose flag is set, in order (`keep` has one flag per row).
     void keepOnly(const std::vector<bool>& keep);
     void sortByIdDescending();
@@ -100,21 +106,29 @@ private:
         qint64 id = 0;
         qint64 priorityNumber = 0;
         double totalAmount = 0.0, totalCost = 0.0, netProfit = 0.0;
-        qint64 text = 0; // invoice, time and customer, one after the other in m_text
+        qint64 text = 0; // invoice, time and customer, one after the other in Data::text
         quint32 invoiceBytes = 0, createdAtBytes = 0, customerBytes = 0;
-        quint32 status = 0, paymentMethod = 0, cashier = 0; // places in m_shared
+        quint32 status = 0, paymentMethod = 0, cashier = 0; // places in Data::shared
         quint8 flags = 0;
     };
-    quint32 shared(const QString& text);
-    quint32 shared(std::string_view bytes);
-    void appendText(Row& row, std::string_view invoice, std::string_view createdAt,
-                    const std::optional<std::string_view>& customer);
+    struct Data : QSharedData {
+        std::vector<Row> rows;
+        std::string text;
+        QList<QString> shared;
+        QHash<QByteArray, quint32> sharedIndex;
+    };
+    const Row& row(qsizetype i) const
+    {
+        Q_ASSERT(i >= 0 && size_t(i) < m_d->rows.size());
+        return m_d->rows[size_t(i)];
+    }
+    static quint32 shared(Data& d, std::string_view bytes);
+    static quint32 shared(Data& d, const QString& text);
+    static void appendText(Data& d, Row& row, std::string_view invoice, std::string_view createdAt,
+                           const std::optional<std::string_view>& customer);
     QString textAt(qint64 offset, quint32 bytes) const;
 
-    QList<Row> m_rows;
-    QByteArray m_text;
-    QList<QString> m_shared;
-    QHash<QByteArray, quint32> m_sharedIndex;
+    QSharedDataPointer<Data> m_d{new Data};
 };
 
 } // namespace tavrin
