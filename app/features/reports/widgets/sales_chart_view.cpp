@@ -41,12 +41,7 @@ double niceCeiling(double v)
 // The chart itself; reports the mouse to its owner and draws the hover marker.
 class PlotView : public QChartView {
 public:
-    // The chart is handed over at construction: the default constructor makes a chart of its
-    // own, which a later setChart() releases without deleting.
-    PlotView(QChart* chart, SalesChartView* owner) : QChartView(chart, owner), m_owner(owner)
-    {
-        setMouseTracking(true);
-    }
+    explicit PlotView(SalesChartView* owner) : m_owner(owner) { setMouseTracking(true); }
     std::function<void(int, QPoint)> onHover;
     int hovered = -1;
     std::function<void(QPainter*)> drawMarker;
@@ -87,6 +82,13 @@ SalesChartView::SalesChartView(QWidget* parent) : QWidget(parent), d(std::make_u
     setMinimumHeight(260);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    d->view = new PlotView(this);
+    d->view->setObjectName(QStringLiteral("salesChartPlot"));
+    d->view->setRenderHint(QPainter::Antialiasing);
+    d->view->setFrameShape(QFrame::NoFrame);
+    d->view->setBackgroundBrush(Qt::NoBrush);
+    layout->addWidget(d->view);
+
     d->chart = new QChart;
     d->chart->setBackgroundVisible(false);
     d->chart->setMargins(QMargins(4, 4, 4, 4));
@@ -117,12 +119,10 @@ SalesChartView::SalesChartView(QWidget* parent) : QWidget(parent), d(std::make_u
         s->attachAxis(d->x);
         s->attachAxis(d->y);
     }
-    d->view = new PlotView(d->chart, this);
-    d->view->setObjectName(QStringLiteral("salesChartPlot"));
-    d->view->setRenderHint(QPainter::Antialiasing);
-    d->view->setFrameShape(QFrame::NoFrame);
-    d->view->setBackgroundBrush(Qt::NoBrush);
-    layout->addWidget(d->view);
+    // The view made a chart of its own, which setChart() releases without deleting.
+    QChart* own = d->view->chart();
+    d->view->setChart(d->chart);
+    delete own;
 
     d->view->onHover = [this](int index, QPoint globalPos) {
         if (index == d->view->hovered)
