@@ -159,15 +159,6 @@ TransactionRow TransactionList::at(qsizetype i) const
     return t;
 }
 
-QList<TransactionRow> TransactionList::toList() const
-{
-    QList<TransactionRow> rows;
-    rows.reserve(size());
-    for (qsizetype i = 0; i < size(); ++i)
-        rows.append(at(i));
-    return rows;
-}
-
 void TransactionList::keepOnly(const std::vector<bool>& keep)
 {
     std::vector<Row>& rows = m_d->rows;

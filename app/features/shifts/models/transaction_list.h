@@ -32,11 +32,6 @@ public:
 
     void reserve(qsizetype rows);
     void append(const TransactionRow& row);
-    TransactionList& operator<<(const TransactionRow& row)
-    {
-        append(row);
-        return *this;
-    }
     // A row from a cursor over TransactionRows::kColumns, without making strings of its texts.
     // `createdAt` is column 5 when the caller has read it already; with `readCashier` false,
     // column 10 is left unread (the caller sets it with setCashier). Every column read is a
@@ -47,7 +42,6 @@ public:
     bool isEmpty() const { return m_d->rows.empty(); }
     TransactionRow at(qsizetype i) const;
     TransactionRow operator[](qsizetype i) const { return at(i); }
-    QList<TransactionRow> toList() const;
 
     qint64 id(qsizetype i) const { return row(i).id; }
     const QString& status(qsizetype i) const { return m_d->shared.at(row(i).status); }
