@@ -296,11 +296,15 @@ const QString DatabaseHelper::kClosedMessage = QStringLiteral("The database is c
 
 SqliteDatabase& DatabaseHelper::database()
 {
+    if (SqliteDatabase* db = m_open.load(std::memory_order_acquire))
+        return *db;
     std::lock_guard lock(m_openMutex);
     if (m_closed)
         throw AppError(kClosedMessage);
-    if (!m_db)
+    if (!m_db) {
         m_db = openAt(databasePath());
+        m_open.store(m_db.get(), std::memory_order_release);
+    }
     return *m_db;
 }
 
@@ -333,6 +337,7 @@ void DatabaseHelper::close()
     {
         std::lock_guard lock(m_openMutex);
         m_closed = true;
+        m_open.store(nullptr, std::memory_order_release);
         db = std::move(m_db);
     }
     if (db) {
@@ -344,6 +349,7 @@ void DatabaseHelper::close()
 void DatabaseHelper::resetForTesting()
 {
     std::lock_guard lock(m_openMutex);
+    m_open.store(nullptr, std::memory_order_release);
     m_db.reset();
     m_closed = false;
 }

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -60,6 +61,10 @@ private:
     DatabaseHelper() = default;
     std::mutex m_openMutex;
     std::shared_ptr<SqliteDatabase> m_db;
+    // The open connection, read without m_openMutex: code inside a transaction (holding the
+    // connection's own mutex) must not then take m_openMutex, which opening holds while it
+    // takes a connection's mutex. Set and cleared under m_openMutex; m_db owns it.
+    std::atomic<SqliteDatabase*> m_open{nullptr};
     bool m_closed = false;
 };
 

@@ -108,6 +108,26 @@ void waitForIdle()
 
 namespace detail {
 
+LaneJobBase::LaneJobBase()
+{
+    m_promise.start();
+}
+
+void LaneJobBase::post(Lane lane)
+{
+    m_posted.store(true, std::memory_order_release);
+    pool(lane)->start(this); // may already have run and deleted this job on return
+}
+
+void LaneJobBase::run()
+{
+    // Pairs with post(): everything the caller wrote into the job happens before it runs.
+    m_posted.load(std::memory_order_acquire);
+    if (!m_promise.isCanceled())
+        runBody(m_promise);
+    m_promise.finish();
+}
+
 QThreadPool* pool(Lane lane)
 {
     return lane == Lane::Database ? databasePool() : filesPool();

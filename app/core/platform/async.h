@@ -1,6 +1,6 @@
 #pragma once
 
-// Background work for screens, on QtConcurrent and QFutureWatcher.
+// Background work for screens, on two QThreadPools and QFutureWatcher.
 //
 // Lanes
 //   Lane::Database  one thread, first in first out: jobs run and answer in request order.
@@ -42,9 +42,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QPromise>
+#include <QRunnable>
 #include <QString>
 #include <QThread>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
 #include <limits>
@@ -134,6 +134,54 @@ struct Outcome {
     QString error;
 };
 
+// Where the lane leaves work's outcome for the receiver's thread. The pool and the future
+// already order the two sides through Qt's own locks; the atomics state that order in C++ as
+// well, so ThreadSanitizer (which cannot see inside Qt) checks everything else.
+template <class R>
+struct Delivery {
+    Outcome<R> outcome;
+    std::atomic_bool written{false};
+};
+
+// One job on a lane: its future starts at once, is cancelled when the job is dropped unrun
+// (a newer latest() call, or shutdown clearing the queue), and finishes when it has run.
+class LaneJobBase : public QRunnable {
+public:
+    QFuture<void> future() { return m_promise.future(); }
+    // Queues the job; the pool owns and deletes it from here on.
+    void post(Lane lane);
+
+protected:
+    LaneJobBase();
+
+private:
+    void run() final;
+    virtual void runBody(QPromise<void>& promise) = 0;
+
+    QPromise<void> m_promise;
+    std::atomic_bool m_posted{false};
+};
+
+template <class Body>
+class LaneJob final : public LaneJobBase {
+public:
+    explicit LaneJob(Body body) : m_body(std::move(body)) {}
+
+private:
+    void runBody(QPromise<void>& promise) override { m_body(promise); }
+    Body m_body;
+};
+
+// Queues body(QPromise<void>&) on the lane and returns the job's future.
+template <class Body>
+QFuture<void> post(Lane lane, Body body)
+{
+    auto* job = new LaneJob<Body>(std::move(body));
+    QFuture<void> future = job->future();
+    job->post(lane);
+    return future;
+}
+
 template <class Work, class... Args>
 auto capture(Work& work, Args&&... args) -> Outcome<std::invoke_result_t<Work&, Args...>>
 {
@@ -154,6 +202,13 @@ auto capture(Work& work, Args&&... args) -> Outcome<std::invoke_result_t<Work&, 
     return outcome;
 }
 
+template <class R>
+void deliver(Delivery<R>& delivery, Outcome<R>&& outcome)
+{
+    delivery.outcome = std::move(outcome);
+    delivery.written.store(true, std::memory_order_release);
+}
+
 template <class Done, class Fail>
 void checkHandlers()
 {
@@ -166,23 +221,23 @@ void checkHandlers()
 
 // Connects a watcher (the receiver's child) that hands the outcome to done or onError.
 template <class R, class Done, class Fail>
-QFutureWatcher<Outcome<R>>* watch(QObject* receiver, QFuture<Outcome<R>> future, Done done,
-                                  Fail onError)
+QFutureWatcher<void>* watch(QObject* receiver, QFuture<void> future,
+                            std::shared_ptr<Delivery<R>> delivery, Done done, Fail onError)
 {
     struct Handlers {
         Done done;
         Fail onError;
     };
     auto handlers = std::make_shared<Handlers>(Handlers{std::move(done), std::move(onError)});
-    auto* watcher = new QFutureWatcher<Outcome<R>>(receiver);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, handlers] {
+    auto* watcher = new QFutureWatcher<void>(receiver);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
+                     [watcher, handlers, delivery = std::move(delivery)] {
         // Keeps the handlers alive even if done deletes the receiver (and with it the watcher).
         const std::shared_ptr<Handlers> keep = handlers;
         watcher->deleteLater();
-        QFuture<Outcome<R>> f = watcher->future();
-        if (f.isCanceled() || f.resultCount() == 0)
+        if (watcher->future().isCanceled() || !delivery->written.load(std::memory_order_acquire))
             return;
-        Outcome<R> outcome = f.takeResult();
+        Outcome<R> outcome = std::move(delivery->outcome);
         if (outcome.value) {
             if constexpr (std::is_void_v<R>)
                 keep->done();
@@ -196,6 +251,19 @@ QFutureWatcher<Outcome<R>>* watch(QObject* receiver, QFuture<Outcome<R>> future,
     return watcher;
 }
 
+// Queues work on the lane and watches for its outcome; returns the job's future.
+template <class Work, class Done, class Fail>
+QFuture<void> start(Lane lane, QObject* receiver, Work work, Done done, Fail onError)
+{
+    using R = std::invoke_result_t<Work&>;
+    auto delivery = std::make_shared<Delivery<R>>();
+    QFuture<void> future = post(lane, [work = std::move(work), delivery](QPromise<void>&) mutable {
+        deliver(*delivery, capture(work));
+    });
+    watch<R>(receiver, future, std::move(delivery), std::move(done), std::move(onError));
+    return future;
+}
+
 } // namespace detail
 
 // Runs work on the lane; done(result) or onError(message) on the receiver's thread while it lives.
@@ -203,12 +271,9 @@ template <class Work, class Done, class Fail>
 void run(Lane lane, QObject* receiver, Work work, Done done, Fail onError)
 {
     detail::checkHandlers<Done, Fail>();
-    using R = std::invoke_result_t<Work&>;
     if (isShutDown() || !detail::checkReceiver(receiver))
         return;
-    QFuture<detail::Outcome<R>> future = QtConcurrent::run(
-        detail::pool(lane), [work = std::move(work)]() mutable { return detail::capture(work); });
-    detail::watch<R>(receiver, std::move(future), std::move(done), std::move(onError));
+    detail::start(lane, receiver, std::move(work), std::move(done), std::move(onError));
 }
 
 // As run(), but a newer call with the same receiver and key replaces this one: queued and not
@@ -217,13 +282,11 @@ template <class Work, class Done, class Fail>
 void latest(Lane lane, QObject* receiver, const QString& key, Work work, Done done, Fail onError)
 {
     detail::checkHandlers<Done, Fail>();
-    using R = std::invoke_result_t<Work&>;
     if (isShutDown() || !detail::checkReceiver(receiver))
         return;
-    QFuture<detail::Outcome<R>> future = QtConcurrent::run(
-        detail::pool(lane), [work = std::move(work)]() mutable { return detail::capture(work); });
-    detail::replaceLatest(receiver, key, QFuture<void>(future));
-    detail::watch<R>(receiver, std::move(future), std::move(done), std::move(onError));
+    detail::replaceLatest(receiver, key,
+                          detail::start(lane, receiver, std::move(work), std::move(done),
+                                        std::move(onError)));
 }
 
 // Long work with a cancel token and progress. work takes TaskControl&; onProgress(done, total)
@@ -237,7 +300,6 @@ void task(Lane lane, QObject* receiver, CancelToken token, Work work, Progress o
     static_assert(std::is_invocable_v<Progress&, qint64, qint64>,
                   "onProgress takes (qint64 done, qint64 total)");
     using R = std::invoke_result_t<Work&, TaskControl&>;
-    using O = detail::Outcome<R>;
     if (isShutDown() || !detail::checkReceiver(receiver))
         return;
     // Exact figures travel in here; the promise's progress value only wakes the watcher (Qt
@@ -248,9 +310,9 @@ void task(Lane lane, QObject* receiver, CancelToken token, Work work, Progress o
         std::atomic<int> ping{0};
     };
     auto figures = std::make_shared<Figures>();
-    QFuture<O> future = QtConcurrent::run(
-        detail::pool(lane),
-        [work = std::move(work), token, figures](QPromise<O>& promise) mutable {
+    auto delivery = std::make_shared<detail::Delivery<R>>();
+    QFuture<void> future = detail::post(
+        lane, [work = std::move(work), token, figures, delivery](QPromise<void>& promise) mutable {
             promise.setProgressRange(0, std::numeric_limits<int>::max());
             TaskControl control(token, [&promise, figures](qint64 done, qint64 total) {
                 figures->done.store(done);
@@ -261,9 +323,10 @@ void task(Lane lane, QObject* receiver, CancelToken token, Work work, Progress o
                 control.throwIfCancelled();
                 return std::invoke(work, control);
             };
-            promise.addResult(detail::capture(guarded));
+            detail::deliver(*delivery, detail::capture(guarded));
         });
-    auto* watcher = detail::watch<R>(receiver, future, std::move(done), std::move(onError));
+    auto* watcher = detail::watch<R>(receiver, future, std::move(delivery), std::move(done),
+                                     std::move(onError));
     QObject::connect(watcher, &QFutureWatcherBase::progressValueChanged, watcher,
                      [figures, onProgress = std::move(onProgress)](int) mutable {
                          onProgress(figures->done.load(), figures->total.load());
