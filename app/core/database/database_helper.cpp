@@ -348,10 +348,17 @@ void DatabaseHelper::close()
 
 void DatabaseHelper::resetForTesting()
 {
-    std::lock_guard lock(m_openMutex);
-    m_open.store(nullptr, std::memory_order_release);
-    m_db.reset();
-    m_closed = false;
+    std::shared_ptr<SqliteDatabase> db;
+    {
+        std::lock_guard lock(m_openMutex);
+        m_open.store(nullptr, std::memory_order_release);
+        db = std::move(m_db);
+        m_closed = false;
+    }
+    if (db) {
+        // As close(): the last statement run elsewhere ends before the connection goes.
+        std::lock_guard lock(db->mutex());
+    }
 }
 
 } // namespace tavrin

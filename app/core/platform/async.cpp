@@ -12,6 +12,11 @@ Q_LOGGING_CATEGORY(lcAsync, "tavrin.async")
 
 std::atomic_bool g_shutDown{false};
 
+// Counts posted jobs. Posting releases it and a job acquires it before it runs: the pool's own
+// lock already orders the two, but ThreadSanitizer cannot see inside Qt. A flag in the job
+// itself would not do: the job's memory reaches the worker only through the pool.
+std::atomic<quint64> g_posted{0};
+
 QThreadPool* makePool(int threads)
 {
     auto* pool = new QThreadPool();
@@ -115,14 +120,14 @@ LaneJobBase::LaneJobBase()
 
 void LaneJobBase::post(Lane lane)
 {
-    m_posted.store(true, std::memory_order_release);
+    g_posted.fetch_add(1, std::memory_order_release);
     pool(lane)->start(this); // may already have run and deleted this job on return
 }
 
 void LaneJobBase::run()
 {
     // Pairs with post(): everything the caller wrote into the job happens before it runs.
-    m_posted.load(std::memory_order_acquire);
+    g_posted.load(std::memory_order_acquire);
     if (!m_promise.isCanceled())
         runBody(m_promise);
     m_promise.finish();

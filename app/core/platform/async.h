@@ -159,7 +159,6 @@ private:
     virtual void runBody(QPromise<void>& promise) = 0;
 
     QPromise<void> m_promise;
-    std::atomic_bool m_posted{false};
 };
 
 template <class Body>
