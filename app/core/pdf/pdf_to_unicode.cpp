@@ -107,15 +107,16 @@ void appendHex16(QByteArray& out, quint32 v)
 } // namespace
 
 // Reverse cmaps are read once per font for the life of the program (documents are built on
-// worker threads, so the cache is locked).
+// worker threads, so the cache is locked). Cache and lock are never destroyed: a document still
+// being built on a lane while the program exits must not meet them half torn down.
 std::shared_ptr<const std::vector<char32_t>> glyphCodes(const QRawFont& raw)
 {
-    static QMutex mutex;
-    static QHash<QString, std::shared_ptr<const std::vector<char32_t>>> cache;
+    static QMutex* const mutex = new QMutex;
+    static auto* const cache = new QHash<QString, std::shared_ptr<const std::vector<char32_t>>>;
     const QString key = raw.familyName() + u'\n' + raw.styleName() + u'\n' + QString::number(raw.weight())
         + u'\n' + QString::number(int(raw.style()));
-    QMutexLocker lock(&mutex);
-    auto& slot = cache[key];
+    QMutexLocker lock(mutex);
+    auto& slot = (*cache)[key];
     if (!slot)
         slot = std::make_shared<const std::vector<char32_t>>(reverseCmap(raw.fontTable("cmap")));
     return slot;

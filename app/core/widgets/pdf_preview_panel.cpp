@@ -272,7 +272,9 @@ void PdfPreviewPanel::refresh()
 
 void PdfPreviewPanel::showGenerating()
 {
-    m_bytes.clear();
+    // Dropped here rather than by clear(), whose release of the shared bytes runs inside Qt,
+    // where ThreadSanitizer cannot see it; a render job may hold the other reference.
+    m_bytes = QByteArray();
     m_error.clear();
     m_status->setText(kGenerating);
     KervoTheme::setRole(m_status, QString());
