@@ -16,6 +16,9 @@ std::atomic_bool g_shutDown{false};
 // lock already orders the two, but ThreadSanitizer cannot see inside Qt. A flag in the job
 // itself would not do: the job's memory reaches the worker only through the pool.
 std::atomic<quint64> g_posted{0};
+// Counts finished jobs, for the same reason: a job releases it as it ends, and waiting for a lane
+// to be idle acquires it, so what the jobs did happens before what the waiter does next.
+std::atomic<quint64> g_finished{0};
 
 QThreadPool* makePool(int threads)
 {
@@ -85,6 +88,7 @@ void shutdown()
         pool->clear();
     for (QThreadPool* pool : {databasePool(), filesPool()})
         pool->waitForDone(-1);
+    g_finished.load(std::memory_order_acquire);
 }
 
 bool isShutDown()
@@ -100,6 +104,7 @@ void restartAfterShutdown()
 void waitForIdle(Lane lane)
 {
     detail::pool(lane)->waitForDone(-1);
+    g_finished.load(std::memory_order_acquire);
 }
 
 void waitForIdle()
@@ -130,6 +135,7 @@ void LaneJobBase::run()
     g_posted.load(std::memory_order_acquire);
     if (!m_promise.isCanceled())
         runBody(m_promise);
+    g_finished.fetch_add(1, std::memory_order_release);
     m_promise.finish();
 }
 
