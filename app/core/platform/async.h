@@ -250,17 +250,28 @@ QFutureWatcher<void>* watch(QObject* receiver, QFuture<void> future,
     return watcher;
 }
 
-// Queues work on the lane and watches for its outcome; returns the job's future.
+// Queues body(QPromise<void>&), which returns an Outcome<R>, on the lane, and a watcher that
+// hands that outcome to done or onError; returns the watcher (its future is the job's).
+template <class R, class Body, class Done, class Fail>
+QFutureWatcher<void>* launch(Lane lane, QObject* receiver, Body body, Done done, Fail onError)
+{
+    auto delivery = std::make_shared<Delivery<R>>();
+    QFuture<void> future =
+        post(lane, [body = std::move(body), delivery](QPromise<void>& promise) mutable {
+            deliver(*delivery, body(promise));
+        });
+    return watch<R>(receiver, std::move(future), std::move(delivery), std::move(done),
+                    std::move(onError));
+}
+
+// launch() for work that takes nothing.
 template <class Work, class Done, class Fail>
 QFuture<void> start(Lane lane, QObject* receiver, Work work, Done done, Fail onError)
 {
-    using R = std::invoke_result_t<Work&>;
-    auto delivery = std::make_shared<Delivery<R>>();
-    QFuture<void> future = post(lane, [work = std::move(work), delivery](QPromise<void>&) mutable {
-        deliver(*delivery, capture(work));
-    });
-    watch<R>(receiver, future, std::move(delivery), std::move(done), std::move(onError));
-    return future;
+    auto body = [work = std::move(work)](QPromise<void>&) mutable { return capture(work); };
+    return launch<std::invoke_result_t<Work&>>(lane, receiver, std::move(body), std::move(done),
+                                               std::move(onError))
+        ->future();
 }
 
 } // namespace detail
@@ -309,9 +320,9 @@ void task(Lane lane, QObject* receiver, CancelToken token, Work work, Progress o
         std::atomic<int> ping{0};
     };
     auto figures = std::make_shared<Figures>();
-    auto delivery = std::make_shared<detail::Delivery<R>>();
-    QFuture<void> future = detail::post(
-        lane, [work = std::move(work), token, figures, delivery](QPromise<void>& promise) mutable {
+    auto* watcher = detail::launch<R>(
+        lane, receiver,
+        [work = std::move(work), token, figures](QPromise<void>& promise) mutable {
             promise.setProgressRange(0, std::numeric_limits<int>::max());
             TaskControl control(token, [&promise, figures](qint64 done, qint64 total) {
                 figures->done.store(done);
@@ -322,10 +333,9 @@ void task(Lane lane, QObject* receiver, CancelToken token, Work work, Progress o
                 control.throwIfCancelled();
                 return std::invoke(work, control);
             };
-            detail::deliver(*delivery, detail::capture(guarded));
-        });
-    auto* watcher = detail::watch<R>(receiver, future, std::move(delivery), std::move(done),
-                                     std::move(onError));
+            return detail::capture(guarded);
+        },
+        std::move(done), std::move(onError));
     QObject::connect(watcher, &QFutureWatcherBase::progressValueChanged, watcher,
                      [figures, onProgress = std::move(onProgress)](int) mutable {
                          onProgress(figures->done.load(), figures->total.load());
